@@ -1,0 +1,31 @@
+// The debug log: levelled lines to stderr and to "driftline.log" in the data
+// dir. Every subsystem writes its plain failure lines here.
+#pragma once
+
+#include <string>
+
+namespace dl {
+
+enum class LogLevel { Debug = 0, Info = 1, Warn = 2, Error = 3, Off = 4 };
+
+class Log {
+ public:
+  // Opens (appends to) the log file; lines before this go to stderr only.
+  static void OpenFile(const std::string& path);
+  static void Close();
+  static void SetStderrLevel(LogLevel level);
+  static void SetFileLevel(LogLevel level);
+  static bool ParseLevel(const std::string& text, LogLevel& out);
+
+  static void Debug(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+  static void Info(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+  static void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+  static void Error(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+  // Lines written at Warn or above since start (tests read it).
+  static int WarningCount();
+  // The last line written at any level, without its prefix.
+  static std::string LastLine();
+};
+
+}  // namespace dl
