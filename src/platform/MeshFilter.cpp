@@ -1,0 +1,69 @@
+#include "platform/MeshFilter.h"
+
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Mesh.h"
+
+namespace dl {
+
+DL_REGISTER_COMPONENT(MeshFilter);
+
+void MeshFilter::DescribeFields(FieldTable<MeshFilter>& t) {
+  t.Add("shape", &MeshSpec::shape);
+  t.Add("size", &MeshSpec::size);
+  t.Add("segments", &MeshSpec::segments);
+  t.Add("color", &MeshSpec::color);
+  t.Add("color2", &MeshSpec::color2);
+  t.Add("points", &MeshSpec::points);
+  t.Add("widthScale", &MeshSpec::widthScale);
+  t.Add("holes", &MeshSpec::holes);
+  t.Add("inner", &MeshSpec::inner);
+  t.Add("outer", &MeshSpec::outer);
+  t.Add("camber", &MeshSpec::camber);
+  t.Add("lift", &MeshSpec::lift);
+  t.Add("thickness", &MeshSpec::thickness);
+  t.Add("dash", &MeshSpec::dash);
+  t.Add("gap", &MeshSpec::gap);
+  t.Add("split", &MeshSpec::split);
+  t.Add("taper", &MeshSpec::taper);
+  t.Add("hub", &MeshSpec::hub);
+  t.Add("bands", &MeshSpec::bands);
+}
+
+const std::shared_ptr<Mesh>& MeshFilter::mesh() {
+  if (!mesh_) {
+    problem_.clear();
+    mesh_ = MeshGen::Shared(*this, &problem_);
+    if (!problem_.empty()) Log::Warn("mesh of \"%s\": %s", gameObject().name().c_str(), problem_.c_str());
+  }
+  return mesh_;
+}
+
+void MeshFilter::SetMesh(std::shared_ptr<Mesh> m) {
+  mesh_ = m ? std::move(m) : std::make_shared<Mesh>();
+  problem_.clear();
+  fromCode_ = true;
+}
+
+void MeshFilter::Rebuild() {
+  mesh_.reset();
+  fromCode_ = false;
+}
+
+const std::string& MeshFilter::problem() {
+  mesh();
+  return problem_;
+}
+
+void MeshFilter::Awake() { mesh(); }
+
+void MeshFilter::CopyFrom(const Component& src, const CloneMap& map) {
+  Component::CopyFrom(src, map);
+  // Copies share the source's mesh (building it once if it has not been yet).
+  auto& from = const_cast<MeshFilter&>(static_cast<const MeshFilter&>(src));
+  mesh_ = from.mesh();
+  problem_ = from.problem_;
+  fromCode_ = from.fromCode_;
+}
+
+}  // namespace dl
