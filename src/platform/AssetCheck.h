@@ -1,0 +1,24 @@
+// The content check behind `driftline --check-assets`: loads every template
+// under assets/Prefabs, every scene under assets/Scenes and the three data
+// tables, and verifies what the game relies on (segments that join, waypoints
+// over the road, car hierarchies, coins, the tables' invariants). Reads only
+// the asset tree (Paths::AssetDir); builds its own World and SceneManager.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace dl {
+
+// Exit status of a failed check.
+constexpr int kAssetCheckFailed = 3;
+
+// Every problem found, one line each: "<file path>: <problem>".
+std::vector<std::string> CheckAssets();
+
+// Writes the problems and a closing summary line to `report`; returns 0 when
+// the content is sound, kAssetCheckFailed otherwise.
+int RunAssetCheck(std::ostream& report);
+
+}  // namespace dl
