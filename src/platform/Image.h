@@ -1,0 +1,56 @@
+// A picture widget: a sprite of the interface atlas (UiSprites) drawn in its
+// rectangle, tinted by its colour; plain, 9-sliced, or filled partway
+// (horizontal, vertical or radial gauges). With raycastTarget on it takes
+// pointer events. Drawn by the interface renderer; game code sets its fields.
+#pragma once
+
+#include <string>
+
+#include "platform/UiGraphic.h"
+
+namespace dl {
+
+struct UiSprite;
+
+enum class ImageType : int { Simple = 0, Sliced = 1, Filled = 2 };
+enum class FillMethod : int { Horizontal = 0, Vertical = 1, Radial360 = 4 };
+
+class Image : public UiGraphic {
+ public:
+  DL_COMPONENT(Image)
+
+  std::string sprite = "white";               // a UiSprites name
+  ImageType type = ImageType::Simple;
+  FillMethod fillMethod = FillMethod::Horizontal;
+  // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top.
+  // Radial360: where the filled part starts: 0 bottom, 1 right, 2 top, 3 left.
+  int fillOrigin = 0;
+  float fillAmount = 1;                        // 0..1 of the picture shown (Filled)
+  bool fillClockwise = true;                   // Radial360
+  bool preserveAspect = false;                 // Simple and Filled: fit the sprite's shape inside the rectangle
+
+  static void DescribeFields(FieldTable<Image>& t) {
+    DescribeGraphicFields(t);
+    t.Add("sprite", &Image::sprite);
+    t.Add("type", &Image::type);
+    t.Add("fillMethod", &Image::fillMethod);
+    t.Add("fillOrigin", &Image::fillOrigin);
+    t.Add("fillAmount", &Image::fillAmount);
+    t.Add("fillClockwise", &Image::fillClockwise);
+    t.Add("preserveAspect", &Image::preserveAspect);
+  }
+
+  void Emit(UiDrawList& out, const UiFrame& frame) override;
+  // The sprite that `sprite` names (looked up again only when the name changes).
+  const UiSprite& resolvedSprite();
+
+ private:
+  void EmitSliced(UiDrawList& out, const UiRect& r, const UiFrame& frame, const UiSprite& s, uint32_t rgba);
+  void EmitFilled(UiDrawList& out, const UiRect& r, const UiSprite& s, uint32_t rgba);
+  void EmitRadial(UiDrawList& out, const UiRect& r, const UiSprite& s, uint32_t rgba);
+
+  std::string resolvedName_;
+  const UiSprite* resolved_ = nullptr;
+};
+
+}  // namespace dl
