@@ -80,7 +80,8 @@ class Animator : public Behaviour {
 
   void AddState(AnimatorState state);
   bool HasState(std::string_view name);
-  // Enters a state from its start and shows its first pose at once. False
+  // Enters a state from its start and shows its first pose at once (the
+  // active flags of its objects follow at the animator's next update). False
   // (with a warning once per name) for an unknown state.
   bool Play(std::string_view stateName);
   // The current state's clip name ("" before any state).
@@ -107,7 +108,10 @@ class Animator : public Behaviour {
   void EnsureLoaded();
   int IndexOf(std::string_view name) const;
   void Enter(int index);
-  void Apply(const AnimatorState& s, float t);
+  // `withActive` false leaves the active flags for the next update: Play and
+  // OnEnable run inside activation walks, where switching objects on and
+  // off is not safe.
+  void Apply(const AnimatorState& s, float t, bool withActive);
 
   std::shared_ptr<const States> states_ = std::make_shared<const States>();
   std::string fileDefault_;
@@ -116,6 +120,7 @@ class Animator : public Behaviour {
   float time_ = 0;
   bool ended_ = false;
   bool needsReset_ = true;  // enter the default state when next enabled
+  bool activeDue_ = false;  // the current pose's active flags wait for the next update
   unsigned playSerial_ = 0;
   std::vector<std::string> warned_;  // unknown states and missing paths already reported
 };

@@ -56,13 +56,14 @@ void Image::Emit(UiDrawList& out, const UiFrame& frame) {
     r.y = c0.y - r.height * 0.5f;
   }
   if (type == ImageType::Filled) {
-    EmitFilled(out, r, s, rgba);
+    EmitFilled(out, r, frame, s, rgba);
     return;
   }
   out.Quad(r.min(), r.max(), s.uvMin, s.uvMax, rgba);
 }
 
-void Image::EmitSliced(UiDrawList& out, const UiRect& r, const UiFrame& frame, const UiSprite& s, uint32_t rgba) {
+void Image::EmitSliced(UiDrawList& out, const UiRect& r, const UiFrame& frame, const UiSprite& s, uint32_t rgba,
+                       const UiRect* keep) {
   // Borders keep their reference-pixel size; they shrink together when the
   // rectangle is smaller than both borders.
   float bl = s.border[0] * std::abs(frame.scale.x), br = s.border[2] * std::abs(frame.scale.x);
@@ -84,12 +85,26 @@ void Image::EmitSliced(UiDrawList& out, const UiRect& r, const UiFrame& frame, c
   const float vs[4] = {0, s.border[1] / h, 1 - s.border[3] / h, 1};
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
-      if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
-      out.Quad({xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, Uv(s, {us[i], vs[j]}), Uv(s, {us[i + 1], vs[j + 1]}), rgba);
+      Vec2 lo(xs[i], ys[j]), hi(xs[i + 1], ys[j + 1]);
+      Vec2 uvLo(us[i], vs[j]), uvHi(us[i + 1], vs[j + 1]);
+      if (keep) {
+        // Cut the piece to the filled part, its picture with it.
+        const Vec2 cLo = glm::max(lo, keep->min()), cHi = glm::min(hi, keep->max());
+        if (cHi.x <= cLo.x || cHi.y <= cLo.y) continue;
+        const Vec2 span = hi - lo;
+        const Vec2 a = (cLo - lo) / span, b = (cHi - lo) / span;
+        const Vec2 uvSpan = uvHi - uvLo;
+        uvHi = uvLo + uvSpan * b;
+        uvLo = uvLo + uvSpan * a;
+        lo = cLo;
+        hi = cHi;
+      }
+      if (hi.x <= lo.x || hi.y <= lo.y) continue;
+      out.Quad(lo, hi, Uv(s, uvLo), Uv(s, uvHi), rgba);
     }
 }
 
-void Image::EmitFilled(UiDrawList& out, const UiRect& r, const UiSprite& s, uint32_t rgba) {
+void Image::EmitFilled(UiDrawList& out, const UiRect& r, const UiFrame& frame, const UiSprite& s, uint32_t rgba) {
   const float f = Clamp01(fillAmount);
   if (f <= 0) return;
   if (fillMethod == FillMethod::Radial360) {
@@ -103,6 +118,13 @@ void Image::EmitFilled(UiDrawList& out, const UiRect& r, const UiSprite& s, uint
   } else {
     if (fillOrigin == 1) lo.x = 1 - f;
     else hi.x = f;
+  }
+  const bool sliceable = s.border[0] + s.border[1] + s.border[2] + s.border[3] > 0;
+  if (sliceable) {
+    // A bar with rounded ends keeps its ends: the sliced picture, cut at the fill.
+    const UiRect keep = UiRect::FromMinMax(r.min() + r.size() * lo, r.min() + r.size() * hi);
+    EmitSliced(out, r, frame, s, rgba, &keep);
+    return;
   }
   out.Quad(r.min() + r.size() * lo, r.min() + r.size() * hi, Uv(s, lo), Uv(s, hi), rgba);
 }

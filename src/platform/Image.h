@@ -1,6 +1,7 @@
 // A picture widget: a sprite of the interface atlas (UiSprites) drawn in its
 // rectangle, tinted by its colour; plain, 9-sliced, or filled partway
-// (horizontal, vertical or radial gauges). With raycastTarget on it takes
+// (horizontal, vertical or radial gauges; a horizontal or vertical fill of a
+// sprite with slice borders keeps its ends, as a rounded bar cut short). With raycastTarget on it takes
 // pointer events. Drawn by the interface renderer; game code sets its fields.
 #pragma once
 
@@ -45,8 +46,10 @@ class Image : public UiGraphic {
   const UiSprite& resolvedSprite();
 
  private:
-  void EmitSliced(UiDrawList& out, const UiRect& r, const UiFrame& frame, const UiSprite& s, uint32_t rgba);
-  void EmitFilled(UiDrawList& out, const UiRect& r, const UiSprite& s, uint32_t rgba);
+  // `keep`: only the part inside it (a horizontal or vertical fill).
+  void EmitSliced(UiDrawList& out, const UiRect& r, const UiFrame& frame, const UiSprite& s, uint32_t rgba,
+                  const UiRect* keep = nullptr);
+  void EmitFilled(UiDrawList& out, const UiRect& r, const UiFrame& frame, const UiSprite& s, uint32_t rgba);
   void EmitRadial(UiDrawList& out, const UiRect& r, const UiSprite& s, uint32_t rgba);
 
   std::string resolvedName_;

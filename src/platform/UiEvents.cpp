@@ -190,19 +190,23 @@ void UiEvents::Move(int id, Vec2 pos) {
   if (!p.down) return;
   const Vec2 delta = pos - p.position;
   p.position = pos;
-  if (!p.dragging && Alive(p.drag) && glm::length(pos - p.pressPosition) > p.thresholdPx) {
-    p.dragging = true;
+  if (!p.moved && glm::length(pos - p.pressPosition) > p.thresholdPx) {
+    // Past the threshold the press is a drag, never a click.
+    p.moved = true;
     p.eligibleForClick = false;
-    if (p.press.obj != p.drag.obj) {
-      // The drag takes the pointer over: the pressed object is released now.
-      if (Alive(p.press)) {
-        const PointerEventData up = Data(id, p, delta, nullptr);
-        Send<IPointerUpHandler>(p.press.obj, [&](IPointerUpHandler& h) { h.OnPointerUp(up); });
+    if (Alive(p.drag)) {
+      p.dragging = true;
+      if (p.press.obj != p.drag.obj) {
+        // The drag takes the pointer over: the pressed object is released now.
+        if (Alive(p.press)) {
+          const PointerEventData up = Data(id, p, delta, nullptr);
+          Send<IPointerUpHandler>(p.press.obj, [&](IPointerUpHandler& h) { h.OnPointerUp(up); });
+        }
+        p.press = {};
       }
-      p.press = {};
+      const PointerEventData begin = Data(id, p, delta, nullptr);
+      if (Alive(p.drag)) Send<IBeginDragHandler>(p.drag.obj, [&](IBeginDragHandler& h) { h.OnBeginDrag(begin); });
     }
-    const PointerEventData begin = Data(id, p, delta, nullptr);
-    if (Alive(p.drag)) Send<IBeginDragHandler>(p.drag.obj, [&](IBeginDragHandler& h) { h.OnBeginDrag(begin); });
   }
   if (p.dragging && Alive(p.drag)) {
     const PointerEventData d = Data(id, p, delta, nullptr);

@@ -12,9 +12,10 @@
 // such behaviour on that object gets it. For one pointer:
 //   down        OnPointerDown to the press handler
 //   move        once the pointer has moved more than dragThreshold from
-//               where it went down: OnBeginDrag to the drag handler (the
-//               nearest object with any drag handler), then OnDrag on every
-//               move. A press handler that is not the drag handler gets its
+//               where it went down the press can no longer click, and the
+//               drag handler (the nearest object with any drag handler), if
+//               there is one, gets OnBeginDrag, then OnDrag on every move.
+//               A press handler that is not the drag handler gets its
 //               OnPointerUp at that moment instead of at the release.
 //   up          OnPointerUp to the press handler (even if it stopped taking
 //               ray casts meanwhile), then OnPointerClick if no drag began
@@ -107,7 +108,8 @@ class UiEvents : public EngineSystem {
   };
   struct Pointer {
     bool down = false;
-    bool dragging = false;
+    bool moved = false;     // past the drag threshold
+    bool dragging = false;  // moved, and a drag handler took it
     bool eligibleForClick = false;
     Vec2 position{0, 0}, pressPosition{0, 0};
     float thresholdPx = 10;

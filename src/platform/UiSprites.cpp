@@ -36,7 +36,8 @@ struct Picture {
 using Shape = std::function<float(Vec2)>;
 
 // Paints `shape` in `c` over what is there; edges blend over one pixel.
-void Fill(Picture& pic, const Shape& shape, Color c) {
+template <class F>
+void Fill(Picture& pic, const F& shape, Color c) {
   for (int y = 0; y < pic.h; ++y)
     for (int x = 0; x < pic.w; ++x) {
       const Vec2 p(x + 0.5f, pic.h - (y + 0.5f));
@@ -85,7 +86,8 @@ Vec2 Rotate(Vec2 p, float degrees) {
 }
 
 // A shape with a dark outline around it, then the shape itself.
-void FillOutlined(Picture& pic, const Shape& shape, Color c, float outline, Color outlineColor) {
+template <class F>
+void FillOutlined(Picture& pic, const F& shape, Color c, float outline, Color outlineColor) {
   Fill(pic, [&](Vec2 p) { return shape(p) - outline; }, outlineColor);
   Fill(pic, shape, c);
 }
@@ -115,7 +117,7 @@ Picture SegmentDigit(int digit) {
       {{l + gap, mid}, {r - gap, mid}},  // g
   }};
   const uint8_t lit = kSegments[static_cast<size_t>(digit)];
-  Shape shape = [=](Vec2 p) {
+  auto shape = [&](Vec2 p) {
     p.x -= (p.y - mid) * 0.18f;  // italic slant
     float d = 1e9f;
     for (int i = 0; i < 7; ++i)
