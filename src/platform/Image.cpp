@@ -156,7 +156,8 @@ void Image::EmitRadial(UiDrawList& out, const UiRect& r, const UiSprite& s, uint
     float along = fillClockwise ? Repeat(start - cornerAngles[i], 360) : Repeat(cornerAngles[i] - start, 360);
     if (along > 1e-4f && along < std::abs(sweep) - 1e-4f) steps[m++] = {along, corners[i]};
   }
-  std::sort(steps, steps + m, [](const Step& a, const Step& b) { return a.along < b.along; });
+  for (int i = 1; i < m; ++i)  // at most four: insertion sort
+    for (int j = i; j > 0 && steps[j - 1].along > steps[j].along; --j) std::swap(steps[j - 1], steps[j]);
   for (int i = 0; i < m; ++i) pts[n++] = steps[i].p;
   pts[n++] = EdgePoint(r, start + sweep);
   const Vec2 c = r.center();
