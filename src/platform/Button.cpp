@@ -19,6 +19,7 @@ void Button::OnDisable() {
 void Button::LateUpdate() { ApplyTint(); }
 
 void Button::ApplyTint() {
+  if (!targetGraphic) targetGraphic = gameObject().GetComponent<UiGraphic>();  // added after the button
   if (!targetGraphic) return;
   targetGraphic->tint = !interactable ? disabledColor : (pressed() ? pressedColor : Color::White());
 }

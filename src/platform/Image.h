@@ -33,7 +33,7 @@ class Image : public UiGraphic {
   static void DescribeFields(FieldTable<Image>& t) {
     DescribeGraphicFields(t);
     t.Add("sprite", &Image::sprite);
-    t.Add("type", &Image::type);
+    t.Add("imageType", &Image::type);  // "type" names the component in scene files
     t.Add("fillMethod", &Image::fillMethod);
     t.Add("fillOrigin", &Image::fillOrigin);
     t.Add("fillAmount", &Image::fillAmount);

@@ -5,6 +5,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,8 +18,10 @@
 #include "platform/Image.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/ObjectJson.h"
 #include "platform/RectMask.h"
 #include "platform/RectTransform.h"
+#include "platform/Scene.h"
 #include "platform/ScrollRect.h"
 #include "platform/SdlInput.h"
 #include "platform/Text.h"
@@ -333,6 +337,56 @@ TEST_F(UiTest, ClickByNameTravelsTheInputPathToTheNamedButton) {
   EXPECT_FALSE(UiEvents::ClickByName("PlayBtn"));
 }
 
+TEST_F(UiTest, AWindowWrittenInASceneFileLaysOutAndClicks) {
+  const auto objects = nlohmann::json::parse(R"([
+    { "name": "UIRoot", "components": [ { "type": "Canvas", "sortOrder": 2 } ], "children": [
+      { "name": "ShopWin", "components": [
+          { "type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
+          { "type": "Image", "sprite": "rounded", "imageType": 1, "color": [0, 0, 0, 0.8], "raycastTarget": false },
+          { "type": "ScrollRect", "content": "Content", "inertia": false } ],
+        "children": [
+          { "name": "CloseBtn", "components": [
+              { "type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1],
+                "anchoredPosition": [-30, -30], "sizeDelta": [120, 120] },
+              { "type": "Image", "sprite": "icon_close", "color": "#FF4040" },
+              { "type": "Button", "pressedColor": [0.5, 0.5, 0.5, 1] } ] },
+          { "name": "Content", "components": [
+              { "type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
+                "sizeDelta": [980, 1240] } ] },
+          { "name": "Title", "components": [
+              { "type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
+                "anchoredPosition": [0, -40], "sizeDelta": [-300, 100] },
+              { "type": "Text", "text": "Shop", "fontSize": 72, "bold": true, "alignment": 1 } ] } ] } ] } ])");
+  Scene& scene = world.CreateScene("D", false);
+  LoadProblems problems;
+  problems.file = "Scenes/D";
+  ObjectJson::BuildAll(objects, nullptr, &scene, problems);
+  world.ActivateScene(scene);
+  ASSERT_TRUE(problems.ok()) << problems.lines.front();
+
+  GameObject* close = world.FindActive("CloseBtn");
+  ASSERT_NE(close, nullptr);
+  const UiRect r = close->GetComponent<RectTransform>()->screenRect();
+  EXPECT_EQ(r.x, 1080 - 30 - 120);
+  EXPECT_EQ(r.y, 1920 - 30 - 120);
+  EXPECT_NEAR(close->GetComponent<Image>()->color.g, 64 / 255.0f, 1e-6);
+  EXPECT_EQ(world.FindActive("ShopWin")->GetComponent<ScrollRect>()->content,
+            world.FindActive("Content")->GetComponent<RectTransform>());
+  EXPECT_EQ(world.FindActive("Title")->GetComponent<Text>()->alignment, TextAlignment::UpperCenter);
+
+  int closes = 0;
+  close->GetComponent<Button>()->onClick.AddListener([&closes] { ++closes; });
+  EXPECT_TRUE(UiEvents::ClickByName("CloseBtn"));
+  Frame();
+  EXPECT_EQ(closes, 1);
+
+  // "type" names the component, so Image's own type is written "imageType".
+  LoadProblems bad;
+  ObjectJson::Build(nlohmann::json::parse(R"({ "name": "X", "components": [ { "type": "Image", "fillAmount": "full" } ] })"),
+                    nullptr, &world.templateStore(), bad);
+  EXPECT_FALSE(bad.ok());
+}
+
 // ---- scroll view ----------------------------------------------------------------
 
 TEST_F(UiTest, AScrollViewDragsItsContentWithinItsEdgesAndRowsDoNotClickWhenDragged) {
@@ -373,6 +427,26 @@ TEST_F(UiTest, AScrollViewDragsItsContentWithinItsEdgesAndRowsDoNotClickWhenDrag
   scroll->ScrollBy(-400);
   Tap({540, 1360});
   EXPECT_EQ(clicks, 1);
+
+  // With inertia a flick glides on after the release, slows down, and stops at the end.
+  scroll->inertia = true;
+  Pointer(InputEventType::PointerDown, {540, 1000});
+  Frame();
+  for (int i = 1; i <= 4; ++i) {
+    Pointer(InputEventType::PointerMove, {540, 1000.0f + 40 * i});
+    Frame();
+  }
+  Pointer(InputEventType::PointerUp, {540, 1160});
+  Frame();
+  const float released = scroll->content->anchoredPosition.y;
+  const float speed = scroll->velocity();
+  EXPECT_GT(speed, 1000);  // about 40 px a frame at 60 frames a second
+  Frame();
+  EXPECT_GT(scroll->content->anchoredPosition.y, released);
+  EXPECT_LT(scroll->velocity(), speed);
+  for (int i = 0; i < 600 && scroll->velocity() != 0; ++i) Frame();
+  EXPECT_EQ(scroll->velocity(), 0);
+  EXPECT_LE(scroll->content->anchoredPosition.y, 1000);
 }
 
 // ---- animator -------------------------------------------------------------------
