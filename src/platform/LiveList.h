@@ -1,0 +1,34 @@
+// An unordered list of live components with O(1) add and remove: each item
+// keeps its own slot index. Renderers and particle systems join it in
+// OnEnable and leave it in OnDisable or when deleted.
+#pragma once
+
+#include <vector>
+
+namespace dl {
+
+template <class T, int T::*Slot>
+class LiveList {
+ public:
+  explicit LiveList(size_t reserve) { items_.reserve(reserve); }
+  void Add(T* item) {
+    if (item->*Slot >= 0) return;
+    item->*Slot = static_cast<int>(items_.size());
+    items_.push_back(item);
+  }
+  void Remove(T* item) {
+    const int i = item->*Slot;
+    if (i < 0) return;
+    T* last = items_.back();
+    items_[static_cast<size_t>(i)] = last;
+    last->*Slot = i;
+    items_.pop_back();
+    item->*Slot = -1;
+  }
+  const std::vector<T*>& items() const { return items_; }
+
+ private:
+  std::vector<T*> items_;
+};
+
+}  // namespace dl

@@ -1,0 +1,21 @@
+// A small scene that exercises the whole renderer: a dusk sky, a road on a
+// ground plane, tinted blocks, a car-sized box, tyre smoke and a looping
+// spark burst. Tests and the render benchmark build it, tick and screenshot.
+#pragma once
+
+#include <memory>
+
+namespace dl {
+
+class GameObject;
+class World;
+struct Mesh;
+
+// Adds the scene's objects to the world's active scene; returns its root.
+GameObject* RenderSmokeScene(World& world);
+
+// Simple meshes (face normals, one colour) the smoke scene is made of.
+std::shared_ptr<Mesh> MakeSmokeBox(float sx, float sy, float sz, float r, float g, float b);
+std::shared_ptr<Mesh> MakeSmokeGround(float size, int cells);
+
+}  // namespace dl
