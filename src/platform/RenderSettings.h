@@ -21,7 +21,7 @@ class RenderSettings : public Component {
   Color ambientColor{0.42f, 0.45f, 0.55f, 1.0f};  // light on every face (a little more on upward ones)
   bool fogFollowsCamera = true;                   // fog colour := the camera's horizon or solid colour
   Color fogColor{0.85f, 0.9f, 0.95f, 1.0f};       // used when fogFollowsCamera is false
-  float fogStart = 60.0f;                         // world units from the camera: fog begins
+  float fogStart = 60.0f;                         // world units ahead of the camera (view depth): fog begins
   float fogEnd = 220.0f;                          // fully fogged; fogEnd <= fogStart turns fog off
 
   static void DescribeFields(FieldTable<RenderSettings>& t) {

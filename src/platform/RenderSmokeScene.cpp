@@ -83,10 +83,11 @@ GameObject* RenderSmokeScene(World& w) {
   GameObject* root = w.CreateObject("Render Smoke");
 
   GameObject* camObj = w.CreateChild(*root, "Main Camera");
-  camObj->transform.SetLocalPosition({0, 9, -16});
-  camObj->transform.SetLocalEulerAngles({22, 0, 0});
+  // The race view: behind and above the car.
+  camObj->transform.SetLocalPosition({0, 20, -25});
+  camObj->transform.SetLocalEulerAngles({30, 0, 0});
   auto* cam = camObj->AddComponent<Camera>();
-  cam->fieldOfView = 60;
+  cam->fieldOfView = 80;
   cam->skyTop = {0.30f, 0.20f, 0.52f};
   cam->skyHorizon = {1.0f, 0.62f, 0.38f};
 
@@ -113,6 +114,9 @@ GameObject* RenderSmokeScene(World& w) {
     auto box = MakeSmokeBox(5, height, 5, teal ? 0.18f : 0.95f, teal ? 0.65f : 0.62f, teal ? 0.66f : 0.2f);
     Place(w, root, "Block", box, {side * 10.0f, height / 2, -4.0f + 9.0f * static_cast<float>(i / 2)}, "bg_A");
   }
+
+  // Behind the camera: culled, never drawn.
+  Place(w, root, "Passed Block", MakeSmokeBox(5, 8, 5, 0.9f, 0.9f, 0.9f), {10, 4, -60}, "bg_A");
 
   GameObject* car = Place(w, root, "Car", MakeSmokeBox(2.0f, 0.8f, 4.0f, 0.95f, 0.15f, 0.2f), {0, 0.6f, 0}, "car");
   car->transform.SetLocalEulerAngles({0, 8, 0});

@@ -31,7 +31,8 @@ namespace dl {
 //-----------------------------------------------------------------------------
 namespace {
 
-// Light per vertex (low-poly meshes carry face normals), fog per pixel.
+// Light per vertex (low-poly meshes carry face normals), fog per pixel by
+// view depth (one multiply-add a pixel).
 const char* kMeshVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -44,58 +45,65 @@ uniform vec3 uSunTo;     // towards the sun
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec3 uEye;
+uniform vec3 uViewDir;   // the camera's forward
 out vec3 vColor;
-out highp vec3 vFromEye;
+out highp float vDepth;
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
   vec3 n = normalize(uNormalMat * aNormal);
   float sun = max(dot(n, uSunTo), 0.0);
   vec3 light = uAmbient * (0.8 + 0.2 * n.y) + uSunColor * sun;
   vColor = aColor.rgb * uTint.rgb * light;
-  vFromEye = world.xyz - uEye;
+  vDepth = dot(world.xyz - uEye, uViewDir);  // view depth: exact under perspective interpolation
   gl_Position = uViewProj * world;
 })";
 
 const char* kMeshFs = R"(#version 300 es
 precision mediump float;
 in vec3 vColor;
-in highp vec3 vFromEye;
+in highp float vDepth;
 uniform vec3 uFogColor;
-uniform highp vec2 uFog;  // start distance, 1 / (end - start)
+uniform highp vec2 uFog;  // start depth, 1 / (end - start)
 out vec4 fragColor;
 void main() {
-  highp float f = clamp((length(vFromEye) - uFog.x) * uFog.y, 0.0, 1.0);
+  highp float f = clamp((vDepth - uFog.x) * uFog.y, 0.0, 1.0);
   fragColor = vec4(mix(vColor, uFogColor, f), 1.0);
 })";
 
-// A triangle over the whole screen at the far plane; the view ray per pixel.
+// A grid over the whole screen at the far plane, coloured per vertex: the
+// software renderer pays per pixel, so the gradient is worked out at the
+// grid's corners and only blended across the pixels.
+constexpr int kSkyCols = 6, kSkyRows = 32;
 const char* kSkyVs = R"(#version 300 es
+const int kCols = 6;
+const int kRows = 32;
 uniform mat4 uInvViewProj;
 uniform vec3 uEye;
-out vec3 vRay;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uSunTo;
+uniform vec3 uSunColor;
+out vec3 vColor;
 void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  int cell = gl_VertexID / 6, corner = gl_VertexID - cell * 6;
+  // Two triangles per cell: (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
+  int cx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
+  int cy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
+  vec2 p = vec2(float(cell % kCols + cx) / float(kCols), float(cell / kCols + cy) / float(kRows)) * 2.0 - 1.0;
   vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
-  vRay = far.xyz - uEye * far.w;  // linear over the screen, unlike far.xyz / far.w
+  vec3 d = normalize(far.xyz - uEye * far.w);
+  // Steep near the horizon: a camera looking down still sees the gradient.
+  vec3 c = mix(uHorizon, uTop, pow(clamp(d.y, 0.0, 1.0), 0.45));
+  float s = max(dot(d, uSunTo), 0.0);
+  vColor = c + uSunColor * (0.25 * pow(s, 12.0) + 0.1 * pow(s, 3.0));
   gl_Position = vec4(p, 1.0, 1.0);
 })";
 
 const char* kSkyFs = R"(#version 300 es
 precision mediump float;
-in highp vec3 vRay;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uSunTo;
-uniform vec3 uSunColor;
+in vec3 vColor;
 out vec4 fragColor;
-void main() {
-  vec3 d = normalize(vRay);
-  // Steep near the horizon: a camera looking down still sees the gradient.
-  vec3 c = mix(uHorizon, uTop, pow(clamp(d.y, 0.0, 1.0), 0.45));
-  float s = max(dot(d, uSunTo), 0.0);
-  c += uSunColor * (0.35 * pow(s, 48.0) + 0.12 * pow(s, 6.0));
-  fragColor = vec4(c, 1.0);
-})";
+void main() { fragColor = vec4(vColor, 1.0); })";
 
 const char* kParticleVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
@@ -118,7 +126,7 @@ in vec2 vUv;
 out vec4 fragColor;
 void main() {
   float r = dot(vUv, vUv);
-  fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.35, 1.0, r)));
+  fragColor = vec4(vColor.rgb, vColor.a * clamp(1.3 - 1.3 * r, 0.0, 1.0));
 })";
 
 GLuint Compile(GLenum kind, const char* src, const char* name) {
@@ -297,6 +305,7 @@ bool Renderer::BuildPrograms() {
   uSunColor_ = at(meshProgram_, "uSunColor");
   uAmbient_ = at(meshProgram_, "uAmbient");
   uEye_ = at(meshProgram_, "uEye");
+  uViewDir_ = at(meshProgram_, "uViewDir");
   uFogColor_ = at(meshProgram_, "uFogColor");
   uFog_ = at(meshProgram_, "uFog");
   uSkyInvViewProj_ = at(skyProgram_, "uInvViewProj");
@@ -466,7 +475,9 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
     }
     const GpuMesh* g = Upload(*mesh);
     if (!g || g->count == 0) continue;
-    const Vec3 d = r->bounds().center() - eye;
+    // Distance to the nearest point of the box: a road under the camera sorts before the ground under it.
+    const Bounds& b = r->bounds();
+    const Vec3 d = glm::max(glm::max(b.min - eye, eye - b.max), Vec3(0));
     drawList_.push_back({r, g, glm::dot(d, d)});
   }
   // Nearest first: hidden pixels fail the depth test before they are shaded.
@@ -490,6 +501,8 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
   SetColor3(uSunColor_, rs.sunColor);
   SetColor3(uAmbient_, rs.ambientColor);
   glUniform3f(uEye_, eye.x, eye.y, eye.z);
+  const Vec3 viewDir = cam.transform().forward();
+  glUniform3f(uViewDir_, viewDir.x, viewDir.y, viewDir.z);
   SetColor3(uFogColor_, fog);
   glUniform2f(uFog_, fogStart, fogScale);
 
@@ -534,7 +547,7 @@ void Renderer::DrawSky(const Camera& cam, const Mat4& viewProj, const Vec3& eye)
   glUniform3f(uSkySunTo_, sunTo.x, sunTo.y, sunTo.z);
   SetColor3(uSkySunColor_, rs.sunColor);
   glBindVertexArray(skyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawArrays(GL_TRIANGLES, 0, kSkyCols * kSkyRows * 6);
   glBindVertexArray(0);
   glDepthFunc(GL_LESS);
 }
@@ -547,6 +560,7 @@ void Renderer::DrawSky(const Camera& cam, const Mat4& viewProj, const Vec3& eye)
 // on; returns the new end (in quads).
 int Renderer::AppendParticles(bool additive, int first, const Vec3& eye, const Vec3& right, const Vec3& up,
                               const Color& fog, float fogStart, float fogScale) {
+  const Vec3 viewDir = glm::cross(right, up);  // left-handed: right x up = forward
   int q = first;
   for (const ParticleSystem* ps : ParticleSystem::live()) {
     if (ps->additive != additive || ps->particleCount() == 0) continue;
@@ -564,7 +578,7 @@ int Renderer::AppendParticles(bool additive, int first, const Vec3& eye, const V
       const float half = 0.5f * (ps->startSize + (ps->endSize - ps->startSize) * t);
       Color c = Lerp(ps->startColor, ps->endColor, t);
       // Fog: smoke takes the fog colour, glow fades out.
-      const float f = Clamp01((glm::length(p.position - eye) - fogStart) * fogScale);
+      const float f = Clamp01((glm::dot(p.position - eye, viewDir) - fogStart) * fogScale);
       if (additive) {
         c.a *= 1.0f - f;
       } else {

@@ -80,7 +80,7 @@ class Renderer : public EngineSystem {
   struct DrawItem {
     const MeshRenderer* renderer;
     const GpuMesh* gpu;
-    float depth;  // squared distance, for front-to-back order
+    float depth;  // squared distance to its box, for front-to-back order
   };
   struct ParticleVertex {
     float position[3];
@@ -104,7 +104,7 @@ class Renderer : public EngineSystem {
   // Lit, vertex-coloured meshes.
   uint32_t meshProgram_ = 0;
   int uViewProj_ = -1, uModel_ = -1, uNormalMat_ = -1, uTint_ = -1, uSunTo_ = -1, uSunColor_ = -1, uAmbient_ = -1,
-      uEye_ = -1, uFogColor_ = -1, uFog_ = -1;
+      uEye_ = -1, uViewDir_ = -1, uFogColor_ = -1, uFog_ = -1;
   // Sky gradient.
   uint32_t skyProgram_ = 0, skyVao_ = 0;
   int uSkyInvViewProj_ = -1, uSkyEye_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1, uSkySunTo_ = -1, uSkySunColor_ = -1;

@@ -13,19 +13,27 @@
 namespace dl {
 namespace {
 
+// Appends bytes by resize and copy (vector::insert of tiny arrays trips a
+// false overflow warning in GCC 12 at -O3).
+void Put(std::vector<uint8_t>& out, const void* data, size_t size) {
+  if (size == 0) return;
+  const size_t at = out.size();
+  out.resize(at + size);
+  std::memcpy(out.data() + at, data, size);
+}
+
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 24));
-  out.push_back(static_cast<uint8_t>(v >> 16));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
+  const uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                        static_cast<uint8_t>(v)};
+  Put(out, b, 4);
 }
 
 // length, type, data, CRC over type and data.
 void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t size) {
   PutU32(out, static_cast<uint32_t>(size));
   const size_t typeAt = out.size();
-  out.insert(out.end(), type, type + 4);
-  if (size) out.insert(out.end(), data, data + size);
+  Put(out, type, 4);
+  Put(out, data, size);
   const uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(4 + size));
   PutU32(out, static_cast<uint32_t>(crc));
 }
@@ -59,16 +67,16 @@ bool EncodePng(const uint8_t* pixels, int width, int height, int channels, std::
 
   out.clear();
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  out.insert(out.end(), kSignature, kSignature + 8);
-  std::vector<uint8_t> ihdr;
-  PutU32(ihdr, static_cast<uint32_t>(width));
-  PutU32(ihdr, static_cast<uint32_t>(height));
-  ihdr.push_back(8);                         // bits per channel
-  ihdr.push_back(channels == 4 ? 6 : 2);     // colour type: RGBA or RGB
-  ihdr.push_back(0);                         // deflate
-  ihdr.push_back(0);                         // adaptive filtering
-  ihdr.push_back(0);                         // not interlaced
-  PutChunk(out, "IHDR", ihdr.data(), ihdr.size());
+  out.reserve(8 + 25 + 12 + packedSize + 12);
+  Put(out, kSignature, 8);
+  const uint8_t ihdr[13] = {
+      static_cast<uint8_t>(width >> 24), static_cast<uint8_t>(width >> 16), static_cast<uint8_t>(width >> 8),
+      static_cast<uint8_t>(width), static_cast<uint8_t>(height >> 24), static_cast<uint8_t>(height >> 16),
+      static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+      8,                       // bits per channel
+      static_cast<uint8_t>(channels == 4 ? 6 : 2),  // colour type: RGBA or RGB
+      0, 0, 0};                // deflate, adaptive filtering, not interlaced
+  PutChunk(out, "IHDR", ihdr, sizeof ihdr);
   PutChunk(out, "IDAT", packed.data(), packedSize);
   PutChunk(out, "IEND", nullptr, 0);
   return true;

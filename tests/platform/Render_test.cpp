@@ -2,6 +2,7 @@
 // choice, particle pools, world bounds, the PNG encoder) and, when a display
 // is there, real frames of the smoke scene read back from the window.
 #include <epoxy/gl.h>
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <set>
 
+#include "platform/Behaviour.h"
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
@@ -495,6 +497,78 @@ TEST_F(RenderOnDisplay, OverlaysDrawLastWithTheDocumentedState) {
   renderer->RemoveOverlay(&probe);
   Frames(1);
   EXPECT_EQ(probe.calls, 2);
+}
+
+class PauseProbe : public Behaviour {
+ public:
+  const ComponentType& Type() const override {
+    static const ComponentType type = [] {
+      ComponentType t;
+      t.name = "PauseProbe";
+      return t;
+    }();
+    return type;
+  }
+  void OnApplicationPause(bool paused) override { seen.push_back(paused); }
+  std::vector<bool> seen;
+};
+
+TEST_F(RenderOnDisplay, WindowEventsBecomeInputWithBottomLeftPixels) {
+  std::vector<InputEvent> pointer;
+  Input::SetPointerDispatcher([&pointer](const InputEvent& e) { pointer.push_back(e); });
+  auto* probe = world.CreateObject("probe")->AddComponent<PauseProbe>();
+  Frames(1);
+  pointer.clear();
+
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;  // no button held: no pointer event
+  e.motion.x = 1;
+  e.motion.y = 1;
+  SDL_PushEvent(&e);
+  e = {};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 10;
+  e.button.y = 20;
+  SDL_PushEvent(&e);
+  e = {};
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 500;
+  e.button.y = 950;
+  SDL_PushEvent(&e);
+  e = {};
+  e.type = SDL_FINGERDOWN;
+  e.tfinger.fingerId = 77;
+  e.tfinger.x = 0.5f;
+  e.tfinger.y = 0.25f;
+  SDL_PushEvent(&e);
+  for (Uint8 ev : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+    e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = ev;
+    SDL_PushEvent(&e);
+  }
+  e = {};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_ESCAPE;
+  SDL_PushEvent(&e);
+  window.PollEvents();
+  world.Tick(1.0f / 60);
+
+  ASSERT_EQ(pointer.size(), 3u);
+  EXPECT_EQ(pointer[0].type, InputEventType::PointerDown);
+  EXPECT_EQ(pointer[0].pointerId, 0);
+  EXPECT_NEAR(pointer[0].position.x, 10.5f, 0.01f);
+  EXPECT_NEAR(pointer[0].position.y, 960 - 20.5f, 0.01f);  // origin at the bottom left
+  EXPECT_EQ(pointer[1].type, InputEventType::PointerUp);
+  EXPECT_NEAR(pointer[1].position.y, 960 - 950.5f, 0.01f);
+  EXPECT_EQ(pointer[2].pointerId, 1);  // the first finger
+  EXPECT_NEAR(pointer[2].position.x, 270, 0.01f);
+  EXPECT_NEAR(pointer[2].position.y, 720, 0.01f);
+  // Focus loss and minimising together pause once; focus back resumes.
+  EXPECT_EQ(probe->seen, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(Input::GetKeyDown(Key::Escape));
 }
 
 }  // namespace
