@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/GameObject.h"
+#include "platform/Log.h"
 #include "platform/Mesh.h"
 #include "platform/MeshRenderer.h"
 #include "platform/RenderSmokeScene.h"
@@ -22,20 +23,6 @@ namespace {
 using namespace dl;
 
 // Extra scenery: rows of blocks down the road, sharing a few meshes.
-class BenchMesh final : public Component, public MeshSource {
- public:
-  const ComponentType& Type() const override {
-    static const ComponentType type = [] {
-      ComponentType t;
-      t.name = "BenchMesh";
-      return t;
-    }();
-    return type;
-  }
-  const Mesh* renderMesh() const override { return mesh.get(); }
-  std::shared_ptr<Mesh> mesh;
-};
-
 void AddScenery(World& w, int count) {
   std::shared_ptr<Mesh> boxes[3] = {MakeSmokeBox(3, 6, 3, 0.2f, 0.6f, 0.65f), MakeSmokeBox(4, 10, 4, 0.9f, 0.6f, 0.2f),
                                     MakeSmokeBox(1, 1, 1, 0.9f, 0.9f, 0.9f)};
@@ -43,7 +30,7 @@ void AddScenery(World& w, int count) {
     GameObject* g = w.CreateObject("bg");
     const float side = (i % 2 == 0) ? -1.0f : 1.0f;
     g->transform.SetPosition({side * (16.0f + static_cast<float>(i % 7) * 4.0f), 3, -20.0f + static_cast<float>(i) * 1.5f});
-    g->AddComponent<BenchMesh>()->mesh = boxes[i % 3];
+    g->AddComponent<SmokeMesh>()->mesh = boxes[i % 3];
     g->AddComponent<MeshRenderer>()->material = "bg_A";
   }
 }
@@ -53,6 +40,7 @@ struct Session {
   std::unique_ptr<Renderer> renderer;
   World world;
   bool Open(int extra) {
+    Log::SetStderrLevel(LogLevel::Warn);
     WindowConfig cfg;
     cfg.maxFps = 0;
     if (!window.Open(cfg)) return false;

@@ -11,21 +11,6 @@
 namespace dl {
 namespace {
 
-// Holds a mesh for the smoke scene's renderers (the game uses MeshFilter).
-class SmokeMesh final : public Component, public MeshSource {
- public:
-  const ComponentType& Type() const override {
-    static const ComponentType type = [] {
-      ComponentType t;
-      t.name = "SmokeMesh";
-      return t;
-    }();
-    return type;
-  }
-  const Mesh* renderMesh() const override { return mesh.get(); }
-  std::shared_ptr<Mesh> mesh;
-};
-
 void AddQuad(Mesh& m, const Vec3 (&c)[4], const Vec3& n, const Color& col) {
   const uint32_t base = static_cast<uint32_t>(m.positions.size());
   for (const Vec3& p : c) {
@@ -49,6 +34,15 @@ GameObject* Place(World& w, GameObject* parent, const char* name, std::shared_pt
 }
 
 }  // namespace
+
+const ComponentType& SmokeMesh::Type() const {
+  static const ComponentType type = [] {
+    ComponentType t;
+    t.name = "SmokeMesh";
+    return t;
+  }();
+  return type;
+}
 
 std::shared_ptr<Mesh> MakeSmokeBox(float sx, float sy, float sz, float r, float g, float b) {
   auto m = std::make_shared<Mesh>();

@@ -5,11 +5,23 @@
 
 #include <memory>
 
+#include "platform/Component.h"
+#include "platform/MeshRenderer.h"
+
 namespace dl {
 
 class GameObject;
 class World;
 struct Mesh;
+
+// Holds a mesh for the smoke scene's renderers (scenes of the game use
+// MeshFilter). Not registered: it is made by code only.
+class SmokeMesh final : public Component, public MeshSource {
+ public:
+  const ComponentType& Type() const override;
+  const Mesh* renderMesh() const override { return mesh.get(); }
+  std::shared_ptr<Mesh> mesh;
+};
 
 // Adds the scene's objects to the world's active scene; returns its root.
 GameObject* RenderSmokeScene(World& world);

@@ -31,8 +31,8 @@ namespace dl {
 //-----------------------------------------------------------------------------
 namespace {
 
-// Light per vertex (low-poly meshes carry face normals), fog per pixel by
-// view depth (one multiply-add a pixel).
+// Light per vertex, one colour per triangle (its last vertex's: low-poly
+// meshes carry face normals), fog per pixel by view depth (one multiply-add).
 const char* kMeshVs = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -46,7 +46,7 @@ uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec3 uEye;
 uniform vec3 uViewDir;   // the camera's forward
-out vec3 vColor;
+flat out vec3 vColor;    // one colour per face: the low-poly look, and nothing to interpolate
 out highp float vDepth;
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
@@ -60,7 +60,7 @@ void main() {
 
 const char* kMeshFs = R"(#version 300 es
 precision mediump float;
-in vec3 vColor;
+flat in vec3 vColor;
 in highp float vDepth;
 uniform vec3 uFogColor;
 uniform highp vec2 uFog;  // start depth, 1 / (end - start)

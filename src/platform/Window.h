@@ -17,7 +17,7 @@ struct WindowConfig {
   int height = 960;   // pixels
   std::string title = "Driftline";
   bool fullscreen = false;
-  int maxFps = 60;    // frame limiter when the display gives no vsync; 0: unlimited
+  int maxFps = 60;    // frame limiter (frames per second); 0: unlimited
 };
 
 class Window {
@@ -41,8 +41,8 @@ class Window {
   //   focus lost or minimised  Pause (flag true); back again: Pause (flag false)
   // Positions are drawable pixels with the origin at the bottom left.
   void PollEvents();
-  // Shows the frame, then waits out the rest of the frame when the display
-  // has no vsync (the limit is maxFps).
+  // Shows the frame, then sleeps out what is left of 1 / maxFps seconds (a
+  // display with working vsync has already waited in the swap).
   void Swap();
 
   void ToggleFullscreen();

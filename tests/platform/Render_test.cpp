@@ -28,20 +28,6 @@
 namespace dl {
 namespace {
 
-class TestMesh final : public Component, public MeshSource {
- public:
-  const ComponentType& Type() const override {
-    static const ComponentType type = [] {
-      ComponentType t;
-      t.name = "TestMesh";
-      return t;
-    }();
-    return type;
-  }
-  const Mesh* renderMesh() const override { return mesh.get(); }
-  std::shared_ptr<Mesh> mesh;
-};
-
 // ---- materials -----------------------------------------------------------------
 
 TEST(MeshRendererMaterial, InstanceIsNamedAfterTheSharedMaterialAndCarriesItsColour) {
@@ -86,7 +72,7 @@ TEST(MeshRendererBounds, WorldBoxFollowsTheTransformAndTheMesh) {
   EXPECT_EQ(r->bounds().max, Vec3(10, 0, 0));
   EXPECT_EQ(r->mesh(), nullptr);
 
-  g->AddComponent<TestMesh>()->mesh = MakeSmokeBox(2, 4, 6, 1, 1, 1);
+  g->AddComponent<SmokeMesh>()->mesh = MakeSmokeBox(2, 4, 6, 1, 1, 1);
   EXPECT_NE(r->mesh(), nullptr);
   EXPECT_NEAR(r->bounds().min.x, 9, 1e-5f);
   EXPECT_NEAR(r->bounds().max.y, 2, 1e-5f);
