@@ -1,7 +1,5 @@
 #include "platform/Camera.h"
 
-#include <algorithm>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/GameObject.h"
@@ -10,29 +8,18 @@ namespace dl {
 
 DL_REGISTER_COMPONENT(Camera);
 
-std::vector<Camera*>& Camera::Live() {
-  static std::vector<Camera*> list = [] {
-    std::vector<Camera*> v;
-    v.reserve(8);
-    return v;
-  }();
+OrderedLiveList<Camera>& Camera::Live() {
+  static OrderedLiveList<Camera> list(8);
   return list;
 }
 
 Camera::~Camera() { OnDisable(); }
 
-void Camera::OnEnable() {
-  auto& l = Live();
-  if (std::find(l.begin(), l.end(), this) == l.end()) l.push_back(this);
-}
-
-void Camera::OnDisable() {
-  auto& l = Live();
-  l.erase(std::remove(l.begin(), l.end(), this), l.end());
-}
+void Camera::OnEnable() { Live().Add(this); }
+void Camera::OnDisable() { Live().Remove(this); }
 
 Camera* Camera::main() {
-  const auto& l = Live();
+  const auto& l = Live().items();
   for (Camera* c : l)
     if (c->gameObject().name() == "Main Camera") return c;
   return l.empty() ? nullptr : l.front();

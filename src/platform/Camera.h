@@ -8,6 +8,7 @@
 
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/LiveList.h"
 #include "platform/Math.h"
 
 namespace dl {
@@ -60,7 +61,7 @@ class Camera : public Component {
   void OnDisable() override;
 
  private:
-  static std::vector<Camera*>& Live();  // in the order they went live
+  static OrderedLiveList<Camera>& Live();  // in the order they went live
 };
 
 }  // namespace dl

@@ -1,8 +1,11 @@
-// An unordered list of live components with O(1) add and remove: each item
-// keeps its own slot index. Renderers and particle systems join it in
-// OnEnable and leave it in OnDisable or when deleted.
+// Lists of live components. LiveList: unordered, O(1) add and remove (each
+// item keeps its own slot index), for renderers and particle systems.
+// OrderedLiveList: in the order items went live, for the few cameras and
+// render settings where "the first one" matters. Items join in OnEnable and
+// leave in OnDisable or when deleted.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 namespace dl {
@@ -25,6 +28,20 @@ class LiveList {
     items_.pop_back();
     item->*Slot = -1;
   }
+  const std::vector<T*>& items() const { return items_; }
+
+ private:
+  std::vector<T*> items_;
+};
+
+template <class T>
+class OrderedLiveList {
+ public:
+  explicit OrderedLiveList(size_t reserve) { items_.reserve(reserve); }
+  void Add(T* item) {
+    if (std::find(items_.begin(), items_.end(), item) == items_.end()) items_.push_back(item);
+  }
+  void Remove(T* item) { items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end()); }
   const std::vector<T*>& items() const { return items_; }
 
  private:

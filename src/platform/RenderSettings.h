@@ -7,6 +7,7 @@
 
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/LiveList.h"
 #include "platform/Math.h"
 
 namespace dl {
@@ -41,7 +42,7 @@ class RenderSettings : public Component {
   void OnDisable() override;
 
  private:
-  static std::vector<RenderSettings*>& Live();
+  static OrderedLiveList<RenderSettings>& Live();
 };
 
 }  // namespace dl

@@ -172,6 +172,13 @@ GLuint Link(const char* vs, const char* fs, const char* name) {
   return p;
 }
 
+// A vertex attribute of the bound buffer; bytes are read as 0..1.
+void Attribute(GLuint index, GLint size, GLenum type, GLsizei stride, size_t offset) {
+  glEnableVertexAttribArray(index);
+  glVertexAttribPointer(index, size, type, type == GL_UNSIGNED_BYTE ? GL_TRUE : GL_FALSE, stride,
+                        reinterpret_cast<void*>(offset));
+}
+
 void SetColor3(GLint loc, const Color& c) { glUniform3f(loc, c.r, c.g, c.b); }
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
@@ -255,12 +262,9 @@ Renderer::Renderer() {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint16_t)), idx.data(),
                GL_STATIC_DRAW);
   const GLsizei stride = sizeof(ParticleVertex);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ParticleVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(ParticleVertex, color)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(ParticleVertex, uv)));
+  Attribute(0, 3, GL_FLOAT, stride, offsetof(ParticleVertex, position));
+  Attribute(1, 4, GL_UNSIGNED_BYTE, stride, offsetof(ParticleVertex, color));
+  Attribute(2, 2, GL_UNSIGNED_BYTE, stride, offsetof(ParticleVertex, uv));
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 
@@ -371,12 +375,9 @@ const Renderer::GpuMesh* Renderer::Upload(const Mesh& constMesh) {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(MeshVertex)), verts.data(),
                GL_STATIC_DRAW);
   const GLsizei stride = sizeof(MeshVertex);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+  Attribute(0, 3, GL_FLOAT, stride, offsetof(MeshVertex, position));
+  Attribute(1, 3, GL_FLOAT, stride, offsetof(MeshVertex, normal));
+  Attribute(2, 4, GL_UNSIGNED_BYTE, stride, offsetof(MeshVertex, color));
   g.indexed = !mesh.indices.empty();
   if (g.indexed) {
     if (!g.ibo) glGenBuffers(1, &g.ibo);

@@ -506,24 +506,23 @@ TEST_F(RenderOnDisplay, WindowEventsBecomeInputWithBottomLeftPixels) {
   Frames(1);
   pointer.clear();
 
+  auto mouse = [](Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+  };
+  mouse(SDL_MOUSEMOTION, 1, 1);  // no button held: no pointer event
+  mouse(SDL_MOUSEBUTTONDOWN, 10, 20);
+  mouse(SDL_MOUSEBUTTONUP, 500, 950);
   SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;  // no button held: no pointer event
-  e.motion.x = 1;
-  e.motion.y = 1;
-  SDL_PushEvent(&e);
-  e = {};
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.x = 10;
-  e.button.y = 20;
-  SDL_PushEvent(&e);
-  e = {};
-  e.type = SDL_MOUSEBUTTONUP;
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.x = 500;
-  e.button.y = 950;
-  SDL_PushEvent(&e);
-  e = {};
   e.type = SDL_FINGERDOWN;
   e.tfinger.fingerId = 77;
   e.tfinger.x = 0.5f;
