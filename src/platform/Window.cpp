@@ -57,6 +57,8 @@ bool Window::Open(const WindowConfig& config) {
       return false;
     }
   }
+  if (std::string(SDL_GetCurrentVideoDriver()) == "offscreen")
+    Log::Warn("no display found: drawing off screen (screenshots still work)");
   maxFps_ = config.maxFps < 0 ? 0 : config.maxFps;
   // Vsync when the display offers it. Swap limits the frame rate either way:
   // some displays (Xvfb) accept the swap interval and still never wait.

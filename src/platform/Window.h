@@ -27,8 +27,10 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Opens the window and makes its context current. On failure: one fatal
-  // line (Application::Fatal, exit status 1) and false.
+  // Opens the window and makes its context current: EGL first, then the
+  // display's default (GLX); with no display at all SDL draws off screen.
+  // When no context can be made: one fatal line (Application::Fatal, exit
+  // status 1) and false.
   bool Open(const WindowConfig& config = {});
   void Close();
   bool isOpen() const { return window_ != nullptr; }
@@ -51,7 +53,7 @@ class Window {
   bool vsync() const { return vsync_; }
   int widthPx() const { return width_; }    // drawable size
   int heightPx() const { return height_; }
-  // "OpenGL ES 3.2 Mesa ... | llvmpipe ... | x11 GLX" (what was made).
+  // "OpenGL ES 3.2 Mesa ... | llvmpipe ... | x11 (EGL)": what was made.
   const std::string& contextInfo() const { return contextInfo_; }
 
  private:
