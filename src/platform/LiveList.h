@@ -1,8 +1,7 @@
-// Lists of live components. LiveList: unordered, O(1) add and remove (each
-// item keeps its own slot index), for renderers and particle systems.
-// OrderedLiveList: in the order items went live, for the few cameras and
-// render settings where "the first one" matters. Items join in OnEnable and
-// leave in OnDisable or when deleted.
+// Lists of live components, joined in OnEnable and left in OnDisable or on
+// deletion. LiveList: unordered, O(1) (each item keeps its slot), for
+// renderers and emitters. OrderedLiveList: in the order items went live, for
+// cameras and render settings, where "the first one" matters.
 #pragma once
 
 #include <algorithm>

@@ -1,9 +1,7 @@
-// A particle emitter: a burst and/or a steady rate of billboard particles
-// that fly out in a cone, fall or rise, and change colour and size over their
-// life. Particles live in world space in a pool sized at start. Effect objects
-// ("drift_eff", "booster_eff", "OpenEff") carry it; the Renderer draws the
-// pools. Particles are simulated only while a Renderer exists; without one
-// (headless) Play, Stop and isPlaying keep their meaning and nothing moves.
+// A particle emitter: bursts and a steady rate of world-space billboards in a
+// cone, with colour and size over life, in a pool sized at start. Effect
+// objects carry it; the Renderer draws the pools. Without a Renderer
+// (headless) nothing is simulated, but Play, Stop and isPlaying still hold.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// A small scene that exercises the whole renderer: a dusk sky, a road on a
-// ground plane, tinted blocks, a car-sized box, tyre smoke and a looping
-// spark burst. Tests and the render benchmark build it, tick and screenshot.
+// A small scene that exercises the whole renderer from the race view: a dusk
+// sky, a road on sand, tinted blocks, a car box, smoke and a spark burst.
+// Tests and the render benchmark build it, tick it and read it back.
 #pragma once
 
 #include <memory>

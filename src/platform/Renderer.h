@@ -1,9 +1,7 @@
-// The 3D renderer: each frame draws every live MeshRenderer of the running
-// scenes with the main camera (sun, ambient light, distance fog), then the
-// sky gradient or solid clear colour, then the particle systems, then the
-// registered overlays (the interface toolkit draws the UI there). Added to
-// the World by the runner when there is a window; reads Camera::main(),
-// RenderSettings::current(), MeshRenderer::live(), ParticleSystem::live().
+// The 3D renderer: each frame, the live MeshRenderers seen by the main camera
+// (sun, ambient, fog), the sky or clear colour, the particles, then overlays
+// (the UI). The runner adds it to the World when there is a window. Reads
+// Camera::main(), RenderSettings::current(), the live renderers and emitters.
 //
 // Conventions: the world is left-handed (x right, y up, z forward); a
 // triangle (a, b, c) faces the side that cross(b - a, c - a) points to, and

@@ -1,8 +1,7 @@
-// The desktop window and its OpenGL ES 3.0 context (SDL2; GL calls through
-// libepoxy, so Mesa's software renderer runs it). The runner opens it when
-// not headless, calls PollEvents before each World::Tick and Swap after.
-// It turns SDL events into Input events, keeps Screen's size current and
-// keeps the screen awake.
+// The desktop window and its OpenGL ES 3.0 context (SDL2, GL through
+// libepoxy; Mesa's software renderer runs it). The runner opens it when not
+// headless, calls PollEvents before each World::Tick and Swap after. Feeds
+// Input, keeps Screen's size current and keeps the screen awake.
 #pragma once
 
 #include <cstdint>
