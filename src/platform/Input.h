@@ -1,0 +1,74 @@
+// Input as the game reads it: the keys that went down this frame (Escape is
+// the phone's back key), the primary pointer, and the event queue that real
+// devices and scenario steps both feed. Pointer events are handed to the
+// dispatcher the interface toolkit installs (topmost ray-cast target first).
+// Positions are screen pixels with the origin at the bottom left.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/InlineFunction.h"
+#include "platform/Math.h"
+
+namespace dl {
+
+class World;
+
+enum class Key : uint8_t { Escape, R, F11, Space, Count };
+
+enum class InputEventType : uint8_t { PointerDown, PointerMove, PointerUp, KeyDown, Pause, Quit };
+
+struct InputEvent {
+  InputEventType type;
+  int pointerId = 0;  // 0: mouse / first finger
+  Vec2 position{0, 0};  // screen pixels, origin bottom left
+  Key key = Key::Escape;
+  bool flag = false;  // Pause: true paused, false resumed
+};
+
+// The screen the pointer positions refer to.
+class Screen {
+ public:
+  static int width() { return width_; }
+  static int height() { return height_; }
+  static void SetSize(int w, int h) {
+    width_ = w;
+    height_ = h;
+  }
+  // The interface's reference canvas (pixels).
+  static constexpr int kReferenceWidth = 1080;
+  static constexpr int kReferenceHeight = 1920;
+  // A point of the reference canvas (origin bottom left) in screen pixels.
+  static Vec2 FromReference(Vec2 ref);
+
+ private:
+  static inline int width_ = kReferenceWidth;
+  static inline int height_ = kReferenceHeight;
+};
+
+class Input {
+ public:
+  static void Enqueue(const InputEvent& e);
+  // Reads the queue: key and pointer state, pointer events to the dispatcher,
+  // application pause to the world. The World calls it first in each frame.
+  static void BeginFrame(World& world);
+
+  static bool GetKeyDown(Key k);
+  static bool PrimaryPointerDown() { return primaryDown_; }  // went down this frame
+  static bool PrimaryPointerHeld() { return primaryHeld_; }
+  static Vec2 PointerPosition() { return pointer_; }
+  static bool QuitRequested() { return quit_; }
+  static void ClearQuit() { quit_ = false; }
+
+  using Dispatcher = InlineFunction<void(const InputEvent&), 32>;
+  static void SetPointerDispatcher(Dispatcher d);
+  static void Reset();
+
+ private:
+  static inline bool keys_[static_cast<int>(Key::Count)] = {};
+  static inline bool primaryDown_ = false, primaryHeld_ = false, quit_ = false;
+  static inline Vec2 pointer_{0, 0};
+};
+
+}  // namespace dl

@@ -1,0 +1,22 @@
+// Where things are on disk: the asset tree (read-only content) and the data
+// dir (the player's store and the log). Set once by the runner.
+#pragma once
+
+#include <string>
+
+namespace dl {
+
+class Paths {
+ public:
+  // assets/ of the source tree unless DRIFTLINE_ASSETS or SetAssetDir says otherwise.
+  static const std::string& AssetDir();
+  static void SetAssetDir(std::string dir);
+  // `--data-dir`, else $XDG_DATA_HOME/driftline, else ~/.local/share/driftline.
+  static const std::string& DataDir();
+  static void SetDataDir(std::string dir);
+  static std::string DefaultDataDir();
+  // Creates the directory and its parents; false with a log line on failure.
+  static bool EnsureDir(const std::string& dir);
+};
+
+}  // namespace dl

@@ -1,0 +1,25 @@
+// Resources by path inside the asset tree: "Data/CarInfo" is
+// assets/Data/CarInfo.json. Text is read on demand; object templates
+// ("Prefabs/Cars/Coupe") are parsed once and kept in the template store.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace dl {
+
+class GameObject;
+
+class Resources {
+ public:
+  // The file's text: `path` + ".json" if that exists, else `path` as given.
+  static std::optional<std::string> LoadText(const std::string& path);
+  // Full file path of a resource (with ".json" when the bare path is absent).
+  static std::string FilePath(const std::string& path);
+  // A template object tree (never active), or nullptr with a log line.
+  static GameObject* LoadTemplate(const std::string& path);
+  // Forgets loaded templates (tests, or after the template store is gone).
+  static void ClearCache();
+};
+
+}  // namespace dl
