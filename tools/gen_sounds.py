@@ -343,6 +343,36 @@ def rim(rng, gain=1.0):
     return [v * gain for v in out]
 
 
+# ---- song structure -------------------------------------------------------------
+
+class Tempo:
+    """A loop's timeline: `bars` bars of 4/4 at `bpm`, a whole number of
+    samples per beat so every bar lands on a sample."""
+
+    def __init__(self, bpm, bars):
+        self.beat = SR * 60 // bpm
+        self.n = self.beat * 4 * bars
+
+    def at(self, beats):
+        """Sample index of a time in beats from the loop's start."""
+        return int(round(beats * self.beat))
+
+    def secs(self, beats):
+        return beats * self.beat / SR
+
+    def bus(self):
+        return [0.0] * self.n
+
+
+def play_phrases(bus, tempo, phrases, voice, gain):
+    """Renders melodies: phrases maps a 4-bar section to its notes
+    (beat in the section, MIDI note, length in beats); voice(freq, beats)
+    gives a note's samples."""
+    for section, phrase in phrases.items():
+        for at, midi, beats in phrase:
+            mix_in(bus, voice(hz(midi), beats), tempo.at(section * 16 + at), gain)
+
+
 # ---- the lobby music ----------------------------------------------------------
 
 def lobby_bgm():
@@ -350,11 +380,8 @@ def lobby_bgm():
     Pad, bass and a soft arpeggio throughout; the beat enters on the second
     pass, the electric piano melody on the second to fourth passes."""
     rng = random.Random(100)
-    beat = SR * 60 // 100                    # 13230 samples
-    bars = 16
-    n = beat * 4 * bars                      # 38.4 s
-    b = lambda beats: int(round(beats * beat))
-    secs = lambda beats: beats * beat / SR
+    tempo = Tempo(100, 16)                   # 13230 samples a beat, 38.4 s
+    b, secs = tempo.at, tempo.secs
 
     chords = [  # (bass root, pad voicing)
         (48, (64, 67, 71, 74)),   # Cmaj9
@@ -373,13 +400,9 @@ def lobby_bgm():
     melody_end = melody_a[:-2] + [(12, 74, 1), (13, 72, 3)]
     melodies = {1: melody_a, 2: melody_b, 3: melody_end}
 
-    pad = [0.0] * n
-    bass = [0.0] * n
-    arp = [0.0] * n
-    keys = [0.0] * n
-    drums = [0.0] * n
+    pad, bass, arp, keys, drums = (tempo.bus() for _ in range(5))
 
-    for bar in range(bars):
+    for bar in range(16):
         root, voicing = chords[bar % 4]
         t0 = b(bar * 4)
         for m in voicing:
@@ -398,9 +421,7 @@ def lobby_bgm():
                 mix_in(drums, rim(rng, 0.35), t0 + b(at))
         for k in range(8):
             mix_in(drums, shaker(rng, 0.16 if k % 2 else 0.09), t0 + b(k * 0.5 + 0.02))
-    for cycle, mel in melodies.items():
-        for at, m, dur in mel:
-            mix_in(keys, epiano(hz(m), secs(dur) * 0.95, rng), b(cycle * 16 + at), 0.5)
+    play_phrases(keys, tempo, melodies, lambda f, beats: epiano(f, secs(beats) * 0.95, rng), 0.5)
 
     pad = lowpass(pad, 1400.0, circular=True)
     arp = echo(arp, secs(0.75), 0.45, 0.45)
@@ -420,11 +441,9 @@ def racing_bgm():
     answer phrase, a higher phrase and a closing phrase; a snare fill at the
     end runs back into bar one."""
     rng = random.Random(140)
-    beat = SR * 60 // 140                    # 9450 samples
-    bars = 16
-    n = beat * 4 * bars                      # 27.4 s
-    b = lambda beats: int(round(beats * beat))
-    secs = lambda beats: beats * beat / SR
+    tempo = Tempo(140, 16)                   # 9450 samples a beat, 27.4 s
+    b, secs = tempo.at, tempo.secs
+    beat = tempo.beat
 
     chords = [  # (bass root, voicing)
         (45, (57, 60, 64)),   # Am
@@ -443,14 +462,10 @@ def racing_bgm():
     lead_end = lead_a[:-4] + [(12, 79, 1), (13, 83, 1), (14, 81, 2)]
     leads = {1: lead_a, 2: lead_b, 3: lead_end}
 
-    drums = [0.0] * n
-    bass = [0.0] * n
-    chord_bus = [0.0] * n
-    arp = [0.0] * n
-    lead = [0.0] * n
+    drums, bass, chord_bus, arp, lead = (tempo.bus() for _ in range(5))
 
     kick_hit = kick(1.0, rng=rng)
-    for bar in range(bars):
+    for bar in range(16):
         root, voicing = chords[bar % 4]
         t0 = b(bar * 4)
         cycle = bar // 4
@@ -462,7 +477,7 @@ def racing_bgm():
         for s in range(16):
             if s % 4 != 2:
                 mix_in(drums, hat(rng, decay=0.022), t0 + b(s * 0.25), 0.2 if s % 2 else 0.3)
-        if bar == bars - 1:                                               # fill back into bar one
+        if bar == 15:                                               # fill back into bar one
             for s in range(8):
                 mix_in(drums, snare(rng, length=0.12), t0 + b(2 + s * 0.25), 0.25 + 0.07 * s)
         for e in range(8):
@@ -486,9 +501,7 @@ def racing_bgm():
             for m in voicing:
                 mix_in(chord_bus, pad_note(hz(m), secs(4), rng, attack=0.25, release=0.5,
                                            harmonics=10), t0, 0.22)
-    for cycle, phrase in leads.items():
-        for at, m, dur in phrase:
-            mix_in(lead, lead_note(hz(m), secs(dur) * 0.9, rng), b(cycle * 16 + at), 0.5)
+    play_phrases(lead, tempo, leads, lambda f, beats: lead_note(f, secs(beats) * 0.9, rng), 0.5)
 
     # The kick pumps everything else: a dip that eases back over the beat.
     duck = []
@@ -499,7 +512,7 @@ def racing_bgm():
     lead = echo(lead, secs(0.75), 0.3, 0.22, repeats=3)
     chord_bus = lowpass(chord_bus, 3500.0, circular=True)
     mix = []
-    for i in range(n):
+    for i in range(tempo.n):
         g = duck[i % beat]
         mix.append(drums[i] * 0.85 + g * (bass[i] * 0.6 + chord_bus[i] * 0.5
                                           + arp[i] * 0.28 + lead[i] * 0.55))

@@ -9,6 +9,8 @@
 #include <unordered_map>
 
 #include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/World.h"
 
 namespace dl {
 namespace {
@@ -19,9 +21,9 @@ constexpr uint32_t kGenerationMask = 0xFFFFFF;
 
 struct Voice {
   uint32_t generation = 0;  // bumped on every Play, so old ids go stale
-  const AudioClip* clip = nullptr;
   bool loop = false;
   bool active = false;      // started and not yet stopped or known finished
+  float volume = 0;         // 0..1
   double remaining = 0;     // seconds left of a one-shot (silent backend)
   uint64_t order = 0;       // start order: the oldest one-shot is cut first
 };
@@ -36,7 +38,6 @@ struct State {
   bool ownsSdlAudio = false;  // we started SDL's audio subsystem, so we stop it
   bool paused = false;
   bool warnedFull = false;
-  std::string soundsDir = DL_ASSET_DIR "/Sounds";
   std::unordered_map<std::string, std::unique_ptr<AudioClip>, NameHash, std::equal_to<>> clips;
   Voice voices[AudioDevice::kVoices];
   uint64_t starts = 0;
@@ -49,11 +50,9 @@ State& S() {
 
 bool Mixing() { return S().backend == AudioDevice::Backend::Mixer; }
 
-int MixVolume(float v) {
-  if (!(v > 0)) return 0;  // also NaN
-  if (v >= 1) return MIX_MAX_VOLUME;
-  return static_cast<int>(std::lround(v * MIX_MAX_VOLUME));
-}
+float SafeVolume(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }  // 0..1; NaN gives 0
+
+int MixVolume(float v) { return static_cast<int>(std::lround(v * MIX_MAX_VOLUME)); }
 
 VoiceId MakeId(int index, uint32_t generation) { return (generation << 8) | static_cast<uint32_t>(index + 1); }
 
@@ -73,6 +72,7 @@ bool IsPlainName(std::string_view name) {
 // backend only its length, so is-playing can keep time.
 bool ReadClip(const std::string& path, float& length, Mix_Chunk*& chunk) {
   chunk = nullptr;
+  length = 0;
   double bytes = 0, bytesPerSecond = 0;
   if (Mixing()) {
     chunk = Mix_LoadWAV(path.c_str());
@@ -128,20 +128,12 @@ void Halt(int index) {
   v.active = false;
 }
 
-}  // namespace
-
-void AudioDevice::Init(bool silent, const std::string& assetDir) {
-  Shutdown();
-  State& s = S();
-  s.soundsDir = assetDir + "/Sounds";
-  if (silent) {
-    Log::Info("audio: silent");
-    return;
-  }
+// Opens SDL's audio and the mixer; false (one warning) when there is no device.
+bool OpenMixer(State& s) {
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       Log::Warn("audio: no sound device (%s); running silent", SDL_GetError());
-      return;
+      return false;
     }
     s.ownsSdlAudio = true;
   }
@@ -149,19 +141,40 @@ void AudioDevice::Init(bool silent, const std::string& assetDir) {
     Log::Warn("audio: cannot open the sound device (%s); running silent", Mix_GetError());
     if (s.ownsSdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s.ownsSdlAudio = false;
-    return;
+    return false;
   }
-  Mix_AllocateChannels(kVoices);
-  s.backend = Backend::Mixer;
-  Log::Info("audio: %s, %d voices", SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?", kVoices);
+  Mix_AllocateChannels(AudioDevice::kVoices);
+  const char* driver = SDL_GetCurrentAudioDriver();
+  Log::Info("audio: %s, %d voices", driver ? driver : "?", AudioDevice::kVoices);
+  return true;
+}
+
+}  // namespace
+
+void AudioDevice::Init(bool silent) {
+  Shutdown();
+  State& s = S();
+  if (silent) Log::Info("audio: silent");
+  else if (OpenMixer(s)) s.backend = Backend::Mixer;
+  // Clips cached by the previous backend load again for this one; misses get
+  // another try (the asset dir may have changed).
+  for (auto it = s.clips.begin(); it != s.clips.end();) {
+    if (!it->second) {
+      it = s.clips.erase(it);
+      continue;
+    }
+    Reload(*it->second);
+    ++it;
+  }
 }
 
 void AudioDevice::Shutdown() {
   State& s = S();
   StopAll();
-  for (auto& [name, clip] : s.clips)
+  for (auto& [name, clip] : s.clips) {
     if (clip && clip->chunk_) Mix_FreeChunk(clip->chunk_);
-  s.clips.clear();
+    if (clip) clip->chunk_ = nullptr;
+  }
   if (s.backend == Backend::Mixer) Mix_CloseAudio();
   if (s.ownsSdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   s.ownsSdlAudio = false;
@@ -172,6 +185,14 @@ void AudioDevice::Shutdown() {
 
 AudioDevice::Backend AudioDevice::backend() { return S().backend; }
 
+bool AudioDevice::Reload(AudioClip& clip) {
+  std::string path = Paths::AssetDir() + "/Sounds/" + clip.name_ + ".wav";
+  if (ReadClip(path, clip.length_, clip.chunk_)) return true;
+  Log::Warn("audio: cannot load clip \"%s\" from %s (%s); it plays nothing", clip.name_.c_str(), path.c_str(),
+            SDL_GetError());
+  return false;
+}
+
 const AudioClip* AudioDevice::LoadClip(std::string_view name) {
   State& s = S();
   if (auto it = s.clips.find(name); it != s.clips.end()) return it->second.get();
@@ -180,18 +201,9 @@ const AudioClip* AudioDevice::LoadClip(std::string_view name) {
   if (!IsPlainName(name)) {
     Log::Warn("audio: clip name \"%s\" is not a plain file name; it plays nothing", key.c_str());
   } else {
-    std::string path = s.soundsDir + "/" + key + ".wav";
-    float length = 0;
-    Mix_Chunk* chunk = nullptr;
-    if (ReadClip(path, length, chunk)) {
-      clip = std::make_unique<AudioClip>();
-      clip->name_ = key;
-      clip->length_ = length;
-      clip->chunk_ = chunk;
-    } else {
-      Log::Warn("audio: cannot load clip \"%s\" from %s (%s); it plays nothing", key.c_str(), path.c_str(),
-                SDL_GetError());
-    }
+    clip = std::make_unique<AudioClip>();
+    clip->name_ = key;
+    if (!Reload(*clip)) clip.reset();
   }
   const AudioClip* result = clip.get();
   s.clips.emplace(std::move(key), std::move(clip));  // a miss is cached too: one warning
@@ -211,13 +223,13 @@ VoiceId AudioDevice::Play(const AudioClip* clip, bool loop, float volume) {
   Voice& v = s.voices[index];
   v.generation = (v.generation + 1) & kGenerationMask;
   if (v.generation == 0) v.generation = 1;
-  v.clip = clip;
   v.loop = loop;
   v.remaining = clip->length();
+  v.volume = SafeVolume(volume);
   v.order = ++s.starts;
   v.active = true;
   if (Mixing() && clip->chunk_) {
-    Mix_Volume(index, MixVolume(volume));
+    Mix_Volume(index, MixVolume(v.volume));
     if (Mix_PlayChannel(index, clip->chunk_, loop ? -1 : 0) < 0) {
       Log::Warn("audio: cannot play \"%s\" (%s)", clip->name().c_str(), Mix_GetError());
       v.active = false;
@@ -237,7 +249,17 @@ void AudioDevice::StopAll() {
 }
 
 void AudioDevice::SetVolume(VoiceId voice, float volume) {
-  if (Voice* v = Find(voice); v && Mixing()) Mix_Volume(static_cast<int>(v - S().voices), MixVolume(volume));
+  Voice* v = Find(voice);
+  if (!v) return;
+  v->volume = SafeVolume(volume);
+  if (Mixing()) Mix_Volume(static_cast<int>(v - S().voices), MixVolume(v->volume));
+}
+
+float AudioDevice::Volume(VoiceId voice) {
+  const Voice* v = Find(voice);
+  if (!v) return 0;
+  if (Mixing()) return float(Mix_Volume(static_cast<int>(v - S().voices), -1)) / MIX_MAX_VOLUME;
+  return v->volume;
 }
 
 bool AudioDevice::IsPlaying(VoiceId voice) { return Find(voice) != nullptr; }
@@ -253,6 +275,18 @@ void AudioDevice::ResumeAll() {
 }
 
 bool AudioDevice::paused() { return S().paused; }
+
+namespace {
+class AudioFrameSystem final : public EngineSystem {
+ public:
+  void EndFrame(float unscaledDt) override { AudioDevice::Advance(unscaledDt); }
+};
+}  // namespace
+
+EngineSystem& AudioDevice::FrameSystem() {
+  static AudioFrameSystem system;
+  return system;
+}
 
 void AudioDevice::Advance(float unscaledDt) {
   State& s = S();

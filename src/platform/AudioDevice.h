@@ -1,7 +1,7 @@
-// The sound output: owns the clip cache (assets/Sounds/<name>.wav) and a fixed
-// set of voices. Two backends, chosen at Init: SDL2_mixer, or silent (headless,
-// or no device) where every call is harmless and voices still keep time.
-// Called by AudioSource, start-up (Init/Shutdown) and the frame loop (Advance).
+// The sound output: owns the clip cache (<asset dir>/Sounds/<name>.wav) and a
+// fixed set of voices. Two backends, chosen at Init: SDL2_mixer, or silent
+// (headless, or no device) where every call is harmless and voices keep time.
+// Called by AudioSource, start-up (Init/Shutdown) and the frame (FrameSystem).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,10 @@ struct Mix_Chunk;
 
 namespace dl {
 
-// A loaded sound. Owned by the device's cache and valid until Shutdown.
+class EngineSystem;
+
+// A loaded sound. Owned by the device's cache; valid for the whole run, also
+// across Shutdown and a later Init (which reloads its samples).
 class AudioClip {
  public:
   const std::string& name() const { return name_; }
@@ -36,11 +39,12 @@ class AudioDevice {
   static constexpr int kVoices = 16;  // channels mixed at once
 
   // Opens the sound device unless `silent`; when that fails, logs one warning
-  // and runs silent. `assetDir` holds the "Sounds" folder. Calling Init again
-  // shuts the previous backend down first. Before any Init the device runs
-  // silent on the source tree's assets.
-  static void Init(bool silent, const std::string& assetDir);
-  // Stops every voice and frees every clip (clip pointers die here).
+  // and runs silent. Calling Init again shuts the previous backend down first
+  // and reloads the cached clips for the new one. Before any Init the device
+  // runs silent. Clips come from Paths::AssetDir() + "/Sounds".
+  static void Init(bool silent);
+  // Stops every voice, frees the samples and closes the device; clips stay
+  // valid and play nothing until the next Init.
   static void Shutdown();
   static Backend backend();
 
@@ -56,6 +60,7 @@ class AudioDevice {
   static void Stop(VoiceId voice);
   static void StopAll();
   static void SetVolume(VoiceId voice, float volume);  // 0..1, at once
+  static float Volume(VoiceId voice);                  // 0..1; 0 when it does not play
   // True while the voice sounds: a loop until stopped, a one-shot for the
   // clip's length. Paused voices still count as playing.
   static bool IsPlaying(VoiceId voice);
@@ -65,9 +70,14 @@ class AudioDevice {
   static void ResumeAll();
   static bool paused();
 
-  // The frame loop calls this once per frame with the unscaled frame time in
-  // seconds; the silent backend ends one-shots by it.
+  // Once per frame with the unscaled frame time in seconds: the silent
+  // backend ends one-shots by it. FrameSystem() does this at the end of each
+  // World::Tick once added with World::AddSystem.
   static void Advance(float unscaledDt);
+  static EngineSystem& FrameSystem();
+
+ private:
+  static bool Reload(AudioClip& clip);  // reads the clip's file for the current backend
 };
 
 }  // namespace dl

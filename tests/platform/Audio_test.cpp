@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,19 +12,25 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/AudioDevice.h"
+#include "platform/AudioSource.h"
+#include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/ObjectJson.h"
+#include "platform/Paths.h"
+#include "platform/World.h"
 
 namespace dl {
 namespace {
 
-const std::string kAssets = DL_ASSET_DIR;
-
 class SilentAudio : public ::testing::Test {
  protected:
-  void SetUp() override { AudioDevice::Init(true, kAssets); }
+  void SetUp() override { AudioDevice::Init(true); }
   void TearDown() override { AudioDevice::Shutdown(); }
 };
 
@@ -119,6 +126,114 @@ TEST_F(SilentAudio, MissingOrUnsafeClipWarnsOnceAndPlaysNothing) {
   EXPECT_FALSE(AudioDevice::IsPlaying(0xFFFFFFFFu));  // garbage ids are harmless
 }
 
+// Audio sources on real objects, driven through the frame loop.
+class SourceAudio : public SilentAudio {
+ protected:
+  void SetUp() override {
+    SilentAudio::SetUp();
+    world_.AddSystem(&AudioDevice::FrameSystem());
+    world_.CreateScene("Test");
+  }
+  void TearDown() override {
+    world_.RemoveSystem(&AudioDevice::FrameSystem());
+    SilentAudio::TearDown();
+  }
+  void Run(float seconds) {
+    for (; seconds > 1e-6f; seconds -= 0.1f) world_.Tick(std::min(seconds, 0.1f));
+  }
+  AudioSource* Source(const char* clip, bool loop) {
+    auto* src = world_.CreateObject("Speaker")->AddComponent<AudioSource>();
+    src->SetClip(clip);
+    src->SetLoop(loop);
+    return src;
+  }
+  World world_;
+};
+
+TEST_F(SourceAudio, SceneFieldsLoadTheClipAndPlayOnAwake) {
+  LoadProblems problems;
+  GameObject* tmpl = ObjectJson::Build(nlohmann::json::parse(R"({"name": "Music", "components": [
+      {"type": "AudioSource", "clip": "LobbyBGM", "loop": true, "volume": 0.5, "playOnAwake": true}]})"),
+                                       nullptr, &world_.templateStore(), problems);
+  ASSERT_TRUE(problems.ok()) << problems.lines.front();
+  auto* music = world_.Instantiate(*tmpl)->GetComponent<AudioSource>();
+  ASSERT_NE(music, nullptr);
+  ASSERT_NE(music->clip(), nullptr);
+  EXPECT_EQ(music->clip()->name(), "LobbyBGM");
+  EXPECT_TRUE(music->loop());
+  EXPECT_TRUE(music->IsPlaying());
+  EXPECT_FLOAT_EQ(AudioDevice::Volume(music->voice()), 0.5f);
+  Run(45);  // longer than the clip: a loop keeps going
+  EXPECT_TRUE(music->IsPlaying());
+}
+
+TEST_F(SourceAudio, PlayRestartsFromTheStartAndOneShotsOverlap) {
+  AudioSource* fx = Source("Coin", false);  // 0.6 s
+  fx->Play();
+  Run(0.4f);
+  fx->Play();  // from the start again: 0.6 s more
+  Run(0.4f);
+  EXPECT_TRUE(fx->IsPlaying());
+  Run(0.3f);
+  EXPECT_FALSE(fx->IsPlaying());
+
+  fx->PlayOneShot("Coin");
+  Run(0.1f);
+  fx->PlayOneShot("Click");  // must not cut the coin
+  Run(0.3f);
+  EXPECT_TRUE(fx->IsPlaying());
+  Run(0.3f);
+  EXPECT_FALSE(fx->IsPlaying());
+}
+
+TEST_F(SourceAudio, RunTimeClipLoopAndVolumeChanges) {
+  AudioSource* src = Source("Skid", true);
+  src->SetVolume(0);
+  src->Play();
+  EXPECT_FLOAT_EQ(AudioDevice::Volume(src->voice()), 0);
+  src->SetVolume(2);  // clamped, and applied to the playing voice at once
+  EXPECT_FLOAT_EQ(src->volume(), 1);
+  EXPECT_FLOAT_EQ(AudioDevice::Volume(src->voice()), 1);
+
+  src->SetClip("Coin");  // another clip stops the one playing
+  EXPECT_FALSE(src->IsPlaying());
+  src->SetLoop(false);
+  src->Play();
+  Run(0.7f);
+  EXPECT_FALSE(src->IsPlaying());  // Coin, once
+  src->SetClip("NoSuchClip");  // a missing clip leaves the source silent
+  src->Play();
+  EXPECT_FALSE(src->IsPlaying());
+}
+
+TEST_F(SourceAudio, DisablingOrDestroyingStopsEveryVoice) {
+  AudioSource* src = Source("Skid", true);
+  src->SetPlayOnAwake(false);
+  src->Play();
+  src->PlayOneShot("Booster");
+  src->SetEnabled(false);
+  EXPECT_FALSE(src->IsPlaying());
+  int warnings = Log::WarningCount();
+  src->Play();  // refused on a disabled source, with one warning
+  src->PlayOneShot("Coin");
+  EXPECT_FALSE(src->IsPlaying());
+  EXPECT_EQ(Log::WarningCount(), warnings + 1);
+  src->SetEnabled(true);
+  EXPECT_FALSE(src->IsPlaying());  // no play-on-awake: stays quiet
+
+  src->Play();
+  src->gameObject().SetActive(false);
+  EXPECT_FALSE(src->IsPlaying());
+  src->gameObject().SetActive(true);
+  src->Play();
+  for (int i = 0; i < AudioSource::kOneShots; ++i) src->PlayOneShot("Booster");
+  Destroy(&src->gameObject());
+  world_.Tick(0.01f);
+  // Nothing of the destroyed source holds a voice: every voice can loop again.
+  const AudioClip* skid = AudioDevice::LoadClip("Skid");
+  for (int i = 0; i < AudioDevice::kVoices; ++i) EXPECT_NE(AudioDevice::Play(skid, true, 1), kNoVoice) << i;
+}
+
 // The real mixer on SDL's dummy driver: the code path a desktop takes.
 class MixerAudio : public ::testing::Test {
  protected:
@@ -131,7 +246,7 @@ class MixerAudio : public ::testing::Test {
   void Use(const char* driver) {
     if (!saved_ && std::getenv("SDL_AUDIODRIVER")) saved_ = std::string(std::getenv("SDL_AUDIODRIVER"));
     setenv("SDL_AUDIODRIVER", driver, 1);
-    AudioDevice::Init(false, kAssets);
+    AudioDevice::Init(false);
   }
   std::optional<std::string> saved_;
 };
@@ -145,12 +260,20 @@ TEST_F(MixerAudio, DummyDevicePlaysStopsAndPauses) {
   VoiceId shot = AudioDevice::Play(AudioDevice::LoadClip("Booster"), false, 1);
   EXPECT_TRUE(AudioDevice::IsPlaying(loop));
   EXPECT_TRUE(AudioDevice::IsPlaying(shot));
+  EXPECT_FLOAT_EQ(AudioDevice::Volume(loop), 0);
   AudioDevice::SetVolume(loop, 1);
+  EXPECT_FLOAT_EQ(AudioDevice::Volume(loop), 1);
   AudioDevice::PauseAll();
   EXPECT_TRUE(AudioDevice::IsPlaying(loop));  // paused still counts as playing
   AudioDevice::ResumeAll();
   AudioDevice::Stop(loop);
   EXPECT_FALSE(AudioDevice::IsPlaying(loop));
+
+  // The dummy device mixes in real time: a 50 ms click ends on its own.
+  VoiceId click = AudioDevice::Play(AudioDevice::LoadClip("Click"), false, 1);
+  for (int i = 0; i < 500 && AudioDevice::IsPlaying(click); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(AudioDevice::IsPlaying(click));
 }
 
 TEST_F(MixerAudio, UnopenableDeviceFallsBackToSilentWithOneWarning) {
@@ -232,7 +355,7 @@ TEST(ShippedClips, FormatLengthLevelAndSeams) {
   for (const ClipSpec& c : kClips) {
     SCOPED_TRACE(c.name);
     Wav w;
-    ASSERT_TRUE(ReadWav(kAssets + "/Sounds/" + c.name + ".wav", w));
+    ASSERT_TRUE(ReadWav(Paths::AssetDir() + "/Sounds/" + c.name + ".wav", w));
     totalBytes += w.bytes;
     EXPECT_EQ(w.format, 1);  // PCM
     EXPECT_EQ(w.channels, 1);
