@@ -6,6 +6,7 @@
 
 #include "Options.h"
 #include "platform/Application.h"
+#include "platform/AudioDevice.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -25,6 +26,38 @@ int Fail(int status, const std::string& line) {
 }
 
 }  // namespace
+
+// Runs the world until the frame or time limit, a quit step or a fatal error.
+int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
+  using namespace dl;
+  std::string error;
+  World world;
+  SceneManager scenes(world);
+  world.AddSystem(&AudioDevice::FrameSystem());
+  if (SceneManager::Exists(opt.scene)) {
+    if (!scenes.LoadScene(opt.scene, LoadSceneMode::Single, &error)) return Fail(3, error);
+  } else if (!opt.sceneGiven) {
+    world.CreateScene(opt.scene);  // no content yet: an empty world
+  } else {
+    return Fail(2, "unknown scene \"" + opt.scene + "\"");
+  }
+
+  Trace trace;
+  if (!opt.trace.empty() && !trace.Open(opt.trace, opt.traceEvery, error)) return Fail(2, error);
+
+  long long frames = 0;
+  while (!Application::quitRequested() && !Input::QuitRequested()) {
+    if (opt.frames && frames >= *opt.frames) break;
+    if (opt.seconds && Time::unscaledTime() >= *opt.seconds - 1e-9) break;
+    scenario.PlayDue(Time::unscaledTime());
+    if (Application::quitRequested()) break;
+    world.Tick(opt.dt);
+    ++frames;
+    trace.Frame(Time::frameCount(), Time::unscaledTime(), Time::timeScale());
+  }
+  trace.Close();
+  return Application::exitStatus();
+}
 
 int main(int argc, char** argv) {
   using namespace dl;
@@ -60,30 +93,9 @@ int main(int argc, char** argv) {
   Application::SetHeadless(true);
   if (!opt.headless) Log::Warn("no window backend in this build; running headless");
 
-  World world;
-  SceneManager scenes(world);
-  if (SceneManager::Exists(opt.scene)) {
-    if (!scenes.LoadScene(opt.scene, LoadSceneMode::Single, &error)) return Fail(3, error);
-  } else if (!opt.sceneGiven) {
-    world.CreateScene(opt.scene);  // no content yet: an empty world
-  } else {
-    return Fail(2, "unknown scene \"" + opt.scene + "\"");
-  }
-
-  Trace trace;
-  if (!opt.trace.empty() && !trace.Open(opt.trace, opt.traceEvery, error)) return Fail(2, error);
-
-  long long frames = 0;
-  while (!Application::quitRequested() && !Input::QuitRequested()) {
-    if (opt.frames && frames >= *opt.frames) break;
-    if (opt.seconds && Time::unscaledTime() >= *opt.seconds - 1e-9) break;
-    scenario.PlayDue(Time::unscaledTime());
-    if (Application::quitRequested()) break;
-    world.Tick(opt.dt);
-    ++frames;
-    trace.Frame(Time::frameCount(), Time::unscaledTime(), Time::timeScale());
-  }
-  trace.Close();
+  AudioDevice::Init(Application::headless());
+  const int status = RunGame(opt, scenario);
   Log::Close();
-  return Application::exitStatus();
+  AudioDevice::Shutdown();
+  return status;
 }

@@ -280,6 +280,12 @@ namespace {
 class AudioFrameSystem final : public EngineSystem {
  public:
   void EndFrame(float unscaledDt) override { AudioDevice::Advance(unscaledDt); }
+  void OnApplicationPause(bool paused) override {
+    if (paused)
+      AudioDevice::PauseAll();
+    else
+      AudioDevice::ResumeAll();
+  }
 };
 }  // namespace
 

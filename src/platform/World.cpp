@@ -433,6 +433,7 @@ void World::RemoveSystem(EngineSystem* system) {
 }
 
 void World::SendApplicationPause(bool paused) {
+  for (EngineSystem* s : systems_) s->OnApplicationPause(paused);
   const size_t n = live_.size();
   for (size_t i = 0; i < n; ++i)
     if (Behaviour* b = live_[i]) b->OnApplicationPause(paused);
