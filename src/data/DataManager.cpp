@@ -9,6 +9,7 @@
 #include "platform/Application.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/Readouts.h"
 #include "platform/Resources.h"
 #include "platform/Settings.h"
@@ -42,8 +43,8 @@ template <class Root, class Parse>
 bool LoadTable(const char* path, Root& out, Parse parse) {
   const std::optional<std::string> text = Resources::LoadText(path);
   if (!text) {
-    Application::Fatal(DataManager::kExitBadData, "data table \"%s\" (%s) cannot be read", path,
-                       Resources::FilePath(path).c_str());
+    Application::Fatal(DataManager::kExitBadData, "data table \"%s\" cannot be read (%s/%s.json)", path,
+                       Paths::AssetDir().c_str(), path);
     return false;
   }
   std::string error;

@@ -98,17 +98,16 @@ void Build(std::string_view requested) {
     if (c == '-') c = '_';
   }
   if (posix.empty()) posix = "en_US";
-  // Western digits everywhere: the read-outs' font and the stamp parser expect them.
   icu::Locale loc(posix.c_str());
   if (loc.isBogus()) {
     Log::Warn("culture \"%s\" is not known; using en-US", posix.c_str());
     loc = icu::Locale("en_US");
   }
   UErrorCode status = U_ZERO_ERROR;
-  loc.setKeywordValue("numbers", "latn", status);
-
   auto f = std::make_unique<Formatters>();
   f->name = loc.toLanguageTag<std::string>(status);
+  // Western digits everywhere: the read-outs' font and the stamp parser expect them.
+  loc.setKeywordValue("numbers", "latn", status);
   f->n0 = MakeNumber(loc, 1, 0, true);
   f->f2 = MakeNumber(loc, 1, 2, false);
   f->d2 = MakeNumber(loc, 2, 0, false);

@@ -25,20 +25,28 @@ struct Store {
   std::string path;  // empty for the in-memory fallback
 };
 
-Store gStore;
-
 void Finalize(sqlite3_stmt*& s) {
   sqlite3_finalize(s);
   s = nullptr;
 }
 
-void CloseStore() {
-  Finalize(gStore.get);
-  Finalize(gStore.put);
-  Finalize(gStore.del);
-  if (gStore.db) sqlite3_close(gStore.db);
-  gStore = Store{};
+void Close(Store& s) {
+  Finalize(s.get);
+  Finalize(s.put);
+  Finalize(s.del);
+  if (s.db) sqlite3_close(s.db);
+  s = Store{};
 }
+
+// Closed at exit too, which folds the write-ahead log into prefs.sqlite.
+struct OpenStore {
+  Store s;
+  ~OpenStore() { Close(s); }
+};
+OpenStore gOpen;
+Store& gStore = gOpen.s;
+
+void CloseStore() { Close(gStore); }
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 

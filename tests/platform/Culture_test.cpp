@@ -54,7 +54,7 @@ TEST_F(CultureTest, CultureFollowsLcAllThenLangAndDefaultsToEnUs) {
   }
   ScopedEnv a("LC_ALL", "de_DE.UTF-8");
   Culture::Set("");
-  EXPECT_EQ(Culture::Name(), "de-DE-u-nu-latn");
+  EXPECT_EQ(Culture::Name(), "de-DE");
   EXPECT_EQ(Culture::FormatN0(1234567), "1.234.567");
 }
 
