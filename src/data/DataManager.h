@@ -1,10 +1,7 @@
-// The keeper of the player's progress: owned cars and their levels, the car
-// in use, red cubes (earned currency) and blue cubes (play energy, refilled
-// over real time), plus the three data tables and the environment values.
-// A singleton behaviour in the game scene; every window, the car and the HUD
-// reach it through `instance`. Reads the tables from Data/, the pass phrase
-// from the settings, progress from the encrypted store; writes every change
-// to the store before the operation returns.
+// Owns the player's progress (cars and levels, car in use, red and blue cubes
+// with their real-time refill) and the three data tables. A singleton behaviour
+// of the game scene, reached through `instance` by the car, HUD and windows.
+// Reads Data/ tables, the pass phrase setting and the encrypted store.
 #pragma once
 
 #include <optional>

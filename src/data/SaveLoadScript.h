@@ -1,8 +1,7 @@
-// The encrypted side of the preference store: each logical key is replaced
-// by the UTF-8 text of its MD5 digest and each value is Triple DES (two-key,
-// ECB, PKCS#7) under the caller's secret, written as Base64. The format must
-// never change, or stored progress becomes unreadable. Called by DataManager
-// with its secret; reads and writes PrefsStore.
+// The encrypted side of the store: a key becomes the UTF-8 text of its MD5, a
+// value two-key Triple DES (ECB, PKCS#7) under the caller's secret, as Base64.
+// The format never changes, or stored progress becomes unreadable. Called by
+// DataManager with its secret; reads and writes PrefsStore.
 #pragma once
 
 #include <optional>

@@ -1,8 +1,7 @@
-// The player's culture: number texts ("{0:N0}", "{0:F2}", "{0:00}") and the
-// general date-and-time text (short date, a blank, long time) that the
-// refill stamp is written and read back in. The culture follows LC_ALL, then
-// LANG, and is en-US when neither names one. Called by the progress keeper
-// and the windows' read-outs; ICU stays behind this file.
+// The player's culture (LC_ALL, else LANG, else en-US): the number texts
+// "{0:N0}", "{0:F2}", "{0:00}" and the general date-and-time text the refill
+// stamp is written and read in. Called by the progress keeper and the
+// windows' read-outs; ICU stays behind this file.
 #pragma once
 
 #include <cstdint>

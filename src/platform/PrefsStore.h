@@ -1,11 +1,7 @@
 // The key-value settings store: string and int values under byte-string keys
-// (any bytes, U+0000 and control characters included), kept in
-// "prefs.sqlite" in the data dir. Called by SaveLoadScript and by the parts
-// that keep plain settings; SQLite stays behind this file.
-//
-// Every Set is committed (WAL, synchronous FULL) before it returns, so a
-// killed process loses nothing it had written. Flush folds the write-ahead
-// log into the main file.
+// (U+0000 and control characters kept), in "prefs.sqlite" of the data dir;
+// every Set is durable (WAL, synchronous FULL) when it returns. Called by
+// SaveLoadScript and the owners of plain settings; SQLite stays behind it.
 #pragma once
 
 #include <string>
