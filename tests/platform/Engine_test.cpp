@@ -68,6 +68,7 @@ DL_REGISTER_COMPONENT(ChainWaker);
 namespace {
 
 using test::Calls;
+using test::WorldTest;
 
 TEST_F(WorldTest, ActivationNestedInAwakeReachesEveryObject) {
   // Each object has inactive siblings after it so the outer walks still have work left.
