@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/RectMask.h"
 #include "platform/RectTransform.h"
+#include "platform/Scenario.h"
 #include "platform/UiGraphic.h"
 
 namespace dl {
@@ -121,11 +122,13 @@ GameObject* UiEvents::Raycast(Vec2 p) {
 UiEvents::UiEvents(World& world) : world_(world) {
   world_.AddSystem(this);
   Input::SetPointerDispatcher([this](const InputEvent& e) { Handle(e); });
+  Scenario::SetClickHandler([](const std::string& name) { return ClickByName(name); });
 }
 
 UiEvents::~UiEvents() {
   world_.RemoveSystem(this);
   Input::SetPointerDispatcher(nullptr);
+  Scenario::SetClickHandler(nullptr);
 }
 
 UiEvents::Ref UiEvents::MakeRef(GameObject* g) { return g ? Ref{g, g->instanceId()} : Ref{}; }
@@ -242,13 +245,14 @@ void UiEvents::OnSceneUnloaded(Scene&) {
 
 bool UiEvents::ClickByName(const std::string& name) {
   GameObject* g = World::Exists() ? World::Get().FindActive(name) : nullptr;
+  // The caller reports a refusal; the reason goes to the debug level.
   if (!g || !(g->GetComponent<RectTransform>() || g->GetComponentInParent<Canvas>())) {
-    Log::Warn("click: no active interface object \"%s\"", name.c_str());
+    Log::Debug("click: no active interface object \"%s\"", name.c_str());
     return false;
   }
   const UiRect r = RectTransform::FrameOf(*g).ScreenRect();
   if (r.empty()) {
-    Log::Warn("click: \"%s\" has no area on screen", name.c_str());
+    Log::Debug("click: \"%s\" has no area on screen", name.c_str());
     return false;
   }
   InputEvent e{InputEventType::PointerDown};

@@ -80,8 +80,8 @@ class UiEvents : public EngineSystem {
  public:
   static constexpr int kMaxPointers = 10;
 
-  // Joins the world's systems and installs itself as the input's pointer
-  // dispatcher; the destructor undoes both.
+  // Joins the world's systems, installs itself as the input's pointer
+  // dispatcher and as the scenario's "click"; the destructor undoes all three.
   explicit UiEvents(World& world);
   ~UiEvents() override;
   UiEvents(const UiEvents&) = delete;

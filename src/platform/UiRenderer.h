@@ -3,13 +3,14 @@
 // siblings under later ones), as textured triangles from two atlases (the
 // sprites and the glyphs) in one dynamic vertex buffer. Build() makes the
 // frame's triangles on the CPU and needs no window; DrawOverlay() also
-// draws them with GL and is called by the 3D renderer's overlay hook after
-// the scene, with a GL context current. GL lives in the .cpp alone.
+// draws them with GL: the 3D renderer calls it after the scene
+// (Renderer::AddOverlay). GL lives in the .cpp alone.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "platform/Renderer.h"
 #include "platform/UiDrawList.h"
 
 namespace dl {
@@ -17,10 +18,10 @@ namespace dl {
 class Canvas;
 class GameObject;
 
-class UiRenderer {
+class UiRenderer : public RenderOverlay {
  public:
   UiRenderer();
-  ~UiRenderer();  // GPU objects are left to the context (call ReleaseGl while it exists)
+  ~UiRenderer() override;  // GPU objects are left to the context (call ReleaseGl while it exists)
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
 
@@ -29,7 +30,7 @@ class UiRenderer {
   const UiDrawList& Build(int widthPx, int heightPx);
   // The overlay hook: Build, upload what changed, draw. GL state it touches
   // (blend, depth test, face culling, scissor) is put back afterwards.
-  void DrawOverlay(int widthPx, int heightPx);
+  void DrawOverlay(int widthPx, int heightPx) override;
   // Frees the GPU objects; the context must be current.
   void ReleaseGl();
   int lastDrawCalls() const { return drawCalls_; }

@@ -1,13 +1,12 @@
 // The interface toolkit, driven through the real frame: layout numbers,
 // pointer dispatch from the input queue, buttons, scroll views, the
-// animator, text layout caching, image fills, sprites and SDL input.
+// animator, text layout caching, image fills and sprites.
 #include <gtest/gtest.h>
-
-#include <SDL2/SDL.h>
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,14 +20,17 @@
 #include "platform/ObjectJson.h"
 #include "platform/RectMask.h"
 #include "platform/RectTransform.h"
+#include "platform/Renderer.h"
+#include "platform/Scenario.h"
 #include "platform/Scene.h"
+#include "platform/Screenshot.h"
 #include "platform/ScrollRect.h"
-#include "platform/SdlInput.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 #include "platform/UiEvents.h"
 #include "platform/UiRenderer.h"
 #include "platform/UiSprites.h"
+#include "platform/Window.h"
 #include "platform/World.h"
 
 namespace dl {
@@ -335,6 +337,16 @@ TEST_F(UiTest, ClickByNameTravelsTheInputPathToTheNamedButton) {
   EXPECT_FALSE(UiEvents::ClickByName("NoSuchButton"));
   btn->SetActive(false);
   EXPECT_FALSE(UiEvents::ClickByName("PlayBtn"));
+
+  // A scenario's "click" step comes here too.
+  btn->SetActive(true);
+  world.FindActive("Cover")->SetActive(false);
+  Scenario scenario;
+  std::string error;
+  ASSERT_TRUE(scenario.Parse(R"([{"at": 0, "click": "PlayBtn"}])", "test", error)) << error;
+  scenario.PlayDue(0);
+  Frame();
+  EXPECT_EQ(clicks, 2);
 }
 
 TEST_F(UiTest, AWindowWrittenInASceneFileLaysOutAndClicks) {
@@ -694,62 +706,68 @@ TEST_F(UiTest, SpritesArePaintedByCodeAndUnknownNamesFallBackToWhiteOnce) {
   EXPECT_EQ(Log::WarningCount() - before, 1);
 }
 
-// ---- SDL input -----------------------------------------------------------------------
 
-SDL_Event Mouse(Uint32 type, int x, int y) {
-  SDL_Event e{};
-  e.type = type;
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.x = x;
-  e.button.y = y;
-  return e;
-}
-SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
-  SDL_Event e{};
-  e.type = type;
-  e.tfinger.fingerId = id;
-  e.tfinger.x = x;
-  e.tfinger.y = y;
-  return e;
-}
-SDL_Event KeyDown(SDL_Keycode k) {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.keysym.sym = k;
-  return e;
-}
+// ---- on a display -------------------------------------------------------------
 
-TEST_F(UiTest, SdlMouseAndFingersBecomePointersAndKeysBecomeKeyDowns) {
-  SdlInput::Reset();
-  Box(canvas, "Pad", {0, 0}, {1080, 1920});
-  // A 540 x 960 window on a 1080 x 1920 drawable: mouse coordinates double, y flips.
-  EXPECT_TRUE(SdlInput::Translate(Mouse(SDL_MOUSEBUTTONDOWN, 100, 160), 540, 960));
-  EXPECT_TRUE(SdlInput::Translate(Finger(SDL_FINGERDOWN, 77, 0.5f, 0.25f), 540, 960));  // the mouse holds pointer 0
-  EXPECT_TRUE(SdlInput::Translate(KeyDown(SDLK_AC_BACK), 540, 960));
-  EXPECT_TRUE(SdlInput::Translate(KeyDown(SDLK_r), 540, 960));
-  EXPECT_FALSE(SdlInput::Translate(KeyDown(SDLK_q), 540, 960));
-  SDL_Event touchMouse = Mouse(SDL_MOUSEBUTTONDOWN, 1, 1);
-  touchMouse.button.which = SDL_TOUCH_MOUSEID;  // SDL's mouse copy of a finger
-  EXPECT_FALSE(SdlInput::Translate(touchMouse, 540, 960));
-  Frame();
-  EXPECT_TRUE(Input::PrimaryPointerDown());
-  EXPECT_EQ(Input::PointerPosition(), Vec2(200, 1920 - 320));
-  EXPECT_TRUE(events->pointerHeld(1));
-  EXPECT_TRUE(Input::GetKeyDown(Key::Escape));
-  EXPECT_TRUE(Input::GetKeyDown(Key::R));
-  Frame();
-  EXPECT_FALSE(Input::GetKeyDown(Key::Escape));  // only in the frame it went down
+TEST(UiOnDisplay, TheOverlayDrawsImagesAndTextOverTheScene) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
+  World world;
+  Window window;
+  WindowConfig cfg;
+  cfg.maxFps = 0;
+  ASSERT_TRUE(window.Open(cfg));
+  auto renderer = std::make_unique<Renderer>();
+  world.AddSystem(renderer.get());
+  UiRenderer ui;
+  renderer->AddOverlay(&ui);
 
-  EXPECT_TRUE(SdlInput::Translate(Finger(SDL_FINGERUP, 77, 0.5f, 0.25f), 540, 960));
-  EXPECT_TRUE(SdlInput::Translate(Mouse(SDL_MOUSEBUTTONUP, 100, 160), 540, 960));
-  // With the mouse up, the next finger is the primary pointer.
-  EXPECT_TRUE(SdlInput::Translate(Finger(SDL_FINGERDOWN, 78, 0.1f, 0.9f), 540, 960));
-  Frame();
-  EXPECT_TRUE(events->pointerHeld(0));
-  EXPECT_FALSE(events->pointerHeld(1));
-  EXPECT_NEAR(Input::PointerPosition().x, 108, 1e-3);
-  EXPECT_NEAR(Input::PointerPosition().y, 192, 1e-3);
-  EXPECT_EQ(log, (Strings{"down:Pad", "down:Pad", "up:Pad", "click:Pad", "up:Pad", "click:Pad", "down:Pad"}));
+  GameObject* canvas = world.CreateObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  auto rect = [&](GameObject* parent, Vec2 aMin, Vec2 aMax, Vec2 pos, Vec2 size) {
+    GameObject* g = world.CreateChild(*parent, "W");
+    auto* rt = g->AddComponent<RectTransform>();
+    rt->anchorMin = aMin;
+    rt->anchorMax = aMax;
+    rt->anchoredPosition = pos;
+    rt->sizeDelta = size;
+    return g;
+  };
+  rect(canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0})->AddComponent<Image>()->color = {1, 0, 0, 1};
+  rect(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200})->AddComponent<Image>();
+  Image* half = rect(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -400}, {400, 100})->AddComponent<Image>();
+  half->color = {0, 0, 1, 1};
+  half->type = ImageType::Filled;
+  half->fillAmount = 0.5f;
+  Text* label = rect(canvas, {0, 1}, {0, 1}, {200, -100}, {400, 200})->AddComponent<Text>();
+  label->text = "88";
+  label->fontSize = 120;
+  label->color = {0, 1, 0, 1};
+
+  window.PollEvents();
+  world.Tick(1.0f / 60);
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(Screenshot::ReadPixels(window.widthPx(), window.heightPx(), rgb));
+  const int w = window.widthPx(), h = window.heightPx();  // 540 x 960: half the reference size
+  auto at = [&](int x, int yFromTop) {
+    const size_t i = (static_cast<size_t>(yFromTop) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+    return Vec3(rgb[i], rgb[i + 1], rgb[i + 2]) / 255.0f;
+  };
+  EXPECT_GT(at(5, 5).x, 0.95f);                 // the red backdrop
+  EXPECT_GT(at(w / 2, h / 2).y, 0.95f);         // the white box in the middle
+  EXPECT_GT(at(w / 2 - 60, h / 2 + 200).z, 0.95f);  // the gauge's filled left half
+  EXPECT_GT(at(w / 2 + 60, h / 2 + 200).x, 0.95f);  // its empty right half shows the backdrop
+  int green = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (at(x, y).y > 0.8f && at(x, y).x < 0.3f) ++green;
+  EXPECT_GT(green, 200);  // the digits
+  EXPECT_GT(ui.lastDrawCalls(), 1);  // sprites and glyphs
+  renderer->RemoveOverlay(&ui);
+  ui.ReleaseGl();
+  world.RemoveSystem(renderer.get());
+  renderer.reset();
+  window.Close();
+  Input::Reset();
 }
 
 }  // namespace
