@@ -185,8 +185,7 @@ void Animator::Enter(int index) {
   ended_ = false;
   needsReset_ = false;
   ++playSerial_;
-  Apply((*states_)[static_cast<size_t>(index)], 0, false);
-  activeDue_ = true;
+  Apply((*states_)[static_cast<size_t>(index)], 0);
 }
 
 const std::string& Animator::GetCurrentClipName() const {
@@ -215,10 +214,7 @@ void Animator::OnEnable() {
 
 void Animator::OnDisable() { needsReset_ = true; }
 
-void Animator::Update() {
-  if (activeDue_ && current_ >= 0) Apply((*states_)[static_cast<size_t>(current_)], time_, true);
-  Advance((unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()) * speed);
-}
+void Animator::Update() { Advance((unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()) * speed); }
 
 void Animator::Advance(float dt) {
   std::shared_ptr<const States> keep;  // listeners may add states meanwhile
@@ -229,12 +225,12 @@ void Animator::Advance(float dt) {
     const AnimatorState& s = (*keep)[static_cast<size_t>(current_)];
     time_ += dt;
     if (time_ < s.length) {
-      Apply(s, time_, true);
+      Apply(s, time_);
       return;
     }
     const float over = time_ - s.length;
     time_ = s.length;
-    Apply(s, s.length, true);
+    Apply(s, s.length);
     const unsigned serial = playSerial_;
     onClipEnd.Invoke(s.clip);
     if (playSerial_ != serial) return;  // a listener chose what plays next
@@ -248,7 +244,7 @@ void Animator::Advance(float dt) {
       Play(s.next);  // reports the unknown state
     } else if (s.loop && s.length > 0) {
       time_ = std::fmod(over, s.length);
-      Apply(s, time_, true);
+      Apply(s, time_);
       return;
     }
     ended_ = true;
@@ -256,10 +252,8 @@ void Animator::Advance(float dt) {
   }
 }
 
-void Animator::Apply(const AnimatorState& s, float t, bool withActive) {
-  if (withActive) activeDue_ = false;
+void Animator::Apply(const AnimatorState& s, float t) {
   for (const AnimatorTrack& track : s.tracks) {
-    if (track.property == AnimatedProperty::Active && !withActive) continue;
     GameObject* target = track.path.empty() ? &gameObject() : gameObject().Find(track.path);
     if (!target) {
       if (std::find(warned_.begin(), warned_.end(), track.path) == warned_.end()) {

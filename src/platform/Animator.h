@@ -1,11 +1,12 @@
-// Named animation states of an interface object: each state plays a clip of
-// a given length that moves children's anchored positions and sizes, scales
-// them, fades their graphics' colours and switches them on and off; when the
-// clip ends the animator tells its clip-end listeners (with the clip's name)
-// and goes on to the state's next state, loops, or holds the last pose.
-// States come from a states file named by `controller` (and/or AddState).
-// Runs in the frame's updates on unscaled time unless `unscaledTime` is off,
-// so windows animate the same during slow motion and time-scale 0.
+// Named animation states of an interface object, from a states file
+// (`controller`) or AddState: clips that move, size, scale, colour and
+// switch on and off its children. Runs in the frame's updates on unscaled
+// time (unless `unscaledTime` is off); game code plays states by name.
+//
+// When a clip ends the animator tells its clip-end listeners (with the
+// clip's name), then enters the state's next state, loops, or holds the
+// last pose. Unscaled time: windows animate the same during slow motion and
+// at time scale 0.
 //
 // A states file ("Anim/ResultWindow" = assets/Anim/ResultWindow.json):
 //   { "default": "CountDown",
@@ -80,8 +81,7 @@ class Animator : public Behaviour {
 
   void AddState(AnimatorState state);
   bool HasState(std::string_view name);
-  // Enters a state from its start and shows its first pose at once (the
-  // active flags of its objects follow at the animator's next update). False
+  // Enters a state from its start and shows its first pose at once. False
   // (with a warning once per name) for an unknown state.
   bool Play(std::string_view stateName);
   // The current state's clip name ("" before any state).
@@ -108,10 +108,7 @@ class Animator : public Behaviour {
   void EnsureLoaded();
   int IndexOf(std::string_view name) const;
   void Enter(int index);
-  // `withActive` false leaves the active flags for the next update: Play and
-  // OnEnable run inside activation walks, where switching objects on and
-  // off is not safe.
-  void Apply(const AnimatorState& s, float t, bool withActive);
+  void Apply(const AnimatorState& s, float t);
 
   std::shared_ptr<const States> states_ = std::make_shared<const States>();
   std::string fileDefault_;
@@ -120,7 +117,6 @@ class Animator : public Behaviour {
   float time_ = 0;
   bool ended_ = false;
   bool needsReset_ = true;  // enter the default state when next enabled
-  bool activeDue_ = false;  // the current pose's active flags wait for the next update
   unsigned playSerial_ = 0;
   std::vector<std::string> warned_;  // unknown states and missing paths already reported
 };

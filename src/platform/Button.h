@@ -1,8 +1,9 @@
-// A pressable button: a click is a release over the same button after a
-// press on it, with no drag in between, while it is interactable. Its
-// listeners are added by code (onClick.AddListener). It tints its target
-// graphic while pressed or not interactable. Pointer events reach it
-// through UiEvents; it needs a ray-cast target graphic on it or below it.
+// A pressable button: pointer events from UiEvents make a click (a release
+// over it after a press on it, no drag between, while interactable) that
+// calls the listeners game code added (onClick.AddListener).
+//
+// It tints its target graphic while pressed or not interactable, and needs
+// a ray-cast target graphic on it or below it.
 #pragma once
 
 #include "platform/Behaviour.h"

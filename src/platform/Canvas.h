@@ -1,8 +1,9 @@
-// The root of an interface tree drawn over the 3D view. It fills the screen
-// and maps its 1080 x 1920 reference pixels to screen pixels. The renderer
-// and the pointer events walk the enabled root canvases, lowest sortOrder
-// first (drawn first, hit last). A Canvas below another Canvas is laid out
-// and drawn as an ordinary part of the outer one.
+// The root of an interface tree drawn over the 3D view: fills the screen and
+// maps its 1080 x 1920 reference pixels to screen pixels. The renderer and
+// the pointer events walk the enabled root canvases by sortOrder.
+//
+// A Canvas below another Canvas is laid out and drawn as an ordinary part
+// of the outer one.
 #pragma once
 
 #include <vector>

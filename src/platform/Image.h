@@ -1,8 +1,9 @@
-// A picture widget: a sprite of the interface atlas (UiSprites) drawn in its
-// rectangle, tinted by its colour; plain, 9-sliced, or filled partway
-// (horizontal, vertical or radial gauges; a horizontal or vertical fill of a
-// sprite with slice borders keeps its ends, as a rounded bar cut short). With raycastTarget on it takes
-// pointer events. Drawn by the interface renderer; game code sets its fields.
+// A picture widget: a sprite (UiSprites) in its rectangle, tinted by its
+// colour; plain, 9-sliced or filled partway (gauges). With raycastTarget on
+// it takes pointer events. Game code sets it; the interface renderer draws it.
+//
+// A horizontal or vertical fill of a sprite with slice borders keeps its
+// ends, as a rounded bar cut short.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
-// The rectangle of an interface object: where it sits inside its parent's
-// rectangle (anchors, pivot, anchored position, size) in reference pixels.
-// The renderer, the pointer events and game code read the computed frame.
+// The rectangle of an interface object: anchors, pivot, anchored position
+// and size in its parent's rectangle, in reference pixels. Scene files and
+// game code set it; the renderer, pointer events and game code read frames.
+//
 // The object's transform scale (x, y) scales it about its pivot; its
 // transform position and rotation are not used by the interface.
 #pragma once

@@ -1,8 +1,8 @@
-// A vertical scroll view: dragging anywhere over it (its own ray-cast image
-// or any row inside) moves its content rectangle up and down, clamped so
-// the content never leaves the viewport's edges, and it glides on after a
-// flick when inertia is on. Put a RectMask on the viewport to clip the rows.
-// Uses unscaled time: it scrolls the same during slow motion or a pause.
+// A vertical scroll view: drags from UiEvents (on its own ray-cast image or
+// any row inside) move its content rectangle, clamped to the viewport's
+// edges, gliding on after a flick when inertia is on (unscaled time).
+//
+// Put a RectMask on the viewport to clip the rows.
 #pragma once
 
 #include "platform/Behaviour.h"

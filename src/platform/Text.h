@@ -1,9 +1,10 @@
-// A text widget: a UTF-8 string in DejaVu Sans (or Bold) at a size in
-// reference pixels, aligned in its rectangle, optionally wrapped and with a
-// dark outline for reading over the 3D view. The glyph layout is kept and
-// made again only when something that shapes it changes (the text, size,
-// style, wrap width, the screen scale): an unchanged text costs no
-// allocation and no font work. Drawn by the interface renderer.
+// A text widget: a UTF-8 string in DejaVu Sans (or Bold), aligned in its
+// rectangle, optionally wrapped, with a dark outline for reading over the 3D
+// view. Game code sets it; the interface renderer lays it out and draws it.
+//
+// The layout is made again only when something that shapes it changes (the
+// text, size, style, wrap width, the screen scale): an unchanged text costs
+// no allocation and no font work.
 #pragma once
 
 #include <string>

@@ -1,8 +1,7 @@
-// Pointer events for the interface: the engine system that takes every
-// pointer event of the input queue (mouse, fingers, scenario steps alike),
-// finds the topmost ray-cast target under it and delivers press, release,
-// click and drag to the behaviours that handle them. The World runs it in
-// the input phase of each frame; the lead's start-up creates one.
+// Pointer events for the interface: an engine system that takes every
+// pointer event of the input queue (mouse, fingers, scenario steps alike) in
+// the frame's input phase and delivers press, release, click and drag to the
+// behaviours under the topmost ray-cast target. The runner creates one.
 //
 // Delivery. A press goes to the topmost active, enabled UiGraphic with
 // raycastTarget on whose rectangle holds the point (the last one drawn:

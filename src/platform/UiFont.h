@@ -1,8 +1,7 @@
-// Text faces and the glyph atlas: DejaVu Sans and DejaVu Sans Bold (from
-// fonts-dejavu-core) opened through SDL2_ttf at the pixel sizes texts ask
-// for; each glyph is rasterised once into a CPU alpha atlas that the
-// interface renderer uploads. Works without a window. Text widgets call it
-// when their text changes; nothing here runs for unchanged texts.
+// Text faces and the glyph atlas: DejaVu Sans (and Bold) from
+// fonts-dejavu-core through SDL2_ttf, each glyph rasterised once into a CPU
+// alpha atlas. Text widgets call it when their text changes; the interface
+// renderer uploads the atlas. Works without a window.
 #pragma once
 
 #include <cstdint>

@@ -77,7 +77,7 @@ struct UiRenderer::Gl {
 
 namespace {
 
-const char* kVertexBody = R"(
+const char* kVertexSrc = R"(#version 300 es
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_col;
@@ -91,7 +91,7 @@ void main() {
 }
 )";
 
-const char* kFragmentBody = R"(
+const char* kFragmentSrc = R"(#version 300 es
 precision mediump float;
 in vec2 v_uv;
 in vec4 v_col;
@@ -100,11 +100,9 @@ out vec4 o_col;
 void main() { o_col = texture(u_tex, v_uv) * v_col; }
 )";
 
-GLuint Compile(GLenum kind, const char* body) {
-  const char* version = epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\n";
-  const char* parts[2] = {version, body};
+GLuint Compile(GLenum kind, const char* src) {
   const GLuint s = glCreateShader(kind);
-  glShaderSource(s, 2, parts, nullptr);
+  glShaderSource(s, 1, &src, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -132,9 +130,13 @@ GLuint MakeTexture(GLint internalFormat, GLenum format, int size, const void* pi
 }
 
 bool InitGl(UiRenderer::Gl& gl, size_t vertexCapacity) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexBody);
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentBody);
-  if (!vs || !fs) return false;
+  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexSrc);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentSrc);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return false;
+  }
   gl.program = glCreateProgram();
   glAttachShader(gl.program, vs);
   glAttachShader(gl.program, fs);

@@ -1,10 +1,11 @@
-// Draws the interface over the 3D view: every enabled root canvas, lowest
-// sortOrder first, each in hierarchy order (parents under children, earlier
-// siblings under later ones), as textured triangles from two atlases (the
-// sprites and the glyphs) in one dynamic vertex buffer. Build() makes the
-// frame's triangles on the CPU and needs no window; DrawOverlay() also
-// draws them with GL: the 3D renderer calls it after the scene
-// (Renderer::AddOverlay). GL lives in the .cpp alone.
+// Draws the interface over the 3D view as the renderer's overlay: every
+// enabled root canvas by sortOrder, each in hierarchy order, as textured
+// triangles from two atlases (sprites, glyphs) in one dynamic vertex buffer.
+// The 3D renderer calls DrawOverlay after the scene (Renderer::AddOverlay).
+//
+// Parents draw under their children, earlier siblings under later ones.
+// Build() makes the frame's triangles on the CPU and needs no window; GL
+// lives in the .cpp alone.
 #pragma once
 
 #include <memory>

@@ -1,8 +1,8 @@
-// The interface's pictures, drawn by code into one atlas at start-up (no
-// image files): plain and rounded panels, cube and coin icons, gauges, two
-// styles of digits, button icons. CPU pixels, premultiplied RGBA8; the
-// interface renderer uploads them when a GL context exists. Images name
-// their sprite; an unknown name logs once and draws as "white".
+// The interface's pictures, painted by code into one CPU atlas on first use
+// (no image files). Images name their sprite (an unknown name logs once and
+// draws as "white"); the interface renderer uploads the atlas to GL.
+//
+// Premultiplied RGBA8.
 //
 // Sprites (all white unless a colour is named, so an Image's colour tints them):
 //   white            plain square

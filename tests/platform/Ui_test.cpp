@@ -517,9 +517,8 @@ TEST_F(UiTest, AnimatorEndsClipsWithAnEventAndMovesToTheNextState) {
   win->SetActive(false);
   win->SetActive(true);
   EXPECT_EQ(ani->currentStateName(), "CountDown");
-  EXPECT_EQ(count->GetComponent<RectTransform>()->anchoredPosition, Vec2(0, 0));  // the first pose at once
-  Frame(0);
-  EXPECT_TRUE(count->activeSelf());  // its active flags with the next update
+  EXPECT_EQ(count->GetComponent<RectTransform>()->anchoredPosition, Vec2(0, 0));  // the first pose at once,
+  EXPECT_TRUE(count->activeSelf());  // switched on again from inside the window's activation
   win->SetActive(false);
   EXPECT_TRUE(ani->Play("Result_ResultOn"));
   win->SetActive(true);
