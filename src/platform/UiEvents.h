@@ -77,7 +77,7 @@ class IEndDragHandler {
 
 class UiEvents : public EngineSystem {
  public:
-  static constexpr int kMaxPointers = 10;
+  static constexpr int kMaxPointers = 16;  // pointer ids 0 (mouse) and up (fingers)
 
   // Joins the world's systems, installs itself as the input's pointer
   // dispatcher and as the scenario's "click"; the destructor undoes all three.

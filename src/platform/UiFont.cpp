@@ -33,6 +33,15 @@ struct State {
   uint32_t generation = 1;
   int dirtyFirst = UiFont::kAtlasSize, dirtyEnd = 0;
   int rasterised = 0;
+  bool ownsTtf = false;  // our TTF_Init, to undo
+
+  ~State() {  // at exit: hand the fonts back
+    for (FaceEntry& f : faces) {
+      if (f.font && f.font != f.plain) TTF_CloseFont(f.font);
+      if (f.plain) TTF_CloseFont(f.plain);
+    }
+    if (ownsTtf) TTF_Quit();
+  }
 };
 
 State& S() {
@@ -44,7 +53,8 @@ bool EnsureInit() {
   State& s = S();
   if (!s.triedInit) {
     s.triedInit = true;
-    s.initOk = TTF_WasInit() != 0 || TTF_Init() == 0;
+    s.initOk = TTF_Init() == 0;  // counted: TTF_Quit at exit undoes this one
+    s.ownsTtf = s.initOk;
     if (!s.initOk) Log::Error("interface text: SDL_ttf cannot start: %s", TTF_GetError());
     s.faces.reserve(kMaxFaces);
     s.glyphs.reserve(1024);

@@ -156,13 +156,14 @@ void BlitGlyph(Picture& pic, SDL_Surface* s, Color c, float scale, Vec2 offset) 
 // Bold digits from DejaVu Sans Bold with a dark outline; the segment style
 // when the font cannot be opened.
 bool FontDigits(std::vector<Picture>& out) {
-  if (TTF_WasInit() == 0 && TTF_Init() != 0) return false;
+  if (TTF_Init() != 0) return false;  // counted; undone below
   constexpr int kSize = 96, kOutlinePx = 7;
   TTF_Font* fill = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", kSize);
   TTF_Font* edge = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", kSize);
   if (!fill || !edge) {
     if (fill) TTF_CloseFont(fill);
     if (edge) TTF_CloseFont(edge);
+    TTF_Quit();
     return false;
   }
   TTF_SetFontOutline(edge, kOutlinePx);
@@ -183,6 +184,7 @@ bool FontDigits(std::vector<Picture>& out) {
   }
   TTF_CloseFont(fill);
   TTF_CloseFont(edge);
+  TTF_Quit();
   return true;
 }
 
