@@ -8,9 +8,10 @@
 //   [SECTION] Physics: the engine system and the component hooks
 //
 // How the pieces map onto Bullet:
-// - A Rigidbody is one btRigidBody whose shape is a compound of the enabled
-//   box and sphere colliders (not triggers) on the body's own object, with
-//   its centre of mass at their volume-weighted centre.
+// - A Rigidbody is one btRigidBody whose shape is made of the enabled box
+//   and sphere colliders (not triggers) on the body's own object: the one
+//   shape itself, or a compound of several, with the centre of mass at their
+//   volume-weighted centre.
 // - Every other enabled collider (triggers, meshes, colliders without a body
 //   on their object) is a static btCollisionObject that follows its
 //   transform; triggers take no contact response.
@@ -91,6 +92,8 @@ struct PhysicsNode {
 
 struct ColliderEntry : PhysicsNode {
   Collider* collider = nullptr;
+  const Transform* transform = nullptr;
+  int enabledSlot = -1;           // index in the world's list of enabled colliders
   BodyEntry* attached = nullptr;  // the body that counts for its pairs (nearest enabled one up)
   BodyEntry* partOf = nullptr;    // the body whose compound holds its shape (own object unused)
   bool needsPlacement = true;
@@ -103,7 +106,8 @@ struct ColliderEntry : PhysicsNode {
   ColliderShape kind = ColliderShape::Box;
   Vec3 center{0}, size{0};
   float radius = 0;
-  Vec3 scale{1};
+  Vec3 scale{1};      // lossy scale the shape was built for
+  Vec3 axisScale{1};  // lengths of the world matrix's axes then: a cheap change test
   const Mesh* meshPtr = nullptr;
   unsigned meshVersion = 0, meshRevision = ~0u;
   Vec3 scaledCenter{0};  // centre offset in the object's frame, world units
@@ -122,9 +126,9 @@ struct ColliderEntry : PhysicsNode {
 struct BodyEntry : PhysicsNode {
   Rigidbody* body = nullptr;
   btEmptyShape empty;                         // the shape while no collider gives one
-  std::unique_ptr<btCompoundShape> compound;  // null while `empty` is in use
+  std::unique_ptr<btCompoundShape> compound;  // only with two or more parts
   std::unique_ptr<btRigidBody> rigid;
-  std::vector<ColliderEntry*> parts;          // compound children, in child order
+  std::vector<ColliderEntry*> parts;          // the colliders giving its shape, in child order
   bool inWorld = false;
   bool compoundDirty = true;
   Vec3 com{0};  // from the object's pivot to the centre of mass, object frame, world units
@@ -248,6 +252,7 @@ struct Physics::Impl {
   Physics* owner = nullptr;
 
   std::vector<std::unique_ptr<ColliderEntry>> colliders;
+  std::vector<ColliderEntry*> enabledColliders;  // what a sync walks
   std::vector<std::unique_ptr<BodyEntry>> bodies;
   bool bodiesChanged = false;
   uint32_t nextId = 1;
@@ -259,8 +264,10 @@ struct Physics::Impl {
 
   Impl() {
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    broadphase.m_deferedcollide = true;  // the whole road moves each frame: one pair search per step
     world.setForceUpdateAllAabbs(false);  // the step refreshes only bodies' boxes
     colliders.reserve(1024);
+    enabledColliders.reserve(1024);
     bodies.reserve(16);
     previous.reserve(512);
     current.reserve(512);
@@ -467,13 +474,21 @@ struct Physics::Impl {
     c.needsPlacement = false;
   }
 
-  btTransform ColliderPose(const ColliderEntry& c) const {
-    const Transform& t = c.collider->transform();
-    btTransform bt;
-    bt.setRotation(Bt(t.rotation()));
-    const Vec3 origin = c.kind == ColliderShape::Mesh ? t.position() : t.TransformPoint(c.center);
-    bt.setOrigin(Bt(origin));
-    return bt;
+  // Lengths of a world matrix's axes: the scale without its signs.
+  static Vec3 AxisScale(const Mat4& m) {
+    return {glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))};
+  }
+
+  // The collider's pose from its world matrix (scale divided out).
+  static btTransform ColliderPose(const ColliderEntry& c, const Mat4& m, const Vec3& axisScale) {
+    Vec3 ax[3];
+    for (int i = 0; i < 3; ++i) {
+      const float len = axisScale[i];
+      ax[i] = len > 0 ? Vec3(m[i]) / len : Vec3(i == 0, i == 1, i == 2);
+    }
+    const Vec3 origin = c.kind == ColliderShape::Mesh ? Vec3(m[3]) : Vec3(m * Vec4(c.center, 1));
+    return btTransform(btMatrix3x3(ax[0].x, ax[1].x, ax[2].x, ax[0].y, ax[1].y, ax[2].y, ax[0].z, ax[1].z, ax[2].z),
+                       Bt(origin));
   }
 
   void SyncCollider(ColliderEntry& c) {
@@ -488,12 +503,20 @@ struct Physics::Impl {
         c.object->setCollisionFlags(flags);
       }
     }
-    const Transform& t = col.transform();
+    const Transform& t = *c.transform;
     const unsigned v = t.version();
     bool moved = !c.poseKnown || v != c.version;
-    const Vec3 scale = moved ? t.lossyScale() : c.scale;
-    const bool rebuild = ShapeChanged(c) || (moved && ScaleChanged(scale, c.scale));
-    if (rebuild) BuildShape(c, scale);
+    const Mat4& m = t.localToWorld();
+    Vec3 axisScale = c.axisScale;
+    bool rebuild = ShapeChanged(c);
+    if (moved) {
+      axisScale = AxisScale(m);
+      if (ScaleChanged(axisScale, c.axisScale)) rebuild = true;
+    }
+    if (rebuild) {
+      BuildShape(c, t.lossyScale());
+      c.axisScale = axisScale;
+    }
     c.version = v;
     c.poseKnown = true;
 
@@ -515,8 +538,8 @@ struct Physics::Impl {
       // Static objects rest: the step leaves their boxes alone and we move
       // them when their transforms change.
       c.object->forceActivationState(ISLAND_SLEEPING);
-      c.object->setWorldTransform(ColliderPose(c));
-      c.parked = false;  // joins with its pairs found at once
+      c.object->setWorldTransform(ColliderPose(c, m, axisScale));
+      c.parked = false;  // its pairs are found at the next step
       c.pairsStale = false;
       world.addCollisionObject(c.object.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
       c.inWorld = true;
@@ -532,7 +555,7 @@ struct Physics::Impl {
       c.pairsStale = true;
       moved = true;
     }
-    if (moved) c.object->setWorldTransform(ColliderPose(c));
+    if (moved) c.object->setWorldTransform(ColliderPose(c, m, axisScale));
     if (c.pairsStale) {
       c.pairsStale = false;
       Repair(c.object.get());
@@ -571,6 +594,10 @@ struct Physics::Impl {
     std::unique_ptr<btCompoundShape> old = std::move(b.compound);
     if (b.parts.empty()) {
       b.rigid->setCollisionShape(&b.empty);
+    } else if (b.parts.size() == 1) {
+      // One collider (the car's box): its shape, centred on the centre of
+      // mass, serves as it is. A compound would allocate for every new pair.
+      b.rigid->setCollisionShape(b.parts[0]->shape.get());
     } else {
       b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.parts.size()));
       for (ColliderEntry* p : b.parts) {
@@ -631,6 +658,8 @@ struct Physics::Impl {
       btVector3 inertia(0, 0, 0);
       if (b.compound) {
         b.compound->calculateLocalInertia(b.mass, inertia);
+      } else if (!b.parts.empty()) {
+        b.parts[0]->shape->calculateLocalInertia(b.mass, inertia);
       } else {
         inertia.setValue(0.1f * b.mass, 0.1f * b.mass, 0.1f * b.mass);  // a ball half a unit across
       }
@@ -684,11 +713,9 @@ struct Physics::Impl {
       bodiesChanged = false;
       for (auto& c : colliders) c->needsPlacement = true;
     }
-    for (size_t i = 0; i < colliders.size(); ++i) {
-      ColliderEntry& c = *colliders[i];
-      if (!c.enabled) continue;
-      if (c.needsPlacement) Place(c);
-      SyncCollider(c);
+    for (ColliderEntry* c : enabledColliders) {
+      if (c->needsPlacement) Place(*c);
+      SyncCollider(*c);
     }
     for (auto& b : bodies)
       if (b->enabled) SyncBody(*b);
@@ -925,12 +952,17 @@ void Physics::ColliderEnabled(Collider& c) {
     auto e = std::make_unique<ColliderEntry>();
     e->id = impl_->nextId++;
     e->collider = &c;
+    e->transform = &c.transform();
     e->trigger = c.isTrigger;
     c.entry_ = e.get();
     c.physics_ = this;
     impl_->colliders.push_back(std::move(e));
   }
   ColliderEntry& e = *c.entry_;
+  if (!e.enabled) {
+    e.enabledSlot = static_cast<int>(impl_->enabledColliders.size());
+    impl_->enabledColliders.push_back(&e);
+  }
   e.enabled = true;
   e.needsPlacement = true;
 }
@@ -939,6 +971,11 @@ void Physics::ColliderDisabled(Collider& c) {
   ColliderEntry* e = c.entry_;
   if (!e || !e->enabled) return;
   e->enabled = false;
+  auto& list = impl_->enabledColliders;
+  list[static_cast<size_t>(e->enabledSlot)] = list.back();
+  list[static_cast<size_t>(e->enabledSlot)]->enabledSlot = e->enabledSlot;
+  list.pop_back();
+  e->enabledSlot = -1;
   if (e->partOf) {
     e->partOf->compoundDirty = true;
     e->partOf = nullptr;

@@ -319,6 +319,41 @@ TEST_F(PhysicsTest, FallsUnderGravityOnceKinematicIsSwitchedOff) {
   EXPECT_NEAR(g->transform.position().y, p.y, 1e-4f);
 }
 
+// Stops its body when it reaches the catch volume, as the car does.
+class PhysicsTestCatcher : public Behaviour {
+ public:
+  DL_COMPONENT(PhysicsTestCatcher)
+  static void DescribeFields(FieldTable<PhysicsTestCatcher>&) {}
+  int caught = 0;
+  void OnTriggerEnter(Collider& other) override {
+    if (other.gameObject().layer() != Layers::GroundColl) return;
+    ++caught;
+    gameObject().GetComponent<Rigidbody>()->isKinematic = true;
+  }
+};
+DL_REGISTER_COMPONENT(PhysicsTestCatcher);
+
+TEST_F(PhysicsTest, FallingBodyLandsOnTheRoadOrIsCaughtBelowIt) {
+  Object("Road", Layers::Load, {0, 0, 0})->AddComponent<MeshCollider>()->SetMesh(Strip(-5, 5, 0, 100));
+  Box(Object("Catch", Layers::GroundColl, {0, -20, 50}), {200, 2, 200}, true);
+  GameObject* onRoad = Object("OnRoad", Layers::Car, {0, 3, 50});
+  Body(onRoad, false);
+  Box(onRoad, {1, 1, 1});
+  GameObject* offRoad = Object("OffRoad", Layers::Car, {30, 3, 50});
+  Body(offRoad, false);
+  Box(offRoad, {1, 1, 1});
+  auto* catcher = offRoad->AddComponent<PhysicsTestCatcher>();
+
+  Frames(150);  // three seconds
+  EXPECT_NEAR(onRoad->transform.position().y, 0.5f, 0.05f);  // resting on the road
+  EXPECT_NEAR(onRoad->transform.position().x, 0, 0.05f);
+  EXPECT_EQ(catcher->caught, 1);
+  const float caughtAt = offRoad->transform.position().y;
+  EXPECT_LT(caughtAt, -18);
+  Frames(10);
+  EXPECT_EQ(offRoad->transform.position().y, caughtAt);  // kinematic again: held
+}
+
 TEST_F(PhysicsTest, ImpulseTorqueSpinsAboutTheGivenWorldAxis) {
   for (Vec3 axis : {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)}) {
     SCOPED_TRACE(testing::Message() << "axis " << axis.x << "," << axis.y << "," << axis.z);
