@@ -120,7 +120,7 @@ struct Road {
                            {0, 0, 0},     {-6, 0, 0},   {6, 0, 0},      {0, 0, 3}};
     float sum = 0;
     RaycastHit hit;
-    for (const Vec3& w : wheels) if (getenv("NORAY") == nullptr)
+    for (const Vec3& w : wheels)
       if (Physics::Raycast(w + Vec3(0, 5, 0), {0, -1, 0}, 11, mask, hit)) sum += hit.point.y;
     return sum;
   }

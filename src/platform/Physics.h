@@ -35,7 +35,7 @@ struct RaycastHit {
 class Physics final : public EngineSystem {
  public:
   static constexpr float kFixedTimeStep = 0.02f;  // seconds of scaled time per step
-  static constexpr int kMaxStepsPerFrame = 20;    // backlog beyond this is dropped
+  static constexpr int kMaxStepsPerFrame = 25;    // backlog beyond this is dropped (a 1/3 s frame at 1.3x is 22)
 
   // Registers itself with `world` and takes in the colliders already enabled.
   // Destroy it before its World.

@@ -97,6 +97,10 @@ TEST_F(PhysicsTest, RaycastsAgainstARoadSelectByMaskAndIgnoreTriggers) {
   GameObject* car = Object("Car", Layers::Car, {30, 0, 50});
   Body(car, true);
   auto* carBox = Box(car, {2, 1, 4});
+  GameObject* ball = Object("Ball", Layers::Default, {40, 0, 50});
+  ball->transform.SetLocalScale({2, 2, 2});
+  auto* sphere = ball->AddComponent<SphereCollider>();
+  sphere->radius = 1;
 
   const uint32_t ground = LayerMask::GetMask({"Load", "GroundLoad"});
   const uint32_t load = LayerMask::GetMask({"Load"});
@@ -118,6 +122,7 @@ TEST_F(PhysicsTest, RaycastsAgainstARoadSelectByMaskAndIgnoreTriggers) {
       {"ground 7 below a ray 6 long", {0, 7, 50}, 6, ground, nullptr, 0},
       {"ground 7 below a ray 7.5 long", {0, 7, 50}, 7.5f, ground, roadCol, 0},
       {"a body's box on its layer", {30, 5, 50}, 11, LayerMask::GetMask({"Car"}), carBox, 0.5f},
+      {"a sphere grown by its scale", {40, 5, 50}, 11, LayerMask::kAll, sphere, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -382,6 +387,35 @@ TEST_F(PhysicsTest, ImpulseTorqueSpinsAboutTheGivenWorldAxis) {
   }
 }
 
+TEST_F(PhysicsTest, BodyOfTwoBoxesKnowsWhichBoxTouchedAndSpinsAboutItsMiddle) {
+  GameObject* car = Object("Car", Layers::Car, {0, 0, 0});
+  auto* rb = Body(car, true, false);
+  rb->angularDrag = 0;
+  auto* front = Box(car, {1, 1, 1});
+  auto* back = Box(car, {1, 1, 1});
+  back->center = {3, 0, 0};
+  GameObject* coin = Object("Coin", Layers::Coin, {3, 0, 0.5f});
+  Box(coin, {0.5f, 0.5f, 0.5f}, true);
+  auto* coinLog = coin->AddComponent<ContactLog>();
+  Frames(5);
+  ASSERT_EQ(coinLog->others.size(), 1u);
+  EXPECT_EQ(coinLog->others[0], back);
+
+  const uint32_t carMask = LayerMask::GetMask({"Car"});
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({3, 5, 0}, {0, -1, 0}, 11, carMask, hit));
+  EXPECT_EQ(hit.collider, back);
+  ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 11, carMask, hit));
+  EXPECT_EQ(hit.collider, front);
+
+  // Dynamic, it turns about the middle of its two boxes, which stays put.
+  rb->isKinematic = false;
+  rb->AddTorque({0, 0.5f, 0}, ForceMode::Impulse);
+  Frames(50);
+  EXPECT_GT(glm::angle(car->transform.rotation()), 0.1f);
+  EXPECT_NEAR(glm::length(car->transform.TransformPoint({1.5f, 0, 0}) - Vec3(1.5f, 0, 0)), 0, 1e-3f);
+}
+
 TEST_F(PhysicsTest, NothingStepsWhileTimeStands) {
   GameObject* g = Object("Car", Layers::Car, {0, 10, 0});
   Body(g, false);
@@ -400,6 +434,57 @@ TEST_F(PhysicsTest, NothingStepsWhileTimeStands) {
   Frames(1, kStep / 2);  // the other half: one step
   EXPECT_LT(g->transform.position().y, 10);
   EXPECT_EQ(log->others.size(), 1u);
+}
+
+// Segments are instances of templates: the copy collides, the template never.
+TEST_F(PhysicsTest, InstantiatedSegmentCollidesLikeItsTemplate) {
+  GameObject* tmpl = world.CreateObject("Segment", &world.templateStore());
+  GameObject* road = world.CreateChild(*tmpl, "Road");
+  road->SetLayer(Layers::Load);
+  auto* tmplCol = road->AddComponent<MeshCollider>();
+  tmplCol->SetMesh(Strip(-5, 5, 0, 100));
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::Raycast({0, 5, 50}, {0, -1, 0}, 11, LayerMask::kAll, hit));
+
+  GameObject* copy = world.Instantiate(*tmpl);
+  copy->transform.SetPosition({0, 0, -20});
+  ASSERT_TRUE(Physics::Raycast({0, 5, 50}, {0, -1, 0}, 11, LayerMask::kAll, hit));
+  EXPECT_NE(hit.collider, tmplCol);
+  EXPECT_EQ(&hit.collider->gameObject(), copy->Find("Road"));
+  EXPECT_FALSE(Physics::Raycast({0, 5, 90}, {0, -1, 0}, 11, LayerMask::kAll, hit));  // moved with its root
+}
+
+// Objects made before the physics, parts destroyed under a body, and a world
+// that goes before its physics (the sanitizer build watches the memory).
+TEST(PhysicsLifetime, CollidersAndBodiesComeAndGoInAnyOrder) {
+  auto world = std::make_unique<World>();
+  GameObject* car = world->CreateObject("Car");
+  car->SetLayer(Layers::Car);
+  car->AddComponent<Rigidbody>()->isKinematic = true;
+  auto* box = car->AddComponent<BoxCollider>();
+  GameObject* wall = world->CreateObject("Wall");
+  wall->transform.SetPosition({10, 0, 0});
+  wall->AddComponent<BoxCollider>();
+
+  auto physics = std::make_unique<Physics>(*world);  // takes in what is already live
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 11, LayerMask::kAll, hit));
+  EXPECT_EQ(hit.collider, box);
+  ASSERT_TRUE(Physics::Raycast({10, 5, 0}, {0, -1, 0}, 11, LayerMask::kAll, hit));
+
+  world->Destroy(box);  // the body's only shape
+  EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, 11, LayerMask::kAll, hit));
+  car->GetComponent<Rigidbody>()->isKinematic = false;
+  world->Tick(kStep);
+  EXPECT_LT(car->transform.position().y, 0);  // falls without a shape
+
+  world->Destroy(car);
+  world->Tick(kStep);
+  ASSERT_TRUE(Physics::Raycast({10, 5, 0}, {0, -1, 0}, 11, LayerMask::kAll, hit));
+  world.reset();  // the world first, then its physics
+  EXPECT_FALSE(Physics::Raycast({10, 5, 0}, {0, -1, 0}, 11, LayerMask::kAll, hit));
+  physics.reset();
+  EXPECT_EQ(Physics::current(), nullptr);
 }
 
 }  // namespace
