@@ -1,6 +1,6 @@
 // One race frame of physics: 40 road segments (road and shoulder meshes,
-// coin triggers) scrolled under a kinematic car, the fixed step, and the
-// ground probe's ray casts. Counters report heap blocks taken per frame,
+// coin triggers) scrolled under a kinematic car, the fixed step, and eight
+// ground-probe ray casts. Counters report heap blocks taken per frame,
 // ours (operator new) and the physics library's, once the road has warmed up.
 #include <benchmark/benchmark.h>
 
@@ -71,7 +71,9 @@ struct Road {
   std::vector<GameObject*> segments;
   GameObject* car = nullptr;
 
-  Road() {
+  // `live` segments are switched on; the rest wait switched off, as the
+  // track keeps all but the two under the car.
+  explicit Road(int live) {
     Log::SetStderrLevel(LogLevel::Warn);
     const auto road = Grid(-5, 5, 0, 4, 40);
     const auto left = Grid(-15, -5, -0.5f, 2, 20);
@@ -92,6 +94,7 @@ struct Road {
         auto* box = coin->AddComponent<BoxCollider>();
         box->isTrigger = true;
       }
+      if (s >= live) seg->SetActive(false);
       segments.push_back(seg);
     }
     car = world.CreateObject("Car");
@@ -127,7 +130,7 @@ struct Road {
 };
 
 void BM_PhysicsRaceFrame(benchmark::State& state) {
-  Road road;
+  Road road(static_cast<int>(state.range(0)));
   for (int i = 0; i < 3000; ++i) road.Frame();  // every segment recycled at least once
   const uint64_t news0 = gNews.load();
   const uint64_t engine0 = Physics::engineAllocationCount();
@@ -140,7 +143,8 @@ void BM_PhysicsRaceFrame(benchmark::State& state) {
   state.counters["news/frame"] = static_cast<double>(gNews.load() - news0) / n;
   state.counters["engine_allocs/frame"] = static_cast<double>(Physics::engineAllocationCount() - engine0) / n;
 }
-BENCHMARK(BM_PhysicsRaceFrame)->Unit(benchmark::kMicrosecond);
+// 40 live segments (the stress case) and 2 (a race as it is played).
+BENCHMARK(BM_PhysicsRaceFrame)->Arg(40)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace dl

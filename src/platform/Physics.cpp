@@ -71,9 +71,9 @@ constexpr float kScaleEpsilon = 1.0e-6f;
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-Vec3 SafeScale(Vec3 s) {
+Vec3 SafeScale(Vec3 s) {  // s without signs
   for (int i = 0; i < 3; ++i)
-    if (std::abs(s[i]) < kMinExtent) s[i] = s[i] < 0 ? -kMinExtent : kMinExtent;
+    if (s[i] < kMinExtent) s[i] = kMinExtent;
   return s;
 }
 
@@ -405,7 +405,7 @@ struct Physics::Impl {
           c.volume = 0;
           break;
         }
-        c.shape = std::make_unique<btScaledBvhTriangleMeshShape>(c.meshShape.get(), Bt(SafeScale(scale)));
+        c.shape = std::make_unique<btScaledBvhTriangleMeshShape>(c.meshShape.get(), Bt(SafeScale(absScale)));  // a mirror is in the pose
         c.scaledCenter = Vec3(0);
         c.volume = 0;
         break;

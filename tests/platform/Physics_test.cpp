@@ -90,8 +90,10 @@ TEST_F(PhysicsTest, RaycastsAgainstARoadSelectByMaskAndIgnoreTriggers) {
   GameObject* road = Object("Road", Layers::Load, {0, 0, 0}, segment);
   auto* roadCol = road->AddComponent<MeshCollider>();
   roadCol->SetMesh(Strip(-5, 5, 0, 100));
-  Object("ShoulderL", Layers::GroundLoad, {0, 0, 0}, segment)->AddComponent<MeshCollider>()->SetMesh(
-      Strip(-15, -5, -0.5f, 100));
+  GameObject* left = Object("ShoulderL", Layers::GroundLoad, {0, 0, 0}, segment);
+  left->transform.SetLocalScale({-1, 1, 1});  // the right shoulder, mirrored
+  auto* shoulderL = left->AddComponent<MeshCollider>();
+  shoulderL->SetMesh(Strip(5, 15, -0.5f, 100));
   auto* shoulderR = Object("ShoulderR", Layers::GroundLoad, {0, 0, 0}, segment)->AddComponent<MeshCollider>();
   Box(Object("Coin", Layers::Coin, {0, 1, 50}, segment), {1, 1, 1}, true);  // right above the road
   GameObject* car = Object("Car", Layers::Car, {30, 0, 50});
@@ -116,6 +118,7 @@ TEST_F(PhysicsTest, RaycastsAgainstARoadSelectByMaskAndIgnoreTriggers) {
       {"road under the wheel, through a coin trigger", {0, 5, 50}, 11, ground, roadCol, 0},
       {"every layer: the trigger still does not count", {0, 5, 50}, 11, LayerMask::kAll, roadCol, 0},
       {"shoulder beside the road", {10, 5, 50}, 11, ground, shoulderR, -0.5f},
+      {"mirrored shoulder on the other side", {-10, 5, 50}, 11, ground, shoulderL, -0.5f},
       {"shoulder with only the road in the mask", {10, 5, 50}, 11, load, nullptr, 0},
       {"road with only the shoulder in the mask", {0, 5, 50}, 11, shoulder, nullptr, 0},
       {"nothing beyond the shoulders", {20, 5, 50}, 11, ground, nullptr, 0},
