@@ -12,6 +12,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Physics.h"
 #include "platform/Random.h"
 #include "platform/Renderer.h"
 #include "platform/Scenario.h"
@@ -38,6 +39,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   std::string error;
   World world;
   SceneManager scenes(world);
+  Physics physics(world);
   world.AddSystem(&AudioDevice::FrameSystem());
 
   // The window and the 3D picture, unless headless.
