@@ -48,10 +48,16 @@ void Input::BeginFrame(World& world) {
       case InputEventType::PointerDown:
       case InputEventType::PointerMove:
       case InputEventType::PointerUp:
-        if (e.pointerId == 0) {
+        if (e.type == InputEventType::PointerDown && primaryId_ < 0) {
+          primaryId_ = e.pointerId;
+          primaryDown_ = primaryHeld_ = true;
+        }
+        if (e.pointerId == primaryId_) {
           pointer_ = e.position;
-          if (e.type == InputEventType::PointerDown) primaryDown_ = primaryHeld_ = true;
-          if (e.type == InputEventType::PointerUp) primaryHeld_ = false;
+          if (e.type == InputEventType::PointerUp) {
+            primaryHeld_ = false;
+            primaryId_ = -1;
+          }
         }
         if (gDispatcher) gDispatcher(e);
         break;
@@ -65,6 +71,7 @@ void Input::Reset() {
   Queue().clear();
   for (bool& k : keys_) k = false;
   primaryDown_ = primaryHeld_ = quit_ = false;
+  primaryId_ = -1;
   gDispatcher.Reset();
 }
 
