@@ -72,6 +72,7 @@ class Input {
   static inline bool primaryDown_ = false, primaryHeld_ = false, quit_ = false;
   static inline Vec2 pointer_{0, 0};
   static inline int primaryId_ = -1;
+  static inline uint32_t held_ = 0;  // one bit per pointer id below 32
 };
 
 }  // namespace dl
