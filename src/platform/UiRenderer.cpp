@@ -13,6 +13,7 @@
 #include "platform/Canvas.h"
 #include "platform/GameObject.h"
 #include "platform/Input.h"
+#include "platform/GlProgram.h"
 #include "platform/Log.h"
 #include "platform/RectMask.h"
 #include "platform/UiFont.h"
@@ -100,22 +101,6 @@ out vec4 o_col;
 void main() { o_col = texture(u_tex, v_uv) * v_col; }
 )";
 
-GLuint Compile(GLenum kind, const char* src) {
-  const GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    Log::Error("interface: shader does not compile: %s", log);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 GLuint MakeTexture(GLint internalFormat, GLenum format, int size, const void* pixels) {
   GLuint t = 0;
   glGenTextures(1, &t);
@@ -130,27 +115,8 @@ GLuint MakeTexture(GLint internalFormat, GLenum format, int size, const void* pi
 }
 
 bool InitGl(UiRenderer::Gl& gl, size_t vertexCapacity) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexSrc);
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentSrc);
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    return false;
-  }
-  gl.program = glCreateProgram();
-  glAttachShader(gl.program, vs);
-  glAttachShader(gl.program, fs);
-  glLinkProgram(gl.program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(gl.program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(gl.program, sizeof log, nullptr, log);
-    Log::Error("interface: shader program does not link: %s", log);
-    return false;
-  }
+  gl.program = LinkGlProgram(kVertexSrc, kFragmentSrc, "interface");
+  if (!gl.program) return false;
   gl.uScreen = glGetUniformLocation(gl.program, "u_screen");
   gl.uTex = glGetUniformLocation(gl.program, "u_tex");
 
