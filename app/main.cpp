@@ -1,1 +1,146 @@
-int main() { return 0; }
+// driftline: the game, its headless runner, and its developer modes.
+// Exit status: 0 on a normal end, 2 for a bad argument, unknown scene or
+// malformed scenario, 3 for broken content (a table or asset), 1 otherwise.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "Options.h"
+#include "platform/Application.h"
+#include "platform/AudioDevice.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Physics.h"
+#include "platform/Random.h"
+#include "platform/Renderer.h"
+#include "platform/Scenario.h"
+#include "platform/Screenshot.h"
+#include "platform/SceneManager.h"
+#include "platform/Settings.h"
+#include "platform/Time.h"
+#include "platform/Trace.h"
+#include "platform/UiEvents.h"
+#include "platform/UiRenderer.h"
+#include "platform/UiSprites.h"
+#include "platform/Window.h"
+#include "platform/World.h"
+
+namespace {
+
+int Fail(int status, const std::string& line) {
+  std::fprintf(stderr, "driftline: %s\n", line.c_str());
+  return status;
+}
+
+}  // namespace
+
+// Runs the world until the frame or time limit, a quit step or a fatal error.
+int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
+  using namespace dl;
+  std::string error;
+  World world;
+  SceneManager scenes(world);
+  Physics physics(world);
+  UiEvents uiEvents(world);  // pointer dispatch and the scenario's clicks
+  world.AddSystem(&AudioDevice::FrameSystem());
+
+  // The window and the 3D picture, unless headless.
+  Window window;
+  std::unique_ptr<Renderer> renderer;
+  UiRenderer ui;
+  if (!opt.headless) {
+    if (!window.Open()) return Application::exitStatus() ? Application::exitStatus() : 1;
+    renderer = std::make_unique<Renderer>();
+    world.AddSystem(renderer.get());
+    (void)UiSprites::all();  // paint the sprite atlas before the first frame
+    renderer->AddOverlay(&ui);
+  }
+  if (SceneManager::Exists(opt.scene)) {
+    if (!scenes.LoadScene(opt.scene, LoadSceneMode::Single, &error)) return Fail(3, error);
+  } else if (!opt.sceneGiven) {
+    world.CreateScene(opt.scene);  // no content yet: an empty world
+  } else {
+    return Fail(2, "unknown scene \"" + opt.scene + "\"");
+  }
+
+  Trace trace;
+  if (!opt.trace.empty() && !trace.Open(opt.trace, opt.traceEvery, error)) return Fail(2, error);
+
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  long long frames = 0;
+  bool shot = false;
+  auto limitReached = [&] {
+    return (opt.frames && frames >= *opt.frames) || (opt.seconds && Time::unscaledTime() >= *opt.seconds - 1e-9);
+  };
+  while (!Application::quitRequested() && !Input::QuitRequested() && !limitReached()) {
+    if (window.isOpen()) window.PollEvents();
+    scenario.PlayDue(Time::unscaledTime());
+    if (Application::quitRequested()) break;
+    float dt = opt.dt;
+    if (window.isOpen()) {  // real time between frames
+      const auto now = Clock::now();
+      dt = frames == 0 ? opt.dt : std::chrono::duration<float>(now - last).count();
+      last = now;
+    }
+    world.Tick(dt);
+    ++frames;
+    trace.Frame(Time::frameCount(), Time::unscaledTime(), Time::timeScale());
+    if (window.isOpen()) {
+      const bool lastFrame = limitReached() || Application::quitRequested() || Input::QuitRequested();
+      if (lastFrame && !opt.screenshot.empty()) shot = Screenshot::Capture(opt.screenshot);
+      window.Swap();
+    }
+  }
+  trace.Close();
+  if (renderer) {
+    renderer->RemoveOverlay(&ui);
+    ui.ReleaseGl();
+    world.RemoveSystem(renderer.get());
+  }
+  if (!opt.screenshot.empty() && !shot && Application::exitStatus() == 0) return Fail(1, "no screenshot was taken");
+  return Application::exitStatus();
+}
+
+int main(int argc, char** argv) {
+  using namespace dl;
+  Options opt;
+  std::string error;
+  if (!ParseOptions(argc, argv, opt, error)) return Fail(2, error);
+  if (opt.help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  if (!opt.logLevel.empty()) {
+    LogLevel level;
+    if (!Log::ParseLevel(opt.logLevel, level)) return Fail(2, "--log-level takes debug, info, warn, error or off");
+    Log::SetStderrLevel(level);
+  }
+
+  if (!Settings::Load(Paths::AssetDir() + "/settings.json", opt.settings, error)) {
+    // A missing override is the caller's mistake; broken shipped settings are broken content.
+    return Fail(opt.settings.empty() ? 3 : 2, "settings: " + error);
+  }
+
+  Paths::SetDataDir(opt.dataDir.empty() ? Paths::DefaultDataDir() : opt.dataDir);
+  if (!Paths::EnsureDir(Paths::DataDir())) return Fail(1, "cannot use the data dir " + Paths::DataDir());
+  Log::OpenFile(Paths::DataDir() + "/driftline.log");
+
+  const int seed = opt.seed.value_or(0);
+  Random::SetRunSalt(static_cast<uint32_t>(seed));
+  Random::InitState(seed);
+
+  Scenario scenario;
+  if (!opt.scenario.empty() && !scenario.Load(opt.scenario, error)) return Fail(2, error);
+
+  if (opt.headless && !opt.screenshot.empty()) return Fail(2, "--screenshot needs the window: drop --headless");
+  Application::SetHeadless(opt.headless);
+
+  AudioDevice::Init(Application::headless());
+  const int status = RunGame(opt, scenario);
+  Log::Close();
+  AudioDevice::Shutdown();
+  return status;
+}

@@ -164,6 +164,11 @@ FieldKind FieldTable<C>::KindOf(FieldInfo& f) {
 template <class P>
 Component* FindOn(GameObject& g);
 
+template <class C>
+void DescribeIfAny(FieldTable<C>& t) {
+  if constexpr (requires { C::DescribeFields(t); }) C::DescribeFields(t);
+}
+
 // Every component class puts this in its body.
 #define DL_COMPONENT(Class)                                                  \
  public:                                                                     \
@@ -181,7 +186,7 @@ Component* FindOn(GameObject& g);
       type->name = #Class;                                                               \
       type->create = []() -> ::dl::Component* { return new Class(); };                   \
       ::dl::FieldTable<Class> table(*type);                                              \
-      if constexpr (requires { Class::DescribeFields(table); }) Class::DescribeFields(table); \
+      ::dl::DescribeIfAny<Class>(table);                                                 \
       return type;                                                                       \
     }();                                                                                 \
     return *t;                                                                           \

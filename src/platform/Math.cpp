@@ -7,10 +7,13 @@ Color Lerp(const Color& a, const Color& b, float t) {
 }
 
 Quat EulerToQuat(const Vec3& e) {
-  const Quat yaw = glm::angleAxis(e.y * kDegToRad, Vec3(0, 1, 0));
-  const Quat pitch = glm::angleAxis(e.x * kDegToRad, Vec3(1, 0, 0));
-  const Quat roll = glm::angleAxis(e.z * kDegToRad, Vec3(0, 0, 1));
-  return yaw * pitch * roll;
+  // yaw * pitch * roll, expanded with half angles.
+  const float hx = e.x * kDegToRad * 0.5f, hy = e.y * kDegToRad * 0.5f, hz = e.z * kDegToRad * 0.5f;
+  const float sx = std::sin(hx), cx = std::cos(hx);
+  const float sy = std::sin(hy), cy = std::cos(hy);
+  const float sz = std::sin(hz), cz = std::cos(hz);
+  return Quat(cx * cy * cz + sx * sy * sz, sx * cy * cz + cx * sy * sz, cx * sy * cz - sx * cy * sz,
+              cx * cy * sz - sx * sy * cz);
 }
 
 Vec3 QuatToEuler(const Quat& qIn) {

@@ -8,19 +8,27 @@
 
 namespace dl {
 namespace {
-std::string gAssets;
-std::string gData;
+// Function-local, so other files' static initialisers may ask safely.
+std::string& Assets() {
+  static std::string s;
+  return s;
+}
+std::string& Data() {
+  static std::string s;
+  return s;
+}
 }  // namespace
 
 const std::string& Paths::AssetDir() {
-  if (gAssets.empty()) {
+  std::string& a = Assets();
+  if (a.empty()) {
     const char* env = std::getenv("DRIFTLINE_ASSETS");
-    gAssets = env && *env ? env : DL_ASSET_DIR;
+    a = env && *env ? env : DL_ASSET_DIR;
   }
-  return gAssets;
+  return a;
 }
 
-void Paths::SetAssetDir(std::string dir) { gAssets = std::move(dir); }
+void Paths::SetAssetDir(std::string dir) { Assets() = std::move(dir); }
 
 std::string Paths::DefaultDataDir() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -30,11 +38,12 @@ std::string Paths::DefaultDataDir() {
 }
 
 const std::string& Paths::DataDir() {
-  if (gData.empty()) gData = DefaultDataDir();
-  return gData;
+  std::string& d = Data();
+  if (d.empty()) d = DefaultDataDir();
+  return d;
 }
 
-void Paths::SetDataDir(std::string dir) { gData = std::move(dir); }
+void Paths::SetDataDir(std::string dir) { Data() = std::move(dir); }
 
 bool Paths::EnsureDir(const std::string& dir) {
   std::error_code ec;

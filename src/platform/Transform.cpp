@@ -1,5 +1,7 @@
 #include "platform/Transform.h"
 
+#include <cmath>
+
 #include "platform/GameObject.h"
 
 namespace dl {
@@ -27,7 +29,8 @@ void Transform::SetLocalPosition(const Vec3& p) {
 }
 
 void Transform::SetLocalRotation(const Quat& q) {
-  localRotation_ = glm::normalize(q);
+  const float n = glm::dot(q, q);
+  localRotation_ = std::fabs(n - 1.0f) < 1e-5f ? q : q * (1.0f / std::sqrt(n));
   MarkDirty();
 }
 

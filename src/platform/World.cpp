@@ -1,6 +1,7 @@
 #include "platform/World.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "platform/Behaviour.h"
 #include "platform/ComponentRegistry.h"
@@ -24,8 +25,9 @@ World::SceneLoader& LoaderSlot() {
 
 // Scratch lists for activation walks, one per nesting depth, reused so that
 // showing and hiding objects during a race never allocates.
+// A deque keeps the outer lists in place while a nested walk adds one.
 struct Scratch {
-  std::vector<std::vector<GameObject*>> lists;
+  std::deque<std::vector<GameObject*>> lists;
   int depth = 0;
   std::vector<GameObject*>& Push() {
     if (static_cast<int>(lists.size()) <= depth) lists.emplace_back().reserve(256);
@@ -433,6 +435,7 @@ void World::RemoveSystem(EngineSystem* system) {
 }
 
 void World::SendApplicationPause(bool paused) {
+  for (EngineSystem* s : systems_) s->OnApplicationPause(paused);
   const size_t n = live_.size();
   for (size_t i = 0; i < n; ++i)
     if (Behaviour* b = live_[i]) b->OnApplicationPause(paused);

@@ -33,6 +33,7 @@ class EngineSystem {
   virtual void Draw() {}                  // last
   virtual void EndFrame(float unscaledDt) {}
   virtual void OnSceneUnloaded(Scene& scene) {}
+  virtual void OnApplicationPause(bool paused) {}
 };
 
 // Copy map used while instantiating: source object -> copy.

@@ -1,0 +1,163 @@
+#include "Options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace dl {
+namespace {
+
+bool ToDouble(const char* s, double& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtod(s, &end);
+  return errno == 0 && end != s && *end == '\0' && std::isfinite(out);
+}
+
+bool ToLong(const char* s, long long& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoll(s, &end, 10);
+  return errno == 0 && end != s && *end == '\0';
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return "usage: driftline [options]\n"
+         "  --headless            run without a window or sound, at a fixed step\n"
+         "  --dt S                headless step in seconds (default 1/60)\n"
+         "  --frames N            stop after N frames\n"
+         "  --seconds S           stop after S seconds of unscaled time\n"
+         "  --scene NAME          first scene (default D)\n"
+         "  --data-dir DIR        where progress and the log live\n"
+         "  --seed N              seed the random generator\n"
+         "  --scenario FILE       play a JSON list of timed input steps\n"
+         "  --trace FILE          write one JSON line of read-outs per frame\n"
+         "  --trace-every N       trace every Nth frame (default 1)\n"
+         "  --settings FILE       settings overriding assets/settings.json\n"
+         "  --screenshot FILE     write the last frame as PNG (windowed)\n"
+         "  --sandbox race        start a race at once, again after each end\n"
+         "  --autopilot           a bot drives the sandbox race\n"
+         "  --autoplay            a bot plays whole games from the lobby\n"
+         "  --runs N              paid races for --autoplay (default 1)\n"
+         "  --check-assets        verify every template, scene and table; exit 3 on a fault\n"
+         "  --log-level L         debug, info, warn, error or off (stderr)\n";
+}
+
+bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](const char*& v) -> bool {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = argv[++i];
+      return true;
+    };
+    const char* v = nullptr;
+    if (a == "--headless") o.headless = true;
+    else if (a == "--autopilot") o.autopilot = true;
+    else if (a == "--autoplay") o.autoplay = true;
+    else if (a == "--check-assets") o.checkAssets = true;
+    else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--dt") {
+      double d;
+      if (!value(v)) return false;
+      if (!ToDouble(v, d) || d <= 0 || d > 1) {
+        error = "--dt takes seconds in (0, 1], not \"" + std::string(v) + "\"";
+        return false;
+      }
+      o.dt = static_cast<float>(d);
+    } else if (a == "--frames") {
+      long long n;
+      if (!value(v)) return false;
+      if (!ToLong(v, n) || n < 0) {
+        error = "--frames takes a whole number >= 0, not \"" + std::string(v) + "\"";
+        return false;
+      }
+      o.frames = n;
+    } else if (a == "--seconds") {
+      double d;
+      if (!value(v)) return false;
+      if (!ToDouble(v, d) || d < 0) {
+        error = "--seconds takes a number >= 0, not \"" + std::string(v) + "\"";
+        return false;
+      }
+      o.seconds = d;
+    } else if (a == "--scene") {
+      if (!value(v)) return false;
+      o.scene = v;
+      o.sceneGiven = true;
+      if (o.scene.empty() || o.scene.find('/') != std::string::npos || o.scene.find("..") != std::string::npos) {
+        error = "--scene takes a scene name, not \"" + o.scene + "\"";
+        return false;
+      }
+    } else if (a == "--data-dir") {
+      if (!value(v)) return false;
+      o.dataDir = v;
+      if (o.dataDir.empty()) {
+        error = "--data-dir needs a directory";
+        return false;
+      }
+    } else if (a == "--seed") {
+      long long n;
+      if (!value(v)) return false;
+      if (!ToLong(v, n) || n < INT32_MIN || n > INT32_MAX) {
+        error = "--seed takes a 32-bit whole number, not \"" + std::string(v) + "\"";
+        return false;
+      }
+      o.seed = static_cast<int>(n);
+    } else if (a == "--scenario") {
+      if (!value(v)) return false;
+      o.scenario = v;
+    } else if (a == "--trace") {
+      if (!value(v)) return false;
+      o.trace = v;
+    } else if (a == "--trace-every") {
+      long long n;
+      if (!value(v)) return false;
+      if (!ToLong(v, n) || n < 1 || n > 1000000) {
+        error = "--trace-every takes a whole number >= 1, not \"" + std::string(v) + "\"";
+        return false;
+      }
+      o.traceEvery = static_cast<int>(n);
+    } else if (a == "--settings") {
+      if (!value(v)) return false;
+      o.settings = v;
+    } else if (a == "--screenshot") {
+      if (!value(v)) return false;
+      o.screenshot = v;
+    } else if (a == "--sandbox") {
+      if (!value(v)) return false;
+      o.sandbox = v;
+      if (o.sandbox != "race") {
+        error = "--sandbox takes \"race\", not \"" + o.sandbox + "\"";
+        return false;
+      }
+    } else if (a == "--runs") {
+      long long n;
+      if (!value(v)) return false;
+      if (!ToLong(v, n) || n < 1 || n > 1000000) {
+        error = "--runs takes a whole number >= 1, not \"" + std::string(v) + "\"";
+        return false;
+      }
+      o.runs = static_cast<int>(n);
+    } else if (a == "--log-level") {
+      if (!value(v)) return false;
+      o.logLevel = v;
+    } else {
+      error = "unknown argument \"" + a + "\" (see --help)";
+      return false;
+    }
+  }
+  if (o.autopilot && o.sandbox.empty()) {
+    error = "--autopilot drives the race sandbox: add --sandbox race";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace dl

@@ -1,0 +1,36 @@
+// The command line of the driftline executable.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace dl {
+
+struct Options {
+  bool headless = false;
+  float dt = 1.0f / 60.0f;            // headless fixed step, unscaled seconds
+  std::optional<long long> frames;    // end after this many frames
+  std::optional<double> seconds;      // end after this much unscaled time
+  std::string scene = "D";
+  bool sceneGiven = false;
+  std::string dataDir;                // empty: the default
+  std::optional<int> seed;
+  std::string scenario;
+  std::string trace;
+  int traceEvery = 1;
+  std::string settings;
+  std::string screenshot;
+  std::string sandbox;                // "race"
+  bool autopilot = false;
+  bool autoplay = false;
+  int runs = 1;
+  bool checkAssets = false;
+  std::string logLevel;
+  bool help = false;
+};
+
+// Parses argv; false with `error` set (one line naming the problem).
+bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
+const char* UsageText();
+
+}  // namespace dl

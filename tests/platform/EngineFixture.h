@@ -1,0 +1,36 @@
+// A fresh World per test, and a behaviour that logs its lifecycle calls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/GameObject.h"
+#include "platform/Input.h"
+#include "platform/Readouts.h"
+#include "platform/Time.h"
+#include "platform/World.h"
+
+namespace dl::test {
+
+inline std::vector<std::string>& Calls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+class WorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Calls().clear();
+    Input::Reset();
+    Readouts::Clear();
+  }
+  void Frames(int n, float dt = 1.0f / 60) {
+    for (int i = 0; i < n; ++i) world.Tick(dt);
+  }
+  World world;
+};
+
+}  // namespace dl::test
