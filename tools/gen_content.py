@@ -610,7 +610,7 @@ class Segment:
             count = self.rng.choice((4, 5, 5, 6))
             for k in range(count):
                 p = self.line_point(d + k * 7.0, lift=1.1)
-                out.append(obj("Coin", template="Prefabs/Coin", position=p))
+                out.append(obj("Coin%02d" % len(out), template="Prefabs/Coin", position=p))
             d += count * 7.0 + self.rng.uniform(70, 130)
         return out
 
@@ -1033,7 +1033,7 @@ def decorate_lobby(seg):
     d = rng.uniform(20, 60)
     while d < seg.L - 20:
         side = rng.choice((-1, 1))
-        l = side * rng.uniform(40, 110)
+        l = side * rng.uniform(32, 90)
         isl = rng.choice((18, 24, 30))
         seg.scenery.append(seg.far(d, l, -5.0, [mesh("cone", size=(isl, 1.4, isl), color="#e8d9a8", segments=9, taper=0.85),
                                                 renderer("bg_C")], "Island"))
@@ -1050,8 +1050,20 @@ def decorate_lobby(seg):
                                        [mesh("cone", size=(3.2, h, 3.2), color=rng.choice(("#4f9d5d", "#3f8a54")),
                                              segments=6, taper=0), renderer("bg_C")], "Tree"))
         d += rng.uniform(50, 110)
-    skyline(seg, 160, 320, 90, (20, 30, 40), -6, ("#86bf7e", "#73b06f", "#9ccc8a"), ("#86bf7e",),
-            widths=(80, 120, 160), shape="cone")
+    # a boulevard of trees on the banks
+    d = 12.0
+    while d < seg.L - 6:
+        for side in (-1, 1):
+            h = rng.choice((5.0, 6.0, 7.0))
+            c = seg.at(d + rng.uniform(-2, 2), side * (ROAD_HALF + SHOULDER + 2.2))
+            y = c[1] - 2.0
+            seg.scenery.append(obj("Trunk", [mesh("cone", size=(0.5, 2.4, 0.5), color="#7a5a3c", segments=5), renderer("bg_C")],
+                                   position=(c[0], y + 1.2, c[2])))
+            seg.scenery.append(obj("Crown", [mesh("cone", size=(3.0, h, 3.0), color=rng.choice(("#4f9d5d", "#3f8a54", "#5aa865")),
+                                                  segments=6, taper=0), renderer("bg_C")], position=(c[0], y + 2.0 + h / 2, c[2])))
+        d += 24.0
+    skyline(seg, 110, 240, 70, (24, 36, 48), -6, ("#86bf7e", "#73b06f", "#9ccc8a"), ("#86bf7e",),
+            widths=(70, 100, 140), shape="cone")
     # sailboats
     for _ in range(int(seg.L / 200)):
         d = rng.uniform(0, seg.L)
@@ -1202,8 +1214,9 @@ def part(name, shape, size, position, color, rotation=None, material="car", **kw
 def open_effect():
     return obj("OpenEff", [{"type": "ParticleSystem", "playOnAwake": False, "loop": False, "duration": 1.2, "rate": 0,
                             "burst": 60, "lifetime": 1.1, "speed": 7, "spread": 70, "gravity": 0.6, "startSize": 0.45,
-                            "endSize": 0.05, "startColor": "#fff3a0", "endColor": "#ff8c1a00", "maxParticles": 80}],
-               position=(0, 1.2, 0))
+                            "endSize": 0.05, "startColor": "#fff3a0", "endColor": "#ff8c1a00", "additive": True,
+                            "maxParticles": 80}],
+               position=(0, 1.2, 0), rotation=(-90, 0, 0))  # the cone of sparks points up
 
 
 def car(name, profile, width, taper, split, color, wheels, extras, axles3=None):
@@ -1271,7 +1284,7 @@ def cars():
         "Truck", [(3.2, 0.45), (3.2, 1.55), (3.0, 2.55), (1.75, 2.62), (1.55, 1.15), (-3.2, 1.15), (-3.2, 0.45)],
         2.4, 0.92, 1.8, "#2ec4b6", (1.0, 0.52, 0.5, 2.3, -1.3),
         lights(3.21, -3.21, 1.0, 0.85) + bumpers(3.26, -3.26, 2.44, y=0.5) + [
-            part("Cargo", "tower", (2.32, 1.9, 4.5), (0, 2.12, -0.9), "#ff9f1c", color2="#ffbf5a", bands=1, split=0.2),
+            part("Cargo", "tower", (2.32, 1.6, 4.5), (0, 1.97, -0.9), "#ff9f1c", color2="#ffbf5a", bands=1, split=0.2),
             part("Stack", "cone", (0.22, 1.2, 0.22), (1.05, 2.9, 1.4), "#8a8f98", segments=6)],
         axles3=-2.5)
     return out
@@ -1282,7 +1295,7 @@ def cars():
 def coin():
     burst = {"type": "ParticleSystem", "playOnAwake": False, "loop": False, "duration": 0.6, "rate": 0, "burst": 24,
              "lifetime": 0.55, "speed": 9, "spread": 180, "gravity": 0.4, "startSize": 0.4, "endSize": 0.05,
-             "startColor": "#fff6b0", "endColor": "#ffb30000", "maxParticles": 32}
+             "startColor": "#fff6b0", "endColor": "#ffb30000", "additive": True, "maxParticles": 32}
     disc = obj("Disc", [mesh("cylinder", size=(1.7, 1.7, 0.24), segments=14, color="#f2a900", color2="#ffe066", hub=0.74),
                         renderer("coin")])
     return obj("Coin", [{"type": "SphereCollider", "isTrigger": True, "radius": 1.6}, burst, {"type": "CoinControl"}],

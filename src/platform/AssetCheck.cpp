@@ -278,9 +278,12 @@ void CheckCoins(GameObject& root, const RoadSurface& road, const SegmentInfo& in
   for (GameObject* c : root.children()) {
     if (c->layer() != Layers::Coin) continue;
     const std::string who = "coin " + Where(root, *c);
-    if (!HasTrigger(*c)) out.AddCounted(info.file, "coins without a trigger", who + " has no trigger collider");
-    if (c->childCount() == 0) out.AddCounted(info.file, "coins without a visible coin", who + " has no first child (the visible coin)");
-    if (!FindComponent(*c, "CoinControl")) out.AddCounted(info.file, "coins without CoinControl", who + " has no CoinControl");
+    // Coins are copies of one template: one line each says it.
+    if (!HasTrigger(*c)) out.AddCounted(info.file, "coins without a trigger", who + " has no trigger collider", 1);
+    if (c->childCount() == 0)
+      out.AddCounted(info.file, "coins without a visible coin", who + " has no first child (the visible coin)", 1);
+    if (!FindComponent(*c, "CoinControl"))
+      out.AddCounted(info.file, "coins without CoinControl", who + " has no CoinControl", 1);
     const Vec3 p = Point(InRoot(root, *c), Vec3(0));
     float y = 0;
     if (!road.HeightAt(p, y) || p.y < y - 0.5f || p.y > y + kCoinHeight)

@@ -3,10 +3,22 @@
 #include "platform/GameObject.h"
 #include "platform/Log.h"
 #include "platform/Mesh.h"
+#include "platform/MeshCollider.h"
 
 namespace dl {
 
 DL_REGISTER_COMPONENT(MeshFilter);
+
+namespace {
+// Mesh colliders take their object's MeshFilter mesh.
+const bool kProvidesColliderMeshes = [] {
+  MeshCollider::meshProvider = [](const GameObject& g) -> std::shared_ptr<const Mesh> {
+    const auto* mf = g.GetComponent<MeshFilter>();
+    return mf ? mf->mesh() : nullptr;
+  };
+  return true;
+}();
+}  // namespace
 
 void MeshFilter::DescribeFields(FieldTable<MeshFilter>& t) {
   t.Add("shape", &MeshSpec::shape);
@@ -30,7 +42,7 @@ void MeshFilter::DescribeFields(FieldTable<MeshFilter>& t) {
   t.Add("bands", &MeshSpec::bands);
 }
 
-const std::shared_ptr<Mesh>& MeshFilter::mesh() {
+const std::shared_ptr<Mesh>& MeshFilter::mesh() const {
   if (!mesh_) {
     problem_.clear();
     mesh_ = MeshGen::Shared(*this, &problem_);
@@ -50,7 +62,7 @@ void MeshFilter::Rebuild() {
   fromCode_ = false;
 }
 
-const std::string& MeshFilter::problem() {
+const std::string& MeshFilter::problem() const {
   mesh();
   return problem_;
 }
@@ -60,7 +72,7 @@ void MeshFilter::Awake() { mesh(); }
 void MeshFilter::CopyFrom(const Component& src, const CloneMap& map) {
   Component::CopyFrom(src, map);
   // Copies share the source's mesh (building it once if it has not been yet).
-  auto& from = const_cast<MeshFilter&>(static_cast<const MeshFilter&>(src));
+  const auto& from = static_cast<const MeshFilter&>(src);
   mesh_ = from.mesh();
   problem_ = from.problem_;
   fromCode_ = from.fromCode_;

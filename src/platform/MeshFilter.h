@@ -10,34 +10,35 @@
 #include "platform/Component.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/MeshGen.h"
+#include "platform/MeshRenderer.h"
 
 namespace dl {
-
-struct Mesh;
 
 // Fields (as in template files): shape, size, segments, color, color2, points,
 // widthScale, holes, inner, outer, camber, lift, thickness, dash, gap, split,
 // taper, hub, bands. Their meaning per shape is documented in MeshGen.h.
-class MeshFilter : public Component, public MeshSpec {
+// Also the mesh source of a sibling MeshRenderer and MeshCollider.
+class MeshFilter : public Component, public MeshSpec, public MeshSource {
   DL_COMPONENT(MeshFilter)
   static void DescribeFields(FieldTable<MeshFilter>& t);
 
   // The mesh, built from the fields on the first call (never null; empty when
   // the fields make no mesh, see problem()).
-  const std::shared_ptr<Mesh>& mesh();
+  const std::shared_ptr<Mesh>& mesh() const;
+  const Mesh* renderMesh() const override { return mesh().get(); }
   // A mesh made by code; the fields no longer matter.
   void SetMesh(std::shared_ptr<Mesh> m);
   // Forgets the mesh so the next mesh() call rebuilds it from changed fields.
   void Rebuild();
   // Why the fields give no mesh ("" when they do). Builds the mesh if needed.
-  const std::string& problem();
+  const std::string& problem() const;
 
   void Awake() override;
   void CopyFrom(const Component& src, const CloneMap& map) override;
 
  private:
-  std::shared_ptr<Mesh> mesh_;
-  std::string problem_;
+  mutable std::shared_ptr<Mesh> mesh_;  // built on first use
+  mutable std::string problem_;
   bool fromCode_ = false;
 };
 

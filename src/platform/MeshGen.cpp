@@ -11,6 +11,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/Renderer.h"
+
 namespace dl {
 namespace {
 
@@ -321,7 +323,7 @@ bool BuildPrism(const MeshSpec& s, Builder& b, std::string* error) {
     if (useSplit && (upper(a.y) != upper(c.y))) pts.push_back(cut(a, c));
     pts.push_back(c);
     const Vec3 out(0, -(c.x - a.x), c.y - a.y);  // right of the edge: outside a CCW profile
-    const bool roof = std::fabs(glm::normalize(out).y) > 0.8f;
+    const bool roof = std::fabs(glm::normalize(out).y) > 0.985f;  // flat within 10 degrees
     for (size_t k = 0; k + 1 < pts.size(); ++k) {
       const P2 mid = (pts[k] + pts[k + 1]) * 0.5f;
       const Color& col = (upper(mid.y) && !roof) ? s.color2 : s.color;
@@ -566,7 +568,11 @@ std::shared_ptr<Mesh> MeshGen::Shared(const MeshSpec& spec, std::string* error) 
       }
       return mesh;
     }
-  auto mesh = std::make_shared<Mesh>();
+  // A shared mesh that is drawn gives its GPU copy back when the last user lets go.
+  std::shared_ptr<Mesh> mesh(new Mesh, [](Mesh* m) {
+    if (Renderer* r = Renderer::current()) r->ReleaseMesh(*m);
+    delete m;
+  });
   Build(spec, *mesh, error);
   static unsigned inserts = 0;
   if (++inserts % 256 == 0) Prune();

@@ -21,7 +21,7 @@
 //             winding, not self-crossing) extruded across x by size.x; the
 //             width narrows to `taper` x size.x at the profile's top. Faces
 //             above the height `split` (when split > 0) are color2, except
-//             flat roofs.
+//             flat roofs (within 10 degrees of level).
 //   ribbon    a strip along the centreline `points` (local x, y, z), from the
 //             lateral offset `inner` to `outer` (+ is to the right of travel,
 //             i.e. +x when the line runs along +z); `widthScale` (one per

@@ -109,7 +109,7 @@ TEST(MeshGen, PrismSplitsItsProfileAtTheGlassLine) {
     const uint32_t i = m.indices[t];
     const float y = (m.positions[i].y + m.positions[m.indices[t + 1]].y + m.positions[m.indices[t + 2]].y) / 3;
     const bool glass = m.colors[i].b > 0.5f;
-    const bool roof = m.normals[i].y > 0.8f;
+    const bool roof = m.normals[i].y > 0.985f;
     EXPECT_EQ(glass, y > s.split && !roof) << "triangle " << t / 3 << " at height " << y;
   }
 }
