@@ -324,10 +324,16 @@ class Course:
 
     # -- overlays --
     def hole(self, length, side, lead=45.0, free=None):
-        """a hole starting `lead` after the cursor; side L, R or C. The racing
-        line moves to the free part of the road first and back after it."""
+        """a hole starting `lead` after the cursor; side L, R or C (the racing
+        line moves to the free part of the road first and back after it), or
+        EL, ER: a bite out of the left or right edge that the line ignores."""
         d0 = self.d + lead
         d1 = d0 + length
+        if side in ("EL", "ER"):  # a bite out of one edge: the middle of the road stays whole
+            l0, l1 = (-ROAD_HALF - 0.01, -3.2) if side == "EL" else (3.2, ROAD_HALF + 0.01)
+            self.holes.append((d0, d1, l0, l1))
+            self.d = max(self.d, d1 + 10)
+            return self
         if side == "L":
             l0, l1, line = -ROAD_HALF - 0.01, -0.5, 3.6
         elif side == "R":
@@ -1105,8 +1111,9 @@ def course(seed, build, length):
 # an end of END_LENGTH. Distances in world units along z.
 SETS = {
     "City": {
-        "Start": lambda c: (c.straight(330).shift(100, 12).straight(100).shift(100, -12).straight(60).hill(300, 4)
-                            .sbend(180, -14, 40).straight(60).chicane(150, 7)),
+        "Start": lambda c: (c.straight(200).sbend(200, 4, 40).hill(300, 4).straight(40).narrow(160, 0.8).straight(160)
+                            .sbend(160, -4, 20).hole(40, "ER", lead=20).straight(70).shift(70, 12).straight(20)
+                            .shift(70, -12)),
         "Mid1": lambda c: (c.shift(90, 13).straight(40).hole(40, "L", lead=30).shift(90, -13).straight(40).hill(240, 5)
                            .sbend(200, 15, 40).straight(50).chicane(150, 6).straight(40)),
         "Mid2": lambda c: (c.narrow(260, 0.6).straight(260).shift(80, -12).hole(45, "C", lead=45).shift(80, 12)
@@ -1121,8 +1128,9 @@ SETS = {
                           .shift(80, -10).straight(40).shift(80, 10)),
     },
     "Canyon": {
-        "Start": lambda c: (c.straight(270).hill(400, 7).sbend(300, 16, 80).straight(80).shift(110, -15)
-                            .straight(60).hole(40, "L", lead=20).shift(110, 15)),
+        "Start": lambda c: (c.straight(160).hill(400, 7).sbend(240, 4.5, 40).straight(20).hole(40, "EL", lead=20)
+                            .sbend(200, -4, 30).narrow(120, 0.8).straight(200).shift(70, -12).straight(20)
+                            .shift(70, 12)),
         "Mid1": lambda c: (c.sbend(300, 24, 80).straight(40).hill(360, 8).hole(50, "C", lead=30).straight(20)
                            .sbend(260, -20, 60).straight(40)),
         "Mid2": lambda c: (c.shift(120, -18).straight(60).hole(45, "R", lead=20).straight(20).shift(120, 30)
@@ -1138,8 +1146,9 @@ SETS = {
                           .straight(40).shift(100, -12)),
     },
     "Neon": {
-        "Start": lambda c: (c.straight(300).chicane(150, 7).straight(100).shift(80, 14).straight(60)
-                            .hole(40, "R", lead=20).shift(80, -14).straight(40).narrow(200, 0.6).straight(200)),
+        "Start": lambda c: (c.straight(200).chicane(150, 3).straight(40).hole(40, "ER", lead=20).narrow(180, 0.8)
+                            .straight(180).sbend(200, 4.5, 20).straight(100).shift(70, 12).straight(20)
+                            .shift(70, -12)),
         "Mid1": lambda c: (c.chicane(140, 8).straight(60).chicane(140, -8).straight(60).hole(40, "C", lead=20)
                            .shift(70, 16).straight(40).shift(70, -16).straight(40).hill(200, 4).chicane(160, 6)),
         "Mid2": lambda c: (c.narrow(300, 0.55).straight(100).chicane(120, 5).straight(80).shift(60, 18)
@@ -1156,6 +1165,25 @@ SETS = {
                           .narrow(160, 0.65).straight(180)),
     },
 }
+
+# At race start the set's first segment takes the place of the lobby segment
+# ahead, which may be the one under the car: the car can find itself anywhere
+# in its first START_ZONE units, at x = 0, heading along +z.
+START_ZONE = LOBBY_LENGTH / 2 + 50 + 300 + 50   # the lobby's recycle limit, plus a moment to react
+
+
+def start_zone_is_safe(c, name, half_track=1.2):
+    d = 0.0
+    while d <= START_ZONE:
+        x, half = c.cx(d), ROAD_HALF * c.scale(d)
+        if abs(x) + half_track > half - 0.3:
+            raise SystemExit("%s: at %.0f the road (centre %.1f, half width %.1f) is not under a car at x = 0" %
+                             (name, d, x, half))
+        for d0, d1, l0, l1 in c.holes:
+            if d0 <= d <= d1 and l0 < half_track + 0.5 and l1 > -half_track - 0.5:
+                raise SystemExit("%s: the hole at %.0f lies under a car at x = 0" % (name, d0))
+        d += 2.0
+
 
 MID_MIN, MID_MAX = 850, 1100  # any segment must be longer than half the longest + 250
 
@@ -1175,6 +1203,8 @@ def set_segments():
             else:
                 length = None  # as long as its features need
             c = course(seed, parts[part], length)
+            if part == "Start":
+                start_zone_is_safe(c, "%s/%s" % (set_name, part))
             if length is None and not MID_MIN <= c.length <= MID_MAX:
                 raise SystemExit("%s/%s is %.0f long; middle segments are %d to %d" % (set_name, part, c.length,
                                                                                     MID_MIN, MID_MAX))

@@ -45,6 +45,7 @@ constexpr float kMinRoadAhead = 200.0f;   // road left ahead of the car when a s
 constexpr float kRecycleBehind = 50.0f;   // a segment is recycled this far past half its length behind the car
 constexpr float kLobbyExtra = 300.0f;     // ... and this much further on the lobby road
 constexpr float kProbeReach = 6.0f;       // the ground probe finds ground at most this far below a wheel
+constexpr float kCarHalfTrack = 1.2f;     // half the widest car's track
 constexpr int kMaxLinesPerKind = 4;       // repeated faults of one kind in one file are summed up
 
 // ---- [SECTION] problems and component look-ups by type name ---------------
@@ -176,6 +177,7 @@ struct SegmentInfo {
   float length = 0;
   float width[2] = {0, 0};   // near end, far end
   float height[2] = {0, 0};  // crown height at the near and far end
+  float roadAtCentre = 0;    // from the near end, how far road lies under a car at x = 0
   bool measured = false;
 };
 
@@ -332,6 +334,13 @@ void CheckSegment(GameObject& root, SegmentInfo& info, Problems& out) {
   info.measured = true;
 
   RoadSurface road{mesh.get(), glm::inverse(m), m};
+  for (float d = 0; d <= info.length; d += 2) {
+    float y = 0;
+    bool under = true;
+    for (float x : {-kCarHalfTrack, 0.0f, kCarHalfTrack}) under = under && road.HeightAt(Vec3(x, 0, rb.min.z + d), y);
+    if (!under) break;
+    info.roadAtCentre = d;
+  }
   CheckWaypoints(root, road, rb, info, out);
   CheckCoins(root, road, info, out);
 
@@ -391,6 +400,12 @@ void CheckSets(const std::vector<SegmentInfo>& segs, const std::string& segDir, 
       out.Add(s.file, Fmt("is %.0f long; the race's first segment takes the lobby segment's place and must be as "
                           "long (%.0f)",
                           s.length, lobby->length));
+    // That place may be the one under the car, anywhere up to the lobby's recycle limit.
+    const float zone = lobby->length * 0.5f + kRecycleBehind + kLobbyExtra;
+    if (s.part == "Start" && s.roadAtCentre < zone)
+      out.Add(s.file, Fmt("at race start the car may stand anywhere in the first %.0f units of this segment, at "
+                          "x = 0, but %.0f from its near end there is no road under it",
+                          zone, s.roadAtCentre + 2));
     // When the longest segment behind is recycled, this one must still reach ahead.
     const float behind = (s.set.empty() ? s.length : longest) * 0.5f + kRecycleBehind + (s.set.empty() ? kLobbyExtra : 0);
     const float ahead = s.length - behind;
@@ -558,6 +573,18 @@ bool Typed(const json& row, const char* key, Kind kind, const std::string& file,
   return ok;
 }
 
+// Calls f(row, index, who) for every row that is an object and says so of the
+// others; rows are named "<label> <first + index>".
+template <class F>
+void ForEachRow(const json& rows, const std::string& file, const std::string& label, size_t first, Problems& out,
+                F&& f) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::string who = label + " " + std::to_string(first + i);
+    if (rows[i].is_object()) f(rows[i], i, who);
+    else out.Add(file, who + " is not an object");
+  }
+}
+
 void CheckCarTable(Problems& out) {
   const std::string file = TableFile("Data/CarInfo");
   auto rows = LoadTable("Data/CarInfo", "CarInfos", out);
@@ -565,16 +592,10 @@ void CheckCarTable(Problems& out) {
   if (rows->size() < 5) out.Add(file, "has " + std::to_string(rows->size()) + " car rows; the game ships at least five cars");
   std::set<int> ids;
   int maxLevel = -1;
-  for (size_t i = 0; i < rows->size(); ++i) {
-    const json& r = (*rows)[i];
-    std::string who = "car row " + std::to_string(i + 1);
-    if (!r.is_object()) {
-      out.Add(file, who + " is not an object");
-      continue;
-    }
+  ForEachRow(*rows, file, "car row", 1, out, [&](const json& r, size_t, const std::string& row) {
     int id = 0;
-    if (Typed(r, "ID", Kind::Int, file, who, out)) id = r["ID"].get<int>();
-    who = "car " + std::to_string(id);
+    if (Typed(r, "ID", Kind::Int, file, row, out)) id = r["ID"].get<int>();
+    const std::string who = "car " + std::to_string(id);
     if (id < 0) out.Add(file, who + ": IDs index the player's levels and must not be negative");
     if (!ids.insert(id).second) out.Add(file, who + " appears twice");
     for (const char* k : {"Name", "Prefab"}) Typed(r, k, Kind::String, file, who, out);
@@ -593,16 +614,10 @@ void CheckCarTable(Problems& out) {
       out.Add(file, who + " names the template \"Prefabs/Cars/" + prefab + "\", which does not exist");
     if (!Typed(r, "CarTime", Kind::List, file, who, out)) {
       out.Add(file, who + " has no CarTime levels");
-      continue;
+      return;
     }
     const json& levels = r["CarTime"];
-    for (size_t l = 0; l < levels.size(); ++l) {
-      const json& lv = levels[l];
-      const std::string lw = who + " level row " + std::to_string(l);
-      if (!lv.is_object()) {
-        out.Add(file, lw + " is not an object");
-        continue;
-      }
+    ForEachRow(levels, file, who + " level row", 0, out, [&](const json& lv, size_t l, const std::string& lw) {
       const bool hasLevel = Typed(lv, "Level", Kind::Int, file, lw, out);
       if (!hasLevel || lv["Level"].get<int>() != static_cast<int>(l))
         out.Add(file, lw + ": levels run 0, 1, 2 ... in order, so row " + std::to_string(l) + " is Level " +
@@ -612,14 +627,14 @@ void CheckCarTable(Problems& out) {
       const bool hasPrice = Typed(lv, "TimeUpPrice", Kind::Int, file, lw, out);
       if (l >= 1 && (!hasPrice || lv["TimeUpPrice"].get<int>() <= 0))
         out.Add(file, lw + ": TimeUpPrice must be above 0 from level 1 on (else that step cannot be bought)");
-    }
+    });
     const int last = static_cast<int>(levels.size()) - 1;
     if (last < 1) out.Add(file, who + " needs levels 0 and 1 at least (level 1's price is the car's price)");
     if (maxLevel < 0) maxLevel = last;
     else if (last != maxLevel)
       out.Add(file, who + " goes to level " + std::to_string(last) + "; every car shares the first car's maximum (" +
                         std::to_string(maxLevel) + ")");
-  }
+  });
   if (!ids.count(1)) out.Add(file, "no car has ID 1 (the car every player owns from the start)");
 }
 
@@ -628,17 +643,11 @@ void CheckEnvironmentTable(Problems& out) {
   auto rows = LoadTable("Data/EnvironmentInfo", "EnvironmentInfo", out);
   if (!rows) return;
   std::map<std::string, double> values;
-  for (size_t i = 0; i < rows->size(); ++i) {
-    const json& r = (*rows)[i];
-    const std::string who = "row " + std::to_string(i + 1);
-    if (!r.is_object()) {
-      out.Add(file, who + " is not an object");
-      continue;
-    }
+  ForEachRow(*rows, file, "row", 1, out, [&](const json& r, size_t, const std::string& who) {
     const bool id = Typed(r, "ID", Kind::String, file, who, out);
     const bool value = Typed(r, "Value", Kind::Float, file, who, out);
     if (id && value) values[r["ID"].get<std::string>()] = r["Value"].get<double>();
-  }
+  });
   auto need = [&](const char* id, const char* why, bool whole) {
     auto it = values.find(id);
     if (it == values.end()) out.Add(file, std::string("no \"") + id + "\" row (" + why + ")");
@@ -661,22 +670,16 @@ void CheckShopTable(Problems& out) {
   auto rows = LoadTable("Data/ShopInfo", "ShopInfos", out);
   if (!rows) return;
   std::set<int> ids;
-  for (size_t i = 0; i < rows->size(); ++i) {
-    const json& r = (*rows)[i];
-    std::string who = "shop row " + std::to_string(i + 1);
-    if (!r.is_object()) {
-      out.Add(file, who + " is not an object");
-      continue;
-    }
+  ForEachRow(*rows, file, "shop row", 1, out, [&](const json& r, size_t, const std::string& who) {
     int id = 0;
     if (Typed(r, "ID", Kind::Int, file, who, out)) id = r["ID"].get<int>();
     for (const char* k : {"RewardBlueCube", "RewardPinkCube", "PricePinkCube"}) Typed(r, k, Kind::Int, file, who, out);
     Typed(r, "PriceAdWatch", Kind::String, file, who, out);
-    if (id == 0) continue;  // not shown
+    if (id == 0) return;  // not shown
     if (!ids.insert(id).second) out.Add(file, who + ": ID " + std::to_string(id) + " appears twice");
     auto intOf = [&](const char* k) { return r.contains(k) && r[k].is_number_integer() ? r[k].get<int>() : 0; };
     if (intOf("RewardBlueCube") <= 0 && intOf("RewardPinkCube") <= 0) out.Add(file, who + " gives nothing");
-  }
+  });
 }
 
 // ---- [SECTION] scenes and the run -----------------------------------------------

@@ -94,7 +94,8 @@ TEST(AssetCheck, ShippedContentPasses) {
 TEST(AssetCheck, BrokenCopyNamesEachFileAndFault) {
   AssetCopy copy;
   // A segment whose road lost its collider, one whose waypoints run backwards,
-  // one whose road is off centre; a set left with one middle segment; a car
+  // one whose road is off centre, a start segment with a hole where the car may
+  // stand at race start; a set left with one middle segment; a car
   // without a rear wheel, one whose wheels roll backwards, one that is not JSON;
   // a coin on the wrong layer; a car table without the starting car.
   copy.Edit("Prefabs/Segments/City/Mid1.json", [](json& j) {
@@ -107,6 +108,10 @@ TEST(AssetCheck, BrokenCopyNamesEachFileAndFault) {
     std::swap(wps[3], wps[4]);
   });
   copy.Edit("Prefabs/Segments/Canyon/Start.json", [](json& j) { Node(j, "Road")["position"] = {3, 0, 0}; });
+  copy.Edit("Prefabs/Segments/City/Start.json", [](json& j) {
+    for (json& c : Node(j, "Road")["components"])
+      if (c["type"] == "MeshFilter") c["holes"] = {300, 340, -2, 2};
+  });
   for (const char* mid : {"Mid2", "Mid3", "Mid4", "Mid5"}) fs::remove(copy.file(std::string("Prefabs/Segments/Canyon/") + mid + ".json"));
   copy.Edit("Prefabs/Cars/Truck.json", [](json& j) { Node(j, "Body/Wheels/B_Right")["name"] = "B_Rear"; });
   copy.Edit("Prefabs/Cars/Hatchback.json", [](json& j) { Node(j, "Body/Wheels")["rotation"] = {0, 90, 0}; });
@@ -127,6 +132,7 @@ TEST(AssetCheck, BrokenCopyNamesEachFileAndFault) {
       {"Segments/City/Mid1.json", "MeshCollider"},
       {"Segments/Neon/Mid2.json", "is not ahead of"},
       {"Segments/Canyon/Start.json", "near end is centred at x = 3.00"},
+      {"Segments/City/Start.json", "at race start the car may stand anywhere in the first 950 units"},
       {"Segments/Canyon", "the set has 1 middle segments"},
       {"Cars/Truck.json", "no \"B_Right\" wheel"},
       {"Cars/Hatchback.json", "rolls them forward"},

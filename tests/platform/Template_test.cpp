@@ -4,11 +4,14 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "platform/Collider.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Mesh.h"
 #include "platform/MeshFilter.h"
+#include "platform/Layers.h"
 #include "platform/Paths.h"
+#include "platform/Physics.h"
 #include "platform/Resources.h"
 #include "platform/SceneManager.h"
 #include "platform/World.h"
@@ -137,6 +140,57 @@ TEST_F(TemplateTest, ShippedCarKeepsItsProbeHierarchyWhenCopied) {
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(body->gameObject().name(), "Body");
   EXPECT_EQ(body->mesh().get(), tpl->GetComponentInChildren<MeshFilter>(true)->mesh().get());
+}
+
+// The shipped segment, laid in a running scene, answers the ground probe's
+// rays (5 above a point, 11 down): road under every waypoint, nothing in a
+// hole, solid shoulder beside the road.
+TEST_F(TemplateTest, ShippedSegmentAnswersTheGroundProbe) {
+  Paths::SetAssetDir(old_);
+  Resources::ClearCache();
+  world_.CreateScene("Test");
+  Physics physics(world_);
+  GameObject* tpl = Resources::LoadTemplate("Prefabs/Segments/City/Mid4");
+  ASSERT_NE(tpl, nullptr);
+  GameObject* seg = world_.Instantiate(*tpl, world_.CreateObject("Loads"));
+  seg->transform.SetPosition({0, 0, 500});
+  world_.Tick(0.02f);
+
+  const uint32_t ground = LayerMask::GetMask({"Load", "GroundLoad"});
+  auto probe = [&](const Vec3& p, int& layer) {
+    RaycastHit hit;
+    if (!Physics::Raycast(p + Vec3(0, 5, 0), Vec3(0, -1, 0), 11, ground, hit)) return false;
+    layer = hit.collider->gameObject().layer();
+    return true;
+  };
+  int layer = -1;
+  GameObject* wps = seg->Find("WayPoints");
+  ASSERT_NE(wps, nullptr);
+  ASSERT_GT(wps->childCount(), 10);
+  for (GameObject* w : wps->children()) {
+    ASSERT_TRUE(probe(w->transform.position(), layer)) << w->name();
+    EXPECT_EQ(layer, Layers::Load) << w->name();
+  }
+
+  // The first hole, from the road's own description: along its centreline at
+  // the hole's middle, offset to the middle of its width.
+  auto* road = seg->Find("Road")->GetComponent<MeshFilter>();
+  ASSERT_GE(road->holes.size(), 4u);
+  const float s = (road->holes[0] + road->holes[1]) / 2, l = (road->holes[2] + road->holes[3]) / 2;
+  const std::vector<float> arc = MeshGen::ArcLengths(road->points);
+  size_t k = 0;
+  while (k + 2 < arc.size() && arc[k + 1] < s) ++k;
+  const Vec3 a = road->points[k], b = road->points[k + 1];
+  const Vec3 centre = a + (b - a) * ((s - arc[k]) / (arc[k + 1] - arc[k]));
+  const Vec3 right = glm::normalize(Vec3(b.z - a.z, 0, a.x - b.x));
+  const Vec3 hole = seg->transform.TransformPoint(centre + right * l);
+  EXPECT_FALSE(probe(hole, layer)) << "a wheel over the hole finds ground on layer " << layer;
+  const Vec3 beside = seg->transform.TransformPoint(centre - right * (l > 0 ? 3.5f : -3.5f));
+  ASSERT_TRUE(probe(beside, layer));
+  EXPECT_EQ(layer, Layers::Load);
+  const Vec3 shoulder = seg->transform.TransformPoint(centre + right * (l > 0 ? 9.0f : -9.0f));
+  ASSERT_TRUE(probe(shoulder, layer));
+  EXPECT_EQ(layer, Layers::GroundLoad);
 }
 
 }  // namespace
