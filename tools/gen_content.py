@@ -79,6 +79,7 @@ END_STRAIGHT = 40.0    # straight run at each end of every segment
 
 LOBBY_LENGTH = 1200.0  # the race's start segment takes the lobby segment's place: same length
 END_LENGTH = 900.0
+FLOOR = -80.0          # the ground far below the road: under the catch volume (about 60 below)
 
 
 # ==== output helpers ===========================================================
@@ -890,13 +891,20 @@ def _rollout(car, ground, opt, horizon=2.4, dt=0.05, react=1.2):
 
 # ==== themes: palettes and roadside dressing ====================================
 
-def _tower(size, color, window, bands_per=4.0, split=0.4, material="bg_A"):
-    bands = max(1, int(size[1] / bands_per))
-    return [mesh("tower", size=size, color=color, color2=window, bands=bands, split=split), renderer(material)]
+def _tower(size, color, window, bands_per=4.0, split=0.4, material="bg_A", plain=0.0):
+    """a tower whose lowest `plain` units (far below the road, out of sight) have no windows"""
+    bands = max(1, int((size[1] - plain) / bands_per))
+    kw = dict(lift=plain) if plain > 0 else {}
+    return [mesh("tower", size=size, color=color, color2=window, bands=bands, split=split, **kw), renderer(material)]
 
 
-def _building(size, color, window, bands_per=4.0, split=0.4):
-    return _tower(size, color, window, bands_per, split) + [box_trigger(size)]
+def _building(size, color, window, bands_per=4.0, split=0.4, plain=0.0):
+    return _tower(size, color, window, bands_per, split, plain=plain) + [box_trigger(size)]
+
+
+def _plain_below(base, road_y, depth=8.0):
+    """the windowless part of a building that starts at `base`: down from `depth` under the road"""
+    return max(0.0, _q(road_y - depth - base, 2.0))
 
 
 def _q(v, step):
@@ -918,8 +926,9 @@ def line_of_buildings(seg, side, lengths, gaps, depths, heights, base, palette, 
         height = _q(rng.choice(heights) * rng.uniform(0.85, 1.15), 2.0)
         color, window = rng.choice(palette), rng.choice(windows)
         top_d = d + ln / 2
+        plain = _plain_below(base, seg.at(top_d, 0)[1])
         b = seg.beside(top_d, side, gap, depth, ln, height, base,
-                       lambda size, c=color, w=window: _building(size, c, w, bands_per, split), name)
+                       lambda size, c=color, w=window, p=plain: _building(size, c, w, bands_per, split, p), name)
         if b:
             seg.buildings.append(b)
         d += ln + (rng.uniform(wide_gap[1], wide_gap[2]) if rng.random() < wide_gap[0] else rng.choice(gaps))
@@ -937,7 +946,8 @@ def skyline(seg, lo, hi, every, heights, base, palette, windows, widths=(14, 20,
             y_top = h
             size = (w, y_top - base, rng.choice(widths))
             if shape == "tower":
-                comps = _tower(size, rng.choice(palette), rng.choice(windows), bands_per, split, material)
+                comps = _tower(size, rng.choice(palette), rng.choice(windows), bands_per, split, material,
+                               plain=_plain_below(base, 0.0, 20.0))
             else:
                 comps = [mesh("cone", size=size, color=rng.choice(palette), segments=rng.choice((6, 7, 8)),
                               taper=rng.choice((0.6, 0.7, 0.8))), renderer(material)]
@@ -969,11 +979,11 @@ def lamps(seg, every, pole, head, height=7.5, material="bg_C"):
 def decorate_city(seg):
     t = seg.theme
     for side in (-1, 1):
-        line_of_buildings(seg, side, (14, 18, 22, 26, 30), (2, 3, 4, 6), (10, 14, 18), (14, 20, 28, 40, 54), -46,
+        line_of_buildings(seg, side, (14, 18, 22, 26, 30), (2, 3, 4, 6), (10, 14, 18), (14, 20, 28, 40, 54), FLOOR,
                           t["blocks"], t["windows"])
     lamps(seg, 52, "#3a3848", "#ffe3a3")
-    skyline(seg, 55, 170, 34, (50, 70, 95, 130), -80, t["far"], t["far_windows"])
-    ground_plane(seg, -46, "#3b2c46")
+    skyline(seg, 55, 170, 34, (50, 70, 95, 130), FLOOR, t["far"], t["far_windows"])
+    ground_plane(seg, FLOOR, "#3b2c46")
 
 
 def decorate_canyon(seg):
@@ -981,8 +991,8 @@ def decorate_canyon(seg):
     rng = seg.rng
     wall = t.get("wall_side") or rng.choice((-1, 1))
     # one side: a continuous red rock wall in layered strata
-    line_of_buildings(seg, wall, (12, 16, 20), (0, 0.5, 1), (12, 16, 20), (10, 16, 24, 34), -32, t["rock"], t["strata"],
-                      bands_per=7.0, split=0.3, wide_gap=(0.05, 8, 14), name="Rock")
+    line_of_buildings(seg, wall, (12, 16, 20), (0, 0.5, 1), (12, 16, 20), (10, 16, 24, 34), FLOOR, t["rock"],
+                      t["strata"], bands_per=9.0, split=0.3, wide_gap=(0.05, 8, 14), name="Rock")
     # the other: the cliff edge with a few boulders on it
     d = rng.uniform(20, 80)
     while d < seg.L - 20:
@@ -993,16 +1003,16 @@ def decorate_canyon(seg):
         if b:
             seg.buildings.append(b)
         d += rng.uniform(60, 150)
-    skyline(seg, 90, 260, 70, (30, 45, 60, 80), -50, t["mesa"], t["mesa"], widths=(50, 70, 90, 120), shape="cone")
-    ground_plane(seg, -50, "#d49a57")
+    skyline(seg, 90, 260, 70, (30, 45, 60, 80), FLOOR, t["mesa"], t["mesa"], widths=(50, 70, 90, 120), shape="cone")
+    ground_plane(seg, FLOOR, "#d49a57")
 
 
 def decorate_neon(seg):
     t = seg.theme
     rng = seg.rng
     for side in (-1, 1):
-        line_of_buildings(seg, side, (16, 20, 24, 30), (3, 4, 6, 8), (12, 16), (18, 30, 45, 70), -60, t["blocks"],
-                          t["windows"], bands_per=3.0, split=0.16, wide_gap=(0.15, 20, 36))
+        line_of_buildings(seg, side, (16, 20, 24, 30), (3, 4, 6, 8), (12, 16), (18, 30, 45, 70), FLOOR, t["blocks"],
+                          t["windows"], bands_per=4.0, split=0.18, wide_gap=(0.15, 20, 36))
     # glowing trim along the outside of both shoulders
     for nm, a, b in (("TrimL", -ROAD_HALF - SHOULDER, -ROAD_HALF - SHOULDER + 0.35),
                      ("TrimR", ROAD_HALF + SHOULDER - 0.35, ROAD_HALF + SHOULDER)):
@@ -1022,8 +1032,8 @@ def decorate_neon(seg):
         seg.scenery.append(obj("Gate", [mesh("box", size=(span + 0.5, 0.45, 0.45), color=col), renderer("bg_C")],
                                position=(c[0], c[1] + 10, c[2]), rotation=(0, yaw, 0)))
         d += rng.uniform(130, 200)
-    skyline(seg, 60, 200, 30, (60, 90, 130, 170), -90, t["far"], t["far_windows"], bands_per=4.0, split=0.12)
-    ground_plane(seg, -60, "#06071a")
+    skyline(seg, 60, 200, 30, (60, 90, 130, 170), FLOOR, t["far"], t["far_windows"], bands_per=7.0, split=0.14)
+    ground_plane(seg, FLOOR, "#06071a")
 
 
 def decorate_lobby(seg):

@@ -17,6 +17,8 @@ namespace dl {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+constexpr size_t kMaxProfilePoints = 256;     // prism profiles are clipped into ears: keep them small
+constexpr size_t kMaxRibbonCells = 2000000;   // rows x columns of one ribbon
 
 // ---- [SECTION] face builder -------------------------------------------------
 
@@ -126,11 +128,16 @@ bool BuildTower(const MeshSpec& s, Builder& b, std::string* error) {
   const Vec3 h = s.size * 0.5f;
   const int floors = std::clamp(s.bands, 0, 200);
   const float share = (s.split > 0 && s.split < 1) ? s.split : 0.4f;
+  const float base = std::clamp(s.lift, 0.0f, s.size.y);
   std::vector<float> ys{-h.y};
   std::vector<bool> window;
-  const float fh = floors > 0 ? s.size.y / static_cast<float>(floors) : s.size.y;
+  if (base > 0 && floors > 0) {
+    ys.push_back(-h.y + base);
+    window.push_back(false);
+  }
+  const float fh = floors > 0 ? (s.size.y - base) / static_cast<float>(floors) : s.size.y;
   for (int f = 0; f < floors; ++f) {
-    const float y0 = -h.y + fh * static_cast<float>(f);
+    const float y0 = -h.y + base + fh * static_cast<float>(f);
     ys.push_back(y0 + fh * (1 - share) * 0.5f);
     window.push_back(false);
     ys.push_back(y0 + fh * (1 + share) * 0.5f);
@@ -270,6 +277,9 @@ bool BuildPrism(const MeshSpec& s, Builder& b, std::string* error) {
     if (poly.empty() || glm::distance(poly.back(), P2(p.z, p.y)) > 1e-5f) poly.emplace_back(p.z, p.y);
   if (poly.size() > 1 && glm::distance(poly.front(), poly.back()) < 1e-5f) poly.pop_back();
   if (poly.size() < 3) return Fail(error, "prism needs a profile of at least 3 points");
+  if (poly.size() > kMaxProfilePoints)
+    return Fail(error, "prism profile has " + std::to_string(poly.size()) + " points; at most " +
+                           std::to_string(kMaxProfilePoints));
   float area = 0, vmin = poly[0].y, vmax = poly[0].y;
   for (size_t i = 0; i < poly.size(); ++i) {
     const P2& a = poly[i];
@@ -387,7 +397,7 @@ bool BuildRibbon(const MeshSpec& s, Builder& b, std::string* error) {
   if (s.dash > 0) {
     const float period = s.dash + s.gap;
     const int count = static_cast<int>(total / period) + 1;
-    if (count > 20000) return Fail(error, "ribbon dash is too short for its length");
+    if (count > 50000) return Fail(error, "ribbon dash is too short for its length");
     for (int i = 0; i <= count; ++i) {
       const float at = period * static_cast<float>(i);
       rows.push_back(std::min(at, total));
@@ -396,6 +406,8 @@ bool BuildRibbon(const MeshSpec& s, Builder& b, std::string* error) {
   }
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end(), [](float a, float c) { return c - a < 1e-4f; }), rows.end());
+  if (rows.size() * (s.holes.size() / 2 + 3) > kMaxRibbonCells)
+    return Fail(error, "ribbon is too finely cut (" + std::to_string(rows.size()) + " rows)");
 
   std::vector<RibbonRow> rr;
   rr.reserve(rows.size());

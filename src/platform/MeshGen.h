@@ -9,7 +9,8 @@
 //   box       size = full extents.
 //   tower     a box whose four walls carry `bands` floors, each a wall strip
 //             under a window strip in color2; `split` = the window share of a
-//             floor (0..1, default 0.4 when 0). Roof in color, a shade darker.
+//             floor (0..1, default 0.4 when 0); `lift` = the height of a plain
+//             base below the first floor. Roof in color, a shade darker.
 //   cylinder  axis along local z: size.x / size.y = diameters across, size.z =
 //             length; `segments` sides. The caps are color outside `hub` x the
 //             radius and, inside it, alternating shades of color2 (so a spin
@@ -56,7 +57,7 @@ struct MeshSpec {
   float inner = -1;                 // ribbon: lateral start (world units, - = left)
   float outer = 1;                  // ribbon: lateral end
   float camber = 0;                 // ribbon: height drop per unit of lateral offset
-  float lift = 0;                   // ribbon: height above the centreline
+  float lift = 0;                   // ribbon: height above the centreline; tower: plain base height
   float thickness = 0;              // ribbon: wall depth at open edges
   float dash = 0;                   // ribbon: dash length along the line (0: solid)
   float gap = 0;                    // ribbon: gap between dashes

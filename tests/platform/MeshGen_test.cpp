@@ -79,12 +79,19 @@ TEST(MeshGen, TowerWindowsAndCylinderHubUseTheSecondColour) {
     MeshSpec s = Shape(shape, {4, 12, 4});
     s.bands = 4;
     s.hub = 0.5f;
+    s.lift = 6;  // a tower's plain base: no windows in its lower half
     s.color = {1, 0, 0, 1};
     s.color2 = {0, 1, 0, 1};
     Mesh m;
     ASSERT_TRUE(MeshGen::Build(s, m));
     int second = 0;
-    for (const Color& c : m.colors) second += (c.g > 0.5f) ? 1 : 0;
+    for (size_t i = 0; i < m.colors.size(); ++i) {
+      const bool window = m.colors[i].g > 0.5f;
+      second += window ? 1 : 0;
+      if (window && s.shape == "tower") {
+        EXPECT_GT(m.positions[i].y, -1e-4f) << "a window in the plain base";
+      }
+    }
     EXPECT_GT(second, 0) << shape;
     EXPECT_LT(second, static_cast<int>(m.colors.size())) << shape;
   }
