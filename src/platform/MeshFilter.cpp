@@ -12,13 +12,15 @@ DL_REGISTER_COMPONENT(MeshFilter);
 namespace {
 // Mesh colliders take their object's MeshFilter mesh.
 const bool kProvidesColliderMeshes = [] {
-  MeshCollider::meshProvider = [](const GameObject& g) -> std::shared_ptr<const Mesh> {
-    const auto* mf = g.GetComponent<MeshFilter>();
-    return mf ? mf->mesh() : nullptr;
-  };
+  MeshCollider::meshProvider = &MeshFilter::MeshOf;
   return true;
 }();
 }  // namespace
+
+std::shared_ptr<const Mesh> MeshFilter::MeshOf(const GameObject& object) {
+  const auto* mf = object.GetComponent<MeshFilter>();
+  return mf ? mf->mesh() : nullptr;
+}
 
 void MeshFilter::DescribeFields(FieldTable<MeshFilter>& t) {
   t.Add("shape", &MeshSpec::shape);

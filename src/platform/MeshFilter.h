@@ -33,6 +33,10 @@ class MeshFilter : public Component, public MeshSpec, public MeshSource {
   // Why the fields give no mesh ("" when they do). Builds the mesh if needed.
   const std::string& problem() const;
 
+  // The mesh an object's MeshFilter shows, or nullptr: what mesh colliders
+  // use (installed as MeshCollider::meshProvider at start-up).
+  static std::shared_ptr<const Mesh> MeshOf(const GameObject& object);
+
   void Awake() override;
   void CopyFrom(const Component& src, const CloneMap& map) override;
 

@@ -8,12 +8,14 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/GameObject.h"
 #include "platform/Mesh.h"
+#include "platform/MeshCollider.h"
 #include "platform/MeshFilter.h"
 #include "platform/Layers.h"
 #include "platform/Paths.h"
 #include "platform/Physics.h"
 #include "platform/Resources.h"
 #include "platform/SceneManager.h"
+#include "platform/Time.h"
 #include "platform/World.h"
 
 namespace dl {
@@ -150,11 +152,13 @@ TEST_F(TemplateTest, ShippedSegmentAnswersTheGroundProbe) {
   Resources::ClearCache();
   world_.CreateScene("Test");
   Physics physics(world_);
+  MeshCollider::meshProvider = &MeshFilter::MeshOf;  // as at start-up (other tests swap it)
   GameObject* tpl = Resources::LoadTemplate("Prefabs/Segments/City/Mid4");
   ASSERT_NE(tpl, nullptr);
   GameObject* seg = world_.Instantiate(*tpl, world_.CreateObject("Loads"));
   seg->transform.SetPosition({0, 0, 500});
-  world_.Tick(0.02f);
+  Time::Reset();  // physics steps on scaled time: run one step of it
+  world_.Tick(Physics::kFixedTimeStep);
 
   const uint32_t ground = LayerMask::GetMask({"Load", "GroundLoad"});
   auto probe = [&](const Vec3& p, int& layer) {
