@@ -51,7 +51,7 @@ constexpr int kMaxLinesPerKind = 4;       // repeated faults of one kind in one 
 // ---- [SECTION] problems and component look-ups by type name ---------------
 
 std::string Fmt(const char* fmt, double a = 0, double b = 0, double c = 0, double d = 0) {
-  char buf[160];
+  char buf[256];
   std::snprintf(buf, sizeof buf, fmt, a, b, c, d);
   return buf;
 }

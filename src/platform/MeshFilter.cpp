@@ -56,13 +56,9 @@ const std::shared_ptr<Mesh>& MeshFilter::mesh() const {
 void MeshFilter::SetMesh(std::shared_ptr<Mesh> m) {
   mesh_ = m ? std::move(m) : std::make_shared<Mesh>();
   problem_.clear();
-  fromCode_ = true;
 }
 
-void MeshFilter::Rebuild() {
-  mesh_.reset();
-  fromCode_ = false;
-}
+void MeshFilter::Rebuild() { mesh_.reset(); }
 
 const std::string& MeshFilter::problem() const {
   mesh();
@@ -77,7 +73,6 @@ void MeshFilter::CopyFrom(const Component& src, const CloneMap& map) {
   const auto& from = static_cast<const MeshFilter&>(src);
   mesh_ = from.mesh();
   problem_ = from.problem_;
-  fromCode_ = from.fromCode_;
 }
 
 }  // namespace dl

@@ -43,7 +43,6 @@ class MeshFilter : public Component, public MeshSpec, public MeshSource {
  private:
   mutable std::shared_ptr<Mesh> mesh_;  // built on first use
   mutable std::string problem_;
-  bool fromCode_ = false;
 };
 
 }  // namespace dl
