@@ -1,0 +1,58 @@
+// A driver for the race that has only what a player has: a press on the
+// left or right half of the screen, its release, and the booster. It aims at
+// the road's waypoints a little ahead of the car, holds the press longer in
+// sharp bends (which makes the turn a counting drift) and fires the booster
+// as soon as a gauge is full and the car stands on the road.
+// Added by the race sandbox (and later by whole-game bots); reads the car,
+// the track's current and next segments and the touch switch.
+#pragma once
+
+#include <vector>
+
+#include "game/car/CarStates.h"
+#include "platform/Behaviour.h"
+#include "platform/Math.h"
+
+namespace dl {
+
+class AutoPilot : public Behaviour {
+  DL_COMPONENT(AutoPilot)
+
+ public:
+  float lookAhead = 20.0f;  // world units along the waypoints to the aim point
+  float pressAngle = 4.0f;  // degrees off the aim at which a press starts
+  float holdAngle = 1.0f;   // degrees: a press is held until the aim is this close
+  bool useBooster = true;
+
+  static void DescribeFields(FieldTable<AutoPilot>& t) {
+    t.Add("lookAhead", &AutoPilot::lookAhead);
+    t.Add("pressAngle", &AutoPilot::pressAngle);
+    t.Add("holdAngle", &AutoPilot::holdAngle);
+    t.Add("useBooster", &AutoPilot::useBooster);
+  }
+
+  void Awake() override;
+  void Update() override;
+  void OnDisable() override;
+
+  // What the driver did (the trace and the sandbox read them).
+  int presses = 0;
+  int drifts = 0;  // drifts that counted
+  int boosts = 0;
+
+  // Signed heading error to the aim point in degrees (positive: aim to the
+  // right); false when there is no waypoint to aim at.
+  bool AimError(float& degrees);
+
+ private:
+  // The player's three gestures.
+  void Press(MyCarTurnState side);
+  void Release();
+  void FireBooster();
+
+  std::vector<Vec3> points_;  // the waypoints ahead, refilled every frame
+  MyCarTurnState pressed_ = MyCarTurnState::None;
+  bool wasCounting_ = false;
+};
+
+}  // namespace dl

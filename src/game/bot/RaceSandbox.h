@@ -1,0 +1,46 @@
+// The race sandbox: once scene "D" is loaded, starts a race from the lobby
+// road at once (as the play button would) and, after each fall or crash,
+// the next one (as the replay button would). With the autopilot it also adds
+// the AutoPilot driver; without it, the primary pointer held on the left or
+// right half of the screen steers. Installed by the runner's
+// `--sandbox race`; reads the car, the track and the game panel's record.
+#pragma once
+
+#include "platform/Behaviour.h"
+
+namespace dl {
+
+class World;
+class AutoPilot;
+
+class RaceSandbox : public Behaviour {
+  DL_COMPONENT(RaceSandbox)
+
+ public:
+  static constexpr float kStuckDropSeconds = 6.0f;  // unscaled seconds in Drop with no end reported: restart
+
+  bool autopilot = false;
+  int races = 0;             // races started
+  float bestDistanceM = 0;   // metres, longest race so far
+  AutoPilot* driver = nullptr;
+
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  void StartFirstRace();
+  void StartNextRace();
+
+ private:
+  void ManualSteer();
+  void NoteRaceEnd();
+  int seenEnds_ = 0;
+  float dropSeconds_ = 0;
+  bool manualPressed_ = false;
+};
+
+// Adds the sandbox (and, with `autopilot`, its driver) to the loaded scene.
+// The race starts on the first frame. Returns the sandbox behaviour.
+RaceSandbox* SetupRaceSandbox(World& world, bool autopilot);
+
+}  // namespace dl
