@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/car/MyCarControl.h"
+#include "platform/Collider.h"
 #include "platform/GameObject.h"
 #include "platform/Layers.h"
 #include "platform/Log.h"

@@ -34,6 +34,11 @@ namespace dl {
 
 DL_REGISTER_COMPONENT(MyCarControl);
 
+void MyCarControl::DescribeFields(FieldTable<MyCarControl>& t) {
+  t.Add("autoMoveScript", &MyCarControl::autoMoveScript);
+  t.Add("grCheck", &MyCarControl::grCheck);
+}
+
 namespace {
 constexpr float kRampRate = 2.0f;        // speed units per second, every ramp but the stop
 constexpr float kStopRate = 1.0f;        // speed units per second, the stop at the end of the timer

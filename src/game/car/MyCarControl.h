@@ -36,10 +36,7 @@ class MyCarControl : public Behaviour {
   MyCarAutoMove* autoMoveScript = nullptr;  // the booster's auto-drive object
   bool grCheck = true;                      // follow the ground probe's height
 
-  static void DescribeFields(FieldTable<MyCarControl>& t) {
-    t.Add("autoMoveScript", &MyCarControl::autoMoveScript);
-    t.Add("grCheck", &MyCarControl::grCheck);
-  }
+  static void DescribeFields(FieldTable<MyCarControl>& t);
 
   // ---- motion ----
   Vec3 vel{0, 0, 0};        // road displacement: forward * accelator per 1/50 s; during the booster, per frame

@@ -9,6 +9,11 @@ namespace dl {
 
 DL_REGISTER_COMPONENT(UIGamePanel);
 
+void UIGamePanel::DescribeFields(FieldTable<UIGamePanel>& t) {
+  t.Add("inGameUI", &UIGamePanel::inGameUI);
+  t.Add("boosterEffect", &UIGamePanel::boosterEffect);
+}
+
 void UIGamePanel::Awake() { instance = this; }
 
 void UIGamePanel::OnDestroy() {

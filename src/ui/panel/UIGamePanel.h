@@ -23,10 +23,7 @@ class UIGamePanel : public Behaviour {
   UIInGame* inGameUI = nullptr;        // the HUD
   GameObject* boosterEffect = nullptr; // full-screen booster overlay
 
-  static void DescribeFields(FieldTable<UIGamePanel>& t) {
-    t.Add("inGameUI", &UIGamePanel::inGameUI);
-    t.Add("boosterEffect", &UIGamePanel::boosterEffect);
-  }
+  static void DescribeFields(FieldTable<UIGamePanel>& t);
 
   void Awake() override;
   void OnDestroy() override;
