@@ -1,7 +1,9 @@
 // driftline: the game, its headless runner, and its developer modes.
 // Exit status: 0 on a normal end, 2 for a bad argument, unknown scene or
 // malformed scenario, 3 for broken content (a table or asset), 1 otherwise.
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "Options.h"
@@ -11,11 +13,14 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
+#include "platform/Renderer.h"
 #include "platform/Scenario.h"
+#include "platform/Screenshot.h"
 #include "platform/SceneManager.h"
 #include "platform/Settings.h"
 #include "platform/Time.h"
 #include "platform/Trace.h"
+#include "platform/Window.h"
 #include "platform/World.h"
 
 namespace {
@@ -34,6 +39,15 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   World world;
   SceneManager scenes(world);
   world.AddSystem(&AudioDevice::FrameSystem());
+
+  // The window and the 3D picture, unless headless.
+  Window window;
+  std::unique_ptr<Renderer> renderer;
+  if (!opt.headless) {
+    if (!window.Open()) return Application::exitStatus() ? Application::exitStatus() : 1;
+    renderer = std::make_unique<Renderer>();
+    world.AddSystem(renderer.get());
+  }
   if (SceneManager::Exists(opt.scene)) {
     if (!scenes.LoadScene(opt.scene, LoadSceneMode::Single, &error)) return Fail(3, error);
   } else if (!opt.sceneGiven) {
@@ -45,17 +59,35 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   Trace trace;
   if (!opt.trace.empty() && !trace.Open(opt.trace, opt.traceEvery, error)) return Fail(2, error);
 
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
   long long frames = 0;
-  while (!Application::quitRequested() && !Input::QuitRequested()) {
-    if (opt.frames && frames >= *opt.frames) break;
-    if (opt.seconds && Time::unscaledTime() >= *opt.seconds - 1e-9) break;
+  bool shot = false;
+  auto limitReached = [&] {
+    return (opt.frames && frames >= *opt.frames) || (opt.seconds && Time::unscaledTime() >= *opt.seconds - 1e-9);
+  };
+  while (!Application::quitRequested() && !Input::QuitRequested() && !limitReached()) {
+    if (window.isOpen()) window.PollEvents();
     scenario.PlayDue(Time::unscaledTime());
     if (Application::quitRequested()) break;
-    world.Tick(opt.dt);
+    float dt = opt.dt;
+    if (window.isOpen()) {  // real time between frames
+      const auto now = Clock::now();
+      dt = frames == 0 ? opt.dt : std::chrono::duration<float>(now - last).count();
+      last = now;
+    }
+    world.Tick(dt);
     ++frames;
     trace.Frame(Time::frameCount(), Time::unscaledTime(), Time::timeScale());
+    if (window.isOpen()) {
+      const bool lastFrame = limitReached() || Application::quitRequested() || Input::QuitRequested();
+      if (lastFrame && !opt.screenshot.empty()) shot = Screenshot::Capture(opt.screenshot);
+      window.Swap();
+    }
   }
   trace.Close();
+  if (renderer) world.RemoveSystem(renderer.get());
+  if (!opt.screenshot.empty() && !shot && Application::exitStatus() == 0) return Fail(1, "no screenshot was taken");
   return Application::exitStatus();
 }
 
@@ -90,8 +122,8 @@ int main(int argc, char** argv) {
   Scenario scenario;
   if (!opt.scenario.empty() && !scenario.Load(opt.scenario, error)) return Fail(2, error);
 
-  Application::SetHeadless(true);
-  if (!opt.headless) Log::Warn("no window backend in this build; running headless");
+  if (opt.headless && !opt.screenshot.empty()) return Fail(2, "--screenshot needs the window: drop --headless");
+  Application::SetHeadless(opt.headless);
 
   AudioDevice::Init(Application::headless());
   const int status = RunGame(opt, scenario);

@@ -1,6 +1,7 @@
 #include "platform/World.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "platform/Behaviour.h"
 #include "platform/ComponentRegistry.h"
@@ -24,8 +25,9 @@ World::SceneLoader& LoaderSlot() {
 
 // Scratch lists for activation walks, one per nesting depth, reused so that
 // showing and hiding objects during a race never allocates.
+// A deque keeps the outer lists in place while a nested walk adds one.
 struct Scratch {
-  std::vector<std::vector<GameObject*>> lists;
+  std::deque<std::vector<GameObject*>> lists;
   int depth = 0;
   std::vector<GameObject*>& Push() {
     if (static_cast<int>(lists.size()) <= depth) lists.emplace_back().reserve(256);

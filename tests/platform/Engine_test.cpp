@@ -52,9 +52,41 @@ class Killer : public Behaviour {
 };
 DL_REGISTER_COMPONENT(Killer);
 
+// Activates a whole chain of objects from inside Awake, nesting the
+// activation walks deeper than the engine has ever gone before.
+class ChainWaker : public Behaviour {
+ public:
+  DL_COMPONENT(ChainWaker)
+  GameObject* next = nullptr;
+  void Awake() override {
+    test::Calls().push_back(gameObject().name());
+    if (next) next->SetActive(true);
+  }
+};
+DL_REGISTER_COMPONENT(ChainWaker);
+
 namespace {
 
 using test::Calls;
+using test::WorldTest;
+
+TEST_F(WorldTest, ActivationNestedInAwakeReachesEveryObject) {
+  // Each object has inactive siblings after it so the outer walks still have work left.
+  GameObject* first = nullptr;
+  ChainWaker* prev = nullptr;
+  for (int i = 0; i < 40; ++i) {
+    GameObject* g = world.CreateObject("n" + std::to_string(i));
+    g->SetActive(false);
+    for (int k = 0; k < 3; ++k) world.CreateChild(*g, "leaf")->AddComponent<ChainWaker>();
+    auto* w = g->AddComponent<ChainWaker>();
+    if (prev) prev->next = g;
+    else first = g;
+    prev = w;
+  }
+  first->SetActive(true);
+  EXPECT_EQ(Calls().size(), 40u * 4u);
+  EXPECT_TRUE(world.FindActive("n39") != nullptr);
+}
 using test::WorldTest;
 
 TEST_F(WorldTest, FrameRunsUpdateRoutinesTweensLateUpdateInOrder) {
