@@ -45,9 +45,16 @@ namespace dl::test {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-constexpr float kRoadTop = 10.0f;    // world y of the fixture road's surface
+constexpr float kRoadTop = 10.0f;    // world y of the road's surface: the scene lifts the segments' parent
 constexpr float kRoadWidth = 12.0f;  // world units
 constexpr float kShoulder = 150.0f;  // world units each side: room to turn
+
+// prefix + number (built by appending: GCC 12's -Wrestrict misreads "W" + to_string).
+inline std::string Numbered(const std::string& prefix, int i) {
+  std::string s = prefix;
+  s += std::to_string(i);
+  return s;
+}
 
 // A straight segment of `length` with its pivot at its far end.
 inline json Segment(const std::string& name, float length, int wayPoints = 5, int coins = 2) {
@@ -55,7 +62,7 @@ inline json Segment(const std::string& name, float length, int wayPoints = 5, in
   auto box = [&](const char* n, const char* layer, float x, float w) {
     return json{{"name", n},
                 {"layer", layer},
-                {"position", {x, kRoadTop - 0.5f, midZ}},
+                {"position", {x, -0.5f, midZ}},
                 {"components",
                  {{{"type", "MeshFilter"}, {"shape", "box"}, {"size", {w, 1.0f, length}}},
                   {{"type", "MeshCollider"}},
@@ -69,22 +76,22 @@ inline json Segment(const std::string& name, float length, int wayPoints = 5, in
     json wp = json::array();
     for (int i = 0; i < wayPoints; ++i) {
       const float z = -length + length * (static_cast<float>(i) + 0.5f) / static_cast<float>(wayPoints);
-      wp.push_back({{"name", "W" + std::to_string(i)}, {"position", {0.0f, kRoadTop + 0.5f, z}}});
+      wp.push_back({{"name", Numbered("W", i)}, {"position", {0.0f, 0.5f, z}}});
     }
     children.push_back({{"name", "WayPoints"}, {"children", wp}});
   }
   for (int i = 0; i < coins; ++i) {
     const float z = -length + length * (static_cast<float>(i) + 1.0f) / static_cast<float>(coins + 1);
-    children.push_back({{"name", "Coin" + std::to_string(i)},
+    children.push_back({{"name", Numbered("Coin", i)},
                         {"layer", "Coin"},
-                        {"position", {0.0f, kRoadTop + 1.0f, z}},
+                        {"position", {0.0f, 1.0f, z}},
                         {"components",
                          {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {kRoadWidth, 3.0f, 2.0f}}},
                           {{"type", "CoinControl"}}}},
                         {"children", {{{"name", "Disc"}}}}});
   }
   children.push_back({{"name", "Backdrop"},
-                      {"position", {30.0f, kRoadTop + 5.0f, midZ}},
+                      {"position", {30.0f, 5.0f, midZ}},
                       {"components",
                        {{{"type", "MeshFilter"}, {"shape", "box"}, {"size", {2.0f, 10.0f, length}}},
                         {{"type", "MeshRenderer"}, {"material", "bg_A"}}}}});

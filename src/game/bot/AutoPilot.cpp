@@ -1,6 +1,7 @@
 #include "game/bot/AutoPilot.h"
 
 #include <cmath>
+#include <limits>
 
 #include "data/DataManager.h"
 #include "game/car/MyCarControl.h"
@@ -8,6 +9,7 @@
 #include "game/track/LoadControl.h"
 #include "platform/GameObject.h"
 #include "platform/Readouts.h"
+#include "platform/Time.h"
 #include "ui/panel/UIGamePanel.h"
 
 namespace dl {
@@ -26,33 +28,49 @@ bool AutoPilot::AimError(float& degrees) {
   const MyCarControl* car = MyCarControl::instance;
   const GroundManager* gm = GroundManager::instance;
   if (!car || !gm) return false;
+  // The road's middle line: every waypoint of the segment under the car,
+  // then of the one after it, near ends first.
   points_.clear();
-  const Vec3 p = car->transform().position();
-  points_.push_back(p);
-  if (gm->currentLoad()) gm->currentLoad()->GetUsableWayPoints(true, points_);
+  if (gm->currentLoad()) gm->currentLoad()->GetUsableWayPoints(false, points_);
   if (gm->nextLoad()) gm->nextLoad()->GetUsableWayPoints(false, points_);
   if (points_.size() < 2) return false;
+  for (Vec3& q : points_) q.y = 0;
+  Vec3 p = car->transform().position();
+  p.y = 0;
 
-  // The aim point: lookAhead units along the waypoints from the car (on the ground plane).
+  // The nearest point of the line to the car...
+  size_t seg = 0;
+  float along = 0, best = std::numeric_limits<float>::max();
+  for (size_t i = 0; i + 1 < points_.size(); ++i) {
+    const Vec3 a = points_[i], ab = points_[i + 1] - a;
+    const float len2 = glm::dot(ab, ab);
+    const float u = len2 > 0 ? glm::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    const Vec3 q = a + ab * u;
+    const float d2 = glm::dot(p - q, p - q);
+    if (d2 < best) {
+      best = d2;
+      seg = i;
+      along = u;
+    }
+  }
+  // ...then lookAhead units on along it.
   Vec3 aim = points_.back();
   float left = lookAhead;
-  for (size_t i = 1; i < points_.size(); ++i) {
-    Vec3 a = points_[i - 1], b = points_[i];
-    a.y = b.y = 0;
+  for (size_t i = seg; i + 1 < points_.size(); ++i) {
+    const Vec3 a = points_[i], b = points_[i + 1];
     const float len = glm::length(b - a);
-    if (len >= left) {
-      aim = a + (b - a) * (left / len);
+    const float from = i == seg ? along * len : 0.0f;
+    if (len - from >= left) {
+      aim = a + (b - a) * ((from + left) / len);
       break;
     }
-    left -= len;
+    left -= len - from;
   }
   // The car travels against its forward vector over the road.
   const Vec3 travel = -car->transform().forward();
-  const float travelYaw = std::atan2(travel.x, travel.z) * kRadToDeg;
   const Vec3 to = aim - p;
   if (to.x * to.x + to.z * to.z < 1e-6f) return false;
-  const float aimYaw = std::atan2(to.x, to.z) * kRadToDeg;
-  degrees = DeltaAngle(travelYaw, aimYaw);
+  degrees = DeltaAngle(std::atan2(travel.x, travel.z) * kRadToDeg, std::atan2(to.x, to.z) * kRadToDeg);
   return true;
 }
 
@@ -98,10 +116,15 @@ void AutoPilot::Update() {
     Release();
     return;
   }
-  if (car->carDriftState == MyCarDriftState::Boost) return;  // the booster drives
+  if (car->carDriftState == MyCarDriftState::Boost) {  // the booster drives
+    sinceBoost_ = 0;
+    return;
+  }
+  sinceBoost_ += Time::deltaTime();
 
   const int need = DataManager::instance ? DataManager::instance->boosterCoin() : 0;
-  if (useBooster && need > 0 && car->runningAcquireCoin >= need && car->IsOnLoad()) {
+  if (useBooster && need > 0 && car->runningAcquireCoin >= need && car->IsOnLoad() &&
+      sinceBoost_ >= driveBetweenBoosts) {
     Release();
     FireBooster();
     return;

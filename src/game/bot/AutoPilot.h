@@ -2,7 +2,9 @@
 // left or right half of the screen, its release, and the booster. It aims at
 // the road's waypoints a little ahead of the car, holds the press longer in
 // sharp bends (which makes the turn a counting drift) and fires the booster
-// as soon as a gauge is full and the car stands on the road.
+// when a gauge is full and the car stands on the road, after a spell of its
+// own driving since the last booster (a full gauge refills on the booster's
+// own line of coins, and a driver that only boosted would never drift).
 // Added by the race sandbox (and later by whole-game bots); reads the car,
 // the track's current and next segments and the touch switch.
 #pragma once
@@ -20,15 +22,17 @@ class AutoPilot : public Behaviour {
 
  public:
   float lookAhead = 20.0f;  // world units along the waypoints to the aim point
-  float pressAngle = 4.0f;  // degrees off the aim at which a press starts
+  float pressAngle = 2.5f;  // degrees off the aim at which a press starts
   float holdAngle = 1.0f;   // degrees: a press is held until the aim is this close
   bool useBooster = true;
+  float driveBetweenBoosts = 6.0f;  // seconds of game time driven by hand between two boosters
 
   static void DescribeFields(FieldTable<AutoPilot>& t) {
     t.Add("lookAhead", &AutoPilot::lookAhead);
     t.Add("pressAngle", &AutoPilot::pressAngle);
     t.Add("holdAngle", &AutoPilot::holdAngle);
     t.Add("useBooster", &AutoPilot::useBooster);
+    t.Add("driveBetweenBoosts", &AutoPilot::driveBetweenBoosts);
   }
 
   void Awake() override;
@@ -50,9 +54,10 @@ class AutoPilot : public Behaviour {
   void Release();
   void FireBooster();
 
-  std::vector<Vec3> points_;  // the waypoints ahead, refilled every frame
+  std::vector<Vec3> points_;  // the road's middle line, refilled every frame
   MyCarTurnState pressed_ = MyCarTurnState::None;
   bool wasCounting_ = false;
+  float sinceBoost_ = 1e9f;  // game seconds since the last booster ended
 };
 
 }  // namespace dl

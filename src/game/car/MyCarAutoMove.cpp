@@ -44,7 +44,12 @@ bool MyCarAutoMove::StartAutoMove() {
   points_.push_back(start);
   if (GroundManager* gm = GroundManager::instance) {
     if (gm->currentLoad()) gm->currentLoad()->GetUsableWayPoints(true, points_);
-    if (gm->nextLoad()) gm->nextLoad()->GetUsableWayPoints(false, points_);
+    // Once the car has left the current segment (it is recycled only well
+    // behind the car), none of its waypoints lies ahead; the next segment's
+    // first ones then lie behind the car too, and a curve through them would
+    // turn the car round. Take the next segment from its first waypoint ahead.
+    const bool carLeftCurrent = points_.size() == 1;
+    if (gm->nextLoad()) gm->nextLoad()->GetUsableWayPoints(carLeftCurrent, points_);
   }
   if (points_.size() > kMaxPathPoints) {
     Log::Warn("booster path has %zu points; using the first %zu", points_.size(), kMaxPathPoints);

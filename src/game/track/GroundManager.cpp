@@ -143,11 +143,11 @@ void GroundManager::StartLobbyRacing() {
   LoadControl* b = lobbyLoadControls[1];
   if (a) {
     a->gameObject().SetActive(true);
-    a->transform().SetPosition({0, 0, 0});
+    a->SetNewPosition({0, 0, 0});
   }
   if (b) {
     b->gameObject().SetActive(true);
-    b->transform().SetPosition({0, 0, b->lenth()});
+    b->SetNewPosition({0, 0, b->lenth()});
   }
   currentLoad_ = a;
   nextLoad_ = b;
@@ -163,7 +163,7 @@ void GroundManager::StartRacing(GroundState startState) {
     } else {
       LoadControl* l0 = lobbyLoadControls[0];
       LoadControl* l1 = lobbyLoadControls[1];
-      const bool zeroAhead = l0->transform().position().z > l1->transform().position().z;
+      const bool zeroAhead = l0->position().z > l1->position().z;
       LoadControl* off = zeroAhead ? l0 : l1;
       currentLoad_ = zeroAhead ? l1 : l0;
       off->gameObject().SetActive(false);
@@ -171,7 +171,7 @@ void GroundManager::StartRacing(GroundState startState) {
       LoadControl* first = loadMaps[0].startLoadControl;
       first->gameObject().SetActive(true);
       first->ShowAllCoins(true);
-      first->transform().SetPosition(off->transform().position());
+      first->SetNewPosition(off->position());
       nextLoad_ = first;
     }
   }
@@ -184,9 +184,9 @@ void GroundManager::ReStartRacing(GroundState startState) {
   if (startState == GroundState::TUTORIAL) {
     for (LoadControl* l : {currentLoad_, nextLoad_})
       if (l) {
-        Vec3 p = l->transform().position();
+        Vec3 p = l->position();
         p.x = 0;
-        l->transform().SetPosition(p);
+        l->SetNewPosition(p);
       }
   } else if (startState == GroundState::INGAME) {
     if (!HaveSets("ReStartRacing")) {
@@ -199,11 +199,11 @@ void GroundManager::ReStartRacing(GroundState startState) {
     LoadST& first = loadMaps[0];
     first.startLoadControl->gameObject().SetActive(true);
     first.startLoadControl->ShowAllCoins(true);
-    first.startLoadControl->transform().SetPosition({0, 0, 0});
+    first.startLoadControl->SetNewPosition({0, 0, 0});
     LoadControl* mid = first.loopingLoadControls[0];
     mid->gameObject().SetActive(true);
     mid->ShowAllCoins(true);
-    mid->transform().SetPosition({0, 0, mid->lenth()});
+    mid->SetNewPosition({0, 0, mid->lenth()});
     currentLoad_ = first.startLoadControl;
     nextLoad_ = mid;
   }
@@ -221,12 +221,12 @@ void GroundManager::TimeAddedStartRacing() {
   LoadControl* start = loadMaps[0].startLoadControl;
   start->gameObject().SetActive(true);
   start->ShowAllCoins(true);
-  start->transform().SetPosition({0, 0, 0});
+  start->SetNewPosition({0, 0, 0});
   const size_t at = static_cast<size_t>(mapCnt) < loadMaps.size() ? static_cast<size_t>(mapCnt) : 0;
   LoadControl* mid = loadMaps[at].loopingLoadControls[0];
   mid->gameObject().SetActive(true);
   mid->ShowAllCoins(true);
-  mid->transform().SetPosition({0, 0, mid->lenth()});
+  mid->SetNewPosition({0, 0, mid->lenth()});
   currentLoad_ = start;
   nextLoad_ = mid;
   CameraToRace();
@@ -282,7 +282,7 @@ void GroundManager::SetNewLoad() {
     case GroundState::TUTORIAL: {
       for (LoadControl* l : lobbyLoadControls)
         if (l && l->live()) {
-          base = l->transform().position();
+          base = l->position();
           break;
         }
       for (LoadControl* l : lobbyLoadControls)

@@ -36,9 +36,11 @@ void LoadControl::Init() {
 
 bool LoadControl::live() const { return gameObject().activeSelf(); }
 
+Vec3 LoadControl::position() const { return transform().localPosition(); }
+
 void LoadControl::UpdatePosition(const Vec3& vol) {
   if (!live()) return;
-  transform().SetPosition(transform().position() + vol);
+  transform().SetLocalPosition(transform().localPosition() + vol);
 }
 
 void LoadControl::CheckDeadLoad() {
@@ -47,7 +49,7 @@ void LoadControl::CheckDeadLoad() {
   const GroundState s = gm ? gm->groundState() : GroundState::LOBBY;
   const bool lobby = s == GroundState::LOBBY || s == GroundState::TUTORIAL;
   const float limit = lobby ? dLenth - kLobbyExtraBehind : dLenth;
-  if (transform().position().z < limit) {
+  if (transform().localPosition().z < limit) {
     gameObject().SetActive(false);
     if (gm) gm->SetNewLoad();
   }
@@ -55,10 +57,10 @@ void LoadControl::CheckDeadLoad() {
 
 void LoadControl::SetBasePosition(const Vec3& basePos) {
   gameObject().SetActive(true);
-  transform().SetPosition({basePos.x, basePos.y, basePos.z + lenth_});
+  transform().SetLocalPosition({basePos.x, basePos.y, basePos.z + lenth_});
 }
 
-void LoadControl::SetNewPosition(const Vec3& newPos) { transform().SetPosition(newPos); }
+void LoadControl::SetNewPosition(const Vec3& newPos) { transform().SetLocalPosition(newPos); }
 
 void LoadControl::ShowAllCoins(bool isShow) {
   for (GameObject* c : gameObject().children())

@@ -3,8 +3,10 @@
 // for the next segment once it lies far enough behind the car, shows or hides
 // its coins, and hands out its waypoints ahead of the car. Segments are made
 // once at start-up and reused; a segment is live exactly when its object is
-// active. Added by GroundManager to every segment instance; reads the
-// manager's state and the car's position and heading.
+// active. Segment positions are in the road's frame, the space of the
+// manager's loadParentObj (the scene lifts it to the road's height); the
+// waypoints are handed out in world space. Added by GroundManager to every
+// segment instance; reads the manager's state and the car's position and heading.
 #pragma once
 
 #include <vector>
@@ -34,6 +36,7 @@ class LoadControl : public Behaviour {
   float lenth() const { return lenth_; }  // world units along z
   bool live() const;
 
+  Vec3 position() const;                  // in the road's frame
   void UpdatePosition(const Vec3& vol);   // if live: moves by vol
   void CheckDeadLoad();                   // if live and behind its limit: off, then the manager lays a new one
   void SetBasePosition(const Vec3& basePos);  // on, at basePos + (0, 0, lenth)

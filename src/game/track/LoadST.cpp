@@ -30,7 +30,7 @@ bool LoadST::GetBasePos(Vec3& basePos) const {
         break;
       }
   if (!found) return false;
-  basePos = found->transform().position();
+  basePos = found->position();
   return true;
 }
 
@@ -55,7 +55,8 @@ bool LoadST::Parse(const std::string& text, LoadST& out, std::string& error) {
     if (pair.empty()) continue;
     const size_t eq = pair.find('=');
     if (eq == std::string_view::npos) {
-      error = "\"" + std::string(pair) + "\" is not key=value";
+      error = "not a key=value pair: ";
+      error.append(pair);
       return false;
     }
     const std::string_view key = Trim(pair.substr(0, eq));
@@ -76,13 +77,15 @@ bool LoadST::Parse(const std::string& text, LoadST& out, std::string& error) {
       int n = 0;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
       if (ec != std::errc() || end != value.data() + value.size() || n < 0) {
-        error = "loopingCnt \"" + std::string(value) + "\" is not a whole number of 0 or more";
+        error = "loopingCnt is not a whole number of 0 or more: ";
+        error.append(value);
         return false;
       }
       out.loopingCnt = n;
       haveCount = true;
     } else {
-      error = "unknown key \"" + std::string(key) + "\"";
+      error = "unknown key: ";
+      error.append(key);
       return false;
     }
   }
