@@ -12,6 +12,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Physics.h"
 #include "platform/Random.h"
 #include "platform/Renderer.h"
 #include "platform/Scenario.h"
@@ -20,6 +21,9 @@
 #include "platform/Settings.h"
 #include "platform/Time.h"
 #include "platform/Trace.h"
+#include "platform/UiEvents.h"
+#include "platform/UiRenderer.h"
+#include "platform/UiSprites.h"
 #include "platform/Window.h"
 #include "platform/World.h"
 
@@ -38,15 +42,20 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   std::string error;
   World world;
   SceneManager scenes(world);
+  Physics physics(world);
+  UiEvents uiEvents(world);  // pointer dispatch and the scenario's clicks
   world.AddSystem(&AudioDevice::FrameSystem());
 
   // The window and the 3D picture, unless headless.
   Window window;
   std::unique_ptr<Renderer> renderer;
+  UiRenderer ui;
   if (!opt.headless) {
     if (!window.Open()) return Application::exitStatus() ? Application::exitStatus() : 1;
     renderer = std::make_unique<Renderer>();
     world.AddSystem(renderer.get());
+    (void)UiSprites::all();  // paint the sprite atlas before the first frame
+    renderer->AddOverlay(&ui);
   }
   if (SceneManager::Exists(opt.scene)) {
     if (!scenes.LoadScene(opt.scene, LoadSceneMode::Single, &error)) return Fail(3, error);
@@ -86,7 +95,11 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
     }
   }
   trace.Close();
-  if (renderer) world.RemoveSystem(renderer.get());
+  if (renderer) {
+    renderer->RemoveOverlay(&ui);
+    ui.ReleaseGl();
+    world.RemoveSystem(renderer.get());
+  }
   if (!opt.screenshot.empty() && !shot && Application::exitStatus() == 0) return Fail(1, "no screenshot was taken");
   return Application::exitStatus();
 }

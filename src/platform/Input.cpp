@@ -26,12 +26,17 @@ Input::Dispatcher gDispatcher;
 }  // namespace
 
 Vec2 Screen::FromReference(Vec2 ref) {
-  return {ref.x * static_cast<float>(width_) / kReferenceWidth, ref.y * static_cast<float>(height_) / kReferenceHeight};
+  return {ref.x * static_cast<float>(width_) / kReferenceWidth,
+          ref.y * static_cast<float>(height_) / kReferenceHeight};
 }
 
-void Input::Enqueue(const InputEvent& e) { Queue().push_back(e); }
+void Input::Enqueue(const InputEvent& e) {
+  Queue().push_back(e);
+}
 
-void Input::SetPointerDispatcher(Dispatcher d) { gDispatcher = std::move(d); }
+void Input::SetPointerDispatcher(Dispatcher d) {
+  gDispatcher = std::move(d);
+}
 
 void Input::BeginFrame(World& world) {
   for (bool& k : keys_) k = false;
@@ -42,29 +47,54 @@ void Input::BeginFrame(World& world) {
   batch.swap(Queue());
   for (const InputEvent& e : batch) {
     switch (e.type) {
-      case InputEventType::KeyDown: keys_[static_cast<int>(e.key)] = true; break;
-      case InputEventType::Pause: world.SendApplicationPause(e.flag); break;
-      case InputEventType::Quit: quit_ = true; break;
+      case InputEventType::KeyDown:
+        keys_[static_cast<int>(e.key)] = true;
+        break;
+      case InputEventType::Pause:
+        world.SendApplicationPause(e.flag);
+        break;
+      case InputEventType::Quit:
+        quit_ = true;
+        break;
       case InputEventType::PointerDown:
       case InputEventType::PointerMove:
-      case InputEventType::PointerUp:
-        if (e.pointerId == 0) {
+      case InputEventType::PointerUp: {
+        {
+          const uint32_t bit = e.pointerId >= 0 && e.pointerId < 32 ? 1u << e.pointerId : 0u;
+          if (e.type == InputEventType::PointerDown) {
+            if (primaryId_ < 0 && (held_ & ~bit) == 0) {
+              primaryId_ = e.pointerId;
+              primaryDown_ = primaryHeld_ = true;
+            }
+            held_ |= bit;
+          } else if (e.type == InputEventType::PointerUp) {
+            held_ &= ~bit;
+          }
+        }
+        if (e.pointerId == primaryId_) {
           pointer_ = e.position;
-          if (e.type == InputEventType::PointerDown) primaryDown_ = primaryHeld_ = true;
-          if (e.type == InputEventType::PointerUp) primaryHeld_ = false;
+          if (e.type == InputEventType::PointerUp) {
+            primaryHeld_ = false;
+            primaryId_ = -1;
+          }
         }
         if (gDispatcher) gDispatcher(e);
         break;
+      }
     }
   }
 }
 
-bool Input::GetKeyDown(Key k) { return keys_[static_cast<int>(k)]; }
+bool Input::GetKeyDown(Key k) {
+  return keys_[static_cast<int>(k)];
+}
 
 void Input::Reset() {
   Queue().clear();
   for (bool& k : keys_) k = false;
   primaryDown_ = primaryHeld_ = quit_ = false;
+  primaryId_ = -1;
+  held_ = 0;
   gDispatcher.Reset();
 }
 

@@ -55,6 +55,8 @@ class Input {
   static void BeginFrame(World& world);
 
   static bool GetKeyDown(Key k);
+  // The primary pointer is the one that went down while no other was held:
+  // the mouse, or the first finger on a touch screen.
   static bool PrimaryPointerDown() { return primaryDown_; }  // went down this frame
   static bool PrimaryPointerHeld() { return primaryHeld_; }
   static Vec2 PointerPosition() { return pointer_; }
@@ -69,6 +71,8 @@ class Input {
   static inline bool keys_[static_cast<int>(Key::Count)] = {};
   static inline bool primaryDown_ = false, primaryHeld_ = false, quit_ = false;
   static inline Vec2 pointer_{0, 0};
+  static inline int primaryId_ = -1;
+  static inline uint32_t held_ = 0;  // one bit per pointer id below 32
 };
 
 }  // namespace dl

@@ -17,6 +17,7 @@
 #include "platform/Application.h"
 #include "platform/Camera.h"
 #include "platform/GameObject.h"
+#include "platform/GlProgram.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Mesh.h"
@@ -128,49 +129,6 @@ void main() {
   float r = dot(vUv, vUv);
   fragColor = vec4(vColor.rgb, vColor.a * clamp(1.3 - 1.3 * r, 0.0, 1.0));
 })";
-
-GLuint Compile(GLenum kind, const char* src, const char* name) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    Log::Error("renderer: the %s %s shader does not compile: %s", name, kind == GL_VERTEX_SHADER ? "vertex" : "fragment",
-               log);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-GLuint Link(const char* vs, const char* fs, const char* name) {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs, name);
-  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, name);
-  if (!v || !f) {
-    if (v) glDeleteShader(v);
-    if (f) glDeleteShader(f);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    Log::Error("renderer: the %s shaders do not link: %s", name, log);
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
-}
 
 // A vertex attribute of the bound buffer; bytes are read as 0..1.
 void Attribute(GLuint index, GLint size, GLenum type, GLsizei stride, size_t offset) {
@@ -296,9 +254,9 @@ Renderer::~Renderer() {
 }
 
 bool Renderer::BuildPrograms() {
-  meshProgram_ = Link(kMeshVs, kMeshFs, "mesh");
-  skyProgram_ = Link(kSkyVs, kSkyFs, "sky");
-  particleProgram_ = Link(kParticleVs, kParticleFs, "particle");
+  meshProgram_ = LinkGlProgram(kMeshVs, kMeshFs, "mesh");
+  skyProgram_ = LinkGlProgram(kSkyVs, kSkyFs, "sky");
+  particleProgram_ = LinkGlProgram(kParticleVs, kParticleFs, "particle");
   if (!meshProgram_ || !skyProgram_ || !particleProgram_) return false;
   auto at = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
   uViewProj_ = at(meshProgram_, "uViewProj");

@@ -1,0 +1,14 @@
+#include "platform/BoxCollider.h"
+
+#include "platform/GameObject.h"
+
+namespace dl {
+
+DL_REGISTER_COMPONENT(BoxCollider);
+
+Bounds BoxCollider::bounds() const {
+  const Vec3 half = glm::abs(size) * 0.5f;
+  return TransformBounds(Bounds{center - half, center + half}, transform().localToWorld());
+}
+
+}  // namespace dl

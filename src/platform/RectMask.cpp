@@ -1,0 +1,5 @@
+#include "platform/RectMask.h"
+
+namespace dl {
+DL_REGISTER_COMPONENT(RectMask);
+}  // namespace dl

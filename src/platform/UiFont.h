@@ -1,0 +1,44 @@
+// Text faces and the glyph atlas: DejaVu Sans (and Bold) from
+// fonts-dejavu-core through SDL2_ttf, each glyph rasterised once into a CPU
+// alpha atlas. Text widgets call it when their text changes; the interface
+// renderer uploads the atlas. Works without a window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace dl {
+
+struct UiGlyph {
+  uint16_t x = 0, y = 0, w = 0, h = 0;  // atlas pixels (y from the top row); w = 0 for blank glyphs
+  int16_t left = 0;                     // bitmap's left edge from the pen, pixels
+  int16_t top = 0;                      // bitmap's top edge above the baseline, pixels
+  float advance = 0;                    // pen advance, pixels
+};
+
+class UiFont {
+ public:
+  static constexpr int kAtlasSize = 1024;  // pixels, square, one byte each
+
+  // A face handle for the regular or bold font at a pixel size, outlined by
+  // `outlinePx` (0: plain). -1 when the font cannot be opened (logged once).
+  static int Face(bool bold, int pixelSize, int outlinePx = 0);
+  // The glyph of a code point (rasterised on first use; a code point the
+  // font lacks gives '?'). False when the face is -1. Rasterising may start
+  // the atlas again (see generation()).
+  static bool Glyph(int face, uint32_t codepoint, UiGlyph& out);
+  static float Kerning(int face, uint32_t previous, uint32_t codepoint);  // pixels
+  static int LineSkip(int face);  // pixels from one baseline to the next
+  static int Ascent(int face);    // pixels above the baseline
+
+  // The atlas, top row first. When it fills up it is cleared and the
+  // generation changes: every text lays itself out again.
+  static const std::vector<uint8_t>& atlas();
+  static uint32_t generation();
+  // Rows written since the last call (for the upload); false when none.
+  static bool TakeDirtyRows(int& firstRow, int& endRow);
+  // Glyphs rasterised since start (a read-out of how often text work happens).
+  static int rasterisedCount();
+};
+
+}  // namespace dl
