@@ -14,9 +14,6 @@
 #include "game/car/MyCarControl.h"
 #include "platform/Application.h"
 #include "platform/Log.h"
-#include "platform/Mesh.h"
-#include "platform/MeshCollider.h"
-#include "platform/MeshFilter.h"
 #include "platform/Paths.h"
 #include "platform/Physics.h"
 #include "platform/PrefsStore.h"
@@ -54,11 +51,6 @@ class Race {
     std::string error;
     if (!Settings::Load(Paths::AssetDir() + "/settings.json", "", error)) Log::Error("settings: %s", error.c_str());
     Application::SetHeadless(true);
-    if (!MeshCollider::meshProvider)
-      MeshCollider::meshProvider = [](const GameObject& g) -> std::shared_ptr<const Mesh> {
-        auto* mf = g.GetComponent<MeshFilter>();
-        return mf ? std::shared_ptr<const Mesh>(mf->mesh()) : nullptr;
-      };
     world_ = std::make_unique<World>();
     scenes_ = std::make_unique<SceneManager>(*world_);
     world_->AddSystem(&before_);

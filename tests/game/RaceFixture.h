@@ -27,8 +27,6 @@
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Layers.h"
-#include "platform/MeshCollider.h"
-#include "platform/MeshFilter.h"
 #include "platform/Paths.h"
 #include "platform/Physics.h"
 #include "platform/PrefsStore.h"
@@ -167,11 +165,6 @@ class RaceWorld {
     Input::Reset();
     Readouts::Clear();
     Random::SetRunSalt(7);
-    if (!MeshCollider::meshProvider)
-      MeshCollider::meshProvider = [](const GameObject& g) -> std::shared_ptr<const Mesh> {
-        auto* mf = g.GetComponent<MeshFilter>();
-        return mf ? std::shared_ptr<const Mesh>(mf->mesh()) : nullptr;
-      };
 
     world_ = std::make_unique<World>();
     scenes_ = std::make_unique<SceneManager>(*world_);

@@ -1,12 +1,6 @@
-// A driver for the race that has only what a player has: a press on the
-// left or right half of the screen, its release, and the booster. It aims at
-// the road's waypoints a little ahead of the car, holds the press longer in
-// sharp bends (which makes the turn a counting drift) and fires the booster
-// when a gauge is full and the car stands on the road, after a spell of its
-// own driving since the last booster (a full gauge refills on the booster's
-// own line of coins, and a driver that only boosted would never drift).
-// Added by the race sandbox (and later by whole-game bots); reads the car,
-// the track's current and next segments and the touch switch.
+// A race driver with only a player's gestures: presses and releases on the
+// screen halves and the booster. Added by the race sandbox (later by whole-game
+// bots); reads the car, the track's two live segments and the touch switch.
 #pragma once
 
 #include <vector>
@@ -17,6 +11,11 @@
 
 namespace dl {
 
+// It aims at the road's middle line (the waypoints) a little ahead of the car,
+// holds the press longer in sharp bends (which makes the turn a counting drift)
+// and fires the booster when a gauge is full and the car stands on the road,
+// after a spell of its own driving (a full gauge refills on the booster's own
+// line of coins, and a driver that only boosted would never drift).
 class AutoPilot : public Behaviour {
   DL_COMPONENT(AutoPilot)
 

@@ -1,9 +1,7 @@
-// The race sandbox: once scene "D" is loaded, starts a race from the lobby
-// road at once (as the play button would) and, after each fall or crash,
-// the next one (as the replay button would). With the autopilot it also adds
-// the AutoPilot driver; without it, the primary pointer held on the left or
-// right half of the screen steers. Installed by the runner's
-// `--sandbox race`; reads the car, the track and the game panel's record.
+// The race sandbox: a race from the lobby road at once, the next one after each
+// fall or crash, steered by the AutoPilot or by the pointer held on a screen half.
+// Installed by the runner's `--sandbox race`; reads the car, the track and the
+// game panel's record of run ends.
 #pragma once
 
 #include "platform/Behaviour.h"

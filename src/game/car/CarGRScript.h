@@ -1,11 +1,7 @@
-// The ground probe on a car model: once a frame, when the car asks
-// (GRCheck), five rays straight down, one from each main wheel and one from
-// the probe's root, give the car's height (yPos), the wheels without ground
-// (nonCheckCnt) and whether a wheel stands on the road layer "Load" rather
-// than on the shoulder "GroundLoad" (isOnLoad); the four contacts tilt the
-// model, and the drift angle sets its yaw. On its own it spins the wheels
-// and steers the front ones every frame; at a drop it gives the falling car
-// its tumble. Added to each model by MyCarControl; reads the car's steering.
+// The ground probe on a car model: the car's height, the wheels without ground,
+// the road-or-shoulder test, the model's tilt and drift angle, the wheels' spin
+// and steering, the tumble at a drop. Added to each model by MyCarControl,
+// which calls GRCheck every frame; reads the car's steering and the physics rays.
 #pragma once
 
 #include <array>
@@ -19,6 +15,10 @@ namespace dl {
 class Rigidbody;
 class Transform;
 
+// Five rays straight down per check, one per main wheel and one from the probe's
+// root (the model's first child's first child), against "Load" (the road) and
+// "GroundLoad" (the shoulders). A wheel with nothing under it takes a contact
+// point above itself, so the tilt comes from the wheels that do find ground.
 class CarGRScript : public Behaviour {
   DL_COMPONENT(CarGRScript)
 

@@ -1,8 +1,6 @@
-// The car's speed ramp: at most one value animation from the current speed
-// to a target, eased in (quadratic), reported to the car's AccelValueChange
-// and, at its end, AccelValueChangeEnd. Lives on its own child object of the
-// car, so pausing the car (deactivating that object) holds the ramp.
-// Called by MyCarControl.
+// The car's speed ramp: at most one eased-in value animation to a target speed,
+// reported to the car's AccelValueChange and AccelValueChangeEnd. On its own child
+// object of the car, so pausing holds it. Called by MyCarControl.
 #pragma once
 
 #include "platform/Behaviour.h"

@@ -7,6 +7,7 @@
 #include "game/track/LoadControl.h"
 #include "platform/GameObject.h"
 #include "platform/Log.h"
+#include "platform/Readouts.h"
 #include "platform/Time.h"
 
 namespace dl {
@@ -22,6 +23,7 @@ constexpr float kMinProbeDistance = 1e-4f;
 void MyCarAutoMove::Awake() {
   points_.reserve(kMaxPathPoints);
   Reset();
+  Readouts::Add(this, "booster.state", [this](TraceWriter& w) { w.String(ToString(boosterState)); });
 }
 
 MyCarControl* MyCarAutoMove::Car() const { return MyCarControl::instance; }

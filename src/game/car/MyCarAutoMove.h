@@ -1,11 +1,7 @@
-// The booster's auto-drive: an invisible object that travels at the car's
-// speed along a Catmull-Rom curve through the road's waypoints (the car's
-// place, the current segment's waypoints ahead of the car, then all of the
-// next segment's). Every frame the car copies its heading and the length of
-// its step, and the track moves the road by that step, so relative to the
-// road the car follows the curve while it stays at the origin.
-// Frame step after all updates (LateUpdate). Called by MyCarControl; reads
-// GroundManager's current and next segments.
+// The booster's auto-drive: an invisible object that travels at the car's speed
+// along a Catmull-Rom curve through the road's waypoints ahead of the car. Steps
+// after all updates; the car copies its heading and step, and the track moves the
+// road by it. Called by MyCarControl; reads GroundManager's two live segments.
 #pragma once
 
 #include <vector>

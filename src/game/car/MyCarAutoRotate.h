@@ -1,9 +1,6 @@
-// The car's straightening after a finger is lifted: two value animations
-// of the same length, the heading from its current yaw to 180 degrees and the
-// turn rate down to 0 (quadratic ease-in-out). The length is the heading's
-// distance from 180 over 90 degrees times autoRotateTime; the yaw is read in
-// [0, 360), so a car turned left past 0 straightens on through 270.
-// On its own child object of the car. Called by MyCarControl.
+// The car's straightening after a finger is lifted: the heading eased to 180
+// degrees and the turn rate to 0, over |yaw - 180| / 90 x autoRotateTime (the
+// yaw read in [0, 360)). On its own child object of the car; called by MyCarControl.
 #pragma once
 
 #include "platform/Behaviour.h"

@@ -1,14 +1,6 @@
-// The player's car: run state, steering state, speed and drive vector, the
-// run's distances and the coins held for the booster. The car never moves
-// across the ground: it stays at x = 0, z = 0 with a resting yaw of 180 degrees
-// and the track manager moves the road by `vel` after every frame's updates.
-// Vertically it follows the ground probe (CarGRScript) on its model.
-//
-// Where things live: the speed ramp is MyCarAccelerate, the turn-rate ramp
-// MyCarRotateAccel, the straightening MyCarAutoRotate (each on its own child
-// object, so pausing deactivates them); the booster's curve is MyCarAutoMove
-// on a separate object. Called by the touch steering, the game panel, the HUD,
-// the coins and the garage; reads DataManager (car table), GroundManager.
+// The player's car: run state, steering, speed and drive vector, the run's
+// distances and booster coins. Called by the touch steering, the game panel, the
+// HUD, the coins and the garage; reads DataManager's car table and GroundManager.
 #pragma once
 
 #include "game/car/CarStates.h"
@@ -26,6 +18,15 @@ class MyCarAutoRotate;
 class MyCarRotateAccel;
 class Rigidbody;
 
+// The car never moves across the ground: it stays at x = 0, z = 0 with a resting
+// yaw of 180 degrees, and the track manager moves the road by `vel` after every
+// frame's updates. Vertically it follows the ground probe (CarGRScript) on its
+// model. The speed ramp is MyCarAccelerate, the turn-rate ramp MyCarRotateAccel,
+// the straightening MyCarAutoRotate (each on its own child object, so pausing
+// deactivates them); the booster's curve is MyCarAutoMove on a separate object.
+// Frame order: this Update (ground, heading, distances), routines (booster
+// steering), value animations (speed, turn rate, straightening), then the track's
+// and the auto-drive's LateUpdate.
 class MyCarControl : public Behaviour {
   DL_COMPONENT(MyCarControl)
 

@@ -1,9 +1,7 @@
-// The camera rig: keeps the main camera at an offset (camPos) from the car,
-// switches between the lobby view and the race view (a one-second swoop of a
-// carrier object along a curve past the car's side), and sets the main
-// camera's field of view (at once or in a one-second step) and clear mode.
-// Follows the car after all updates. Called by the game panel, the car and
-// the track manager; reads the car's position.
+// The camera rig: follows the car at an offset after all updates, swoops from
+// the lobby view to the race view, and sets the main camera's field of view (at
+// once or in a one-second step) and clear mode. Called by the game panel, the car
+// and the track manager; reads the car's position.
 #pragma once
 
 #include "platform/Behaviour.h"

@@ -1,11 +1,7 @@
-// The track manager: owns every road segment of the game scene (made once
-// at creation, reused by switching them on and off), moves the live ones by
-// the car's drive vector after every frame's updates so the road flows under
-// the car, lays the next segment when one falls behind (start, random middle
-// segments and end of each road map set in turn; the last set draws middle
-// segments for ever), switches between the lobby road and the race road, and
-// tints the "bg_" background materials (a one-second fade during the booster).
-// Called by the game panel, the car and the segments; reads the car's vel.
+// The track manager: every road segment (made once, reused), the scrolling of
+// the live ones by the car's drive vector, the laying of the next, the lobby and
+// race roads, and the background tint. Called by the game panel, the car and the
+// segments; reads the car's vel and drift state.
 #pragma once
 
 #include <array>
@@ -23,6 +19,9 @@ class GameObject;
 class LoadControl;
 class MeshRenderer;
 
+// Road map sets are laid in order: start, loopingCnt random middle segments, end,
+// then the next set's start; the last set draws middle segments for ever. Segment
+// positions are in loadParentObj's space (the scene lifts it to the road height).
 class GroundManager : public Behaviour {
   DL_COMPONENT(GroundManager)
 

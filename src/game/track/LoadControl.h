@@ -1,12 +1,6 @@
-// One road segment: measures itself (its length is the z size of its mesh
-// collider's world bounds), moves with the road, switches itself off and asks
-// for the next segment once it lies far enough behind the car, shows or hides
-// its coins, and hands out its waypoints ahead of the car. Segments are made
-// once at start-up and reused; a segment is live exactly when its object is
-// active. Segment positions are in the road's frame, the space of the
-// manager's loadParentObj (the scene lifts it to the road's height); the
-// waypoints are handed out in world space. Added by GroundManager to every
-// segment instance; reads the manager's state and the car's position and heading.
+// One road segment: its length, its moves with the road, its recycling once far
+// enough behind the car, its coins and its waypoints ahead of the car. Added by
+// GroundManager to every segment instance; reads the manager's state and the car.
 #pragma once
 
 #include <vector>
@@ -18,6 +12,8 @@ namespace dl {
 
 class Transform;
 
+// A segment is live exactly when its object is active. Its position is in the
+// road's frame (loadParentObj's space); waypoints are handed out in world space.
 class LoadControl : public Behaviour {
   DL_COMPONENT(LoadControl)
 

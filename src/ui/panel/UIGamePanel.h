@@ -1,9 +1,6 @@
-// The hub of the game scene's interface. MINIMAL VERSION: only the
-// operations the car and the track call, each recording the call (a counter
-// or its last arguments) and doing the obvious least: the touch switch, the
-// pass-throughs to the HUD, the booster overlay and the tutorial restart.
-// The game-flow work fills in the windows, the buttons and the touch panel.
-// Called by MyCarControl; reads the car and the track for the tutorial restart.
+// The game scene's interface hub. MINIMAL VERSION until the game-flow work fills
+// it in: only the operations the car and track call, each recorded, with the least
+// behaviour (touch switch, HUD pass-throughs, overlay, tutorial restart).
 #pragma once
 
 #include "game/car/CarStates.h"
