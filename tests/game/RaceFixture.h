@@ -137,7 +137,7 @@ class RaceWorld {
       const float startLength = std::string(set) == "City" ? opt.lobbyLength : opt.segmentLength;
       Write("Prefabs/Segments/" + std::string(set) + "/Start", Segment(std::string(set) + "Start", startLength));
       Write("Prefabs/Segments/" + std::string(set) + "/End", Segment(std::string(set) + "End", opt.segmentLength));
-      for (int i = 1; i <= 3; ++i)
+      for (int i = 1; i <= 5; ++i)
         Write("Prefabs/Segments/" + std::string(set) + "/Mid" + std::to_string(i),
               Segment(std::string(set) + "Mid" + std::to_string(i), opt.segmentLength));
     }

@@ -100,8 +100,10 @@ TEST_F(TrackOrder, AContinueInTheThirdSetStartsFromTheFirstStartAndGoesOnInTheTh
 TEST(TrackSets, ASetWithFewerThanTwoMiddleSegmentsIsLeftOutWithAMessage) {
   test::RaceOptions o;
   o.loadMaps = {Set("City", 1), Set("Canyon", 1, 1), Set("Neon", 1)};
+  const int warnings = Log::WarningCount();
   test::RaceWorld w(o);
   w.Frames(1);
+  EXPECT_GT(Log::WarningCount(), warnings);
   ASSERT_EQ(w.ground().loadMaps.size(), 2u);
   EXPECT_EQ(w.ground().loadMaps[1].startPrefab, "Prefabs/Segments/Neon/Start");
   // No segment of the rejected set was made.
