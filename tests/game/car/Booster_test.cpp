@@ -1,6 +1,7 @@
 // The booster: paying for it, the ten seconds of auto-running along the
 // curve through the waypoints, the slow-down and the hand-back.
 #include <cmath>
+#include <vector>
 
 #include "game/RaceFixture.h"
 #include "game/car/MyCarAutoMove.h"
@@ -81,6 +82,25 @@ TEST_F(Booster, TheRoadFollowsTheCurveAndStaysOnIt) {
   }
   EXPECT_NEAR(w.ground().currentLoad()->transform().position().x, 0.0f, 0.5f);
   EXPECT_NEAR(glm::length(car.vel), glm::length(mover().vel), 1e-4f);
+}
+
+TEST_F(Booster, FiredPastTheCurrentSegmentTheCurveStillRunsAhead) {
+  MyCarControl& car = w.car();
+  w.Frames(60);
+  // The segment under the car is the next one, with its first waypoints
+  // behind the car; the current one lies wholly behind.
+  std::vector<Vec3> ahead;
+  w.ground().currentLoad()->GetUsableWayPoints(true, ahead);
+  ASSERT_TRUE(ahead.empty());
+  ASSERT_LT(w.ground().nextLoad()->wayPoints.front()->position().z, 0.0f);
+  Fire(DataManager::instance->boosterCoin());
+  ASSERT_TRUE(mover().hasPath());
+  const auto& points = mover().path().points();
+  for (size_t i = 1; i < points.size(); ++i) EXPECT_GT(points[i].z, 0.0f) << i;
+  for (int i = 0; i < 60; ++i) {
+    w.Frames(1);
+    EXPECT_LT(std::fabs(car.yaw() - 180.0f), 30.0f);  // never turned round
+  }
 }
 
 TEST_F(Booster, ANewSegmentRestartsTheCurveUnderTheCar) {
