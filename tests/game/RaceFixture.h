@@ -27,6 +27,8 @@
 #include "platform/GameObject.h"
 #include "platform/Input.h"
 #include "platform/Layers.h"
+#include "platform/MeshCollider.h"
+#include "platform/MeshFilter.h"
 #include "platform/Paths.h"
 #include "platform/Physics.h"
 #include "platform/PrefsStore.h"
@@ -166,6 +168,12 @@ class RaceWorld {
     Readouts::Clear();
     Random::SetRunSalt(7);
 
+    // Mesh colliders take their MeshFilter's mesh, whatever an earlier test left installed.
+    oldProvider_ = MeshCollider::meshProvider;
+    MeshCollider::meshProvider = [](const GameObject& g) -> std::shared_ptr<const Mesh> {
+      const auto* mf = g.GetComponent<MeshFilter>();
+      return mf ? mf->mesh() : nullptr;
+    };
     world_ = std::make_unique<World>();
     scenes_ = std::make_unique<SceneManager>(*world_);
     physics_ = std::make_unique<Physics>(*world_);
@@ -179,6 +187,7 @@ class RaceWorld {
     scenes_.reset();
     world_.reset();
     PrefsStore::Close();
+    MeshCollider::meshProvider = oldProvider_;
     Paths::SetAssetDir(oldAssets_);
     Paths::SetDataDir(oldData_);
   }
@@ -228,6 +237,7 @@ class RaceWorld {
 
   TempDir root_;  // assets/ and data/
   std::string oldAssets_, oldData_;
+  MeshCollider::MeshProvider oldProvider_ = nullptr;
   std::unique_ptr<World> world_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<Physics> physics_;

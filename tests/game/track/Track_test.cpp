@@ -158,8 +158,9 @@ TEST_F(TrackRecycle, LobbySegmentsLive300UnitsLongerThanRaceSegments) {
   race->SetBasePosition({0, 0, 0});
   ASSERT_FLOAT_EQ(race->lenth(), 100);
   EXPECT_TRUE(KeptAt(race, -100.0f + 0.01f));
+  LoadControl* before = w.ground().nextLoad();
   EXPECT_FALSE(KeptAt(race, -100.0f - 0.01f));
-  EXPECT_FALSE(race->live());
+  EXPECT_NE(w.ground().nextLoad(), before);  // and a segment was laid in its place
   EXPECT_EQ(w.ground().groundState(), GroundState::INGAME);
 }
 
