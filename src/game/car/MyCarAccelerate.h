@@ -1,0 +1,29 @@
+// The car's speed ramp: at most one eased-in value animation to a target speed,
+// reported to the car's AccelValueChange and AccelValueChangeEnd. On its own child
+// object of the car, so pausing holds it. Called by MyCarControl.
+#pragma once
+
+#include "platform/Behaviour.h"
+#include "platform/Tween.h"
+
+namespace dl {
+
+class MyCarControl;
+
+class MyCarAccelerate : public Behaviour {
+  DL_COMPONENT(MyCarAccelerate)
+
+ public:
+  void Awake() override;
+  // Ramps from curAccel to targetAccel at `timeD` speed units per second.
+  // Equal values start nothing (and so report no end): returns false then.
+  bool ChangeAccelate(float curAccel, float targetAccel, float timeD);
+  void AccelStop();
+  bool running() const { return Tweens::IsActive(tween_); }
+
+ private:
+  MyCarControl* car_ = nullptr;
+  TweenHandle tween_;
+};
+
+}  // namespace dl

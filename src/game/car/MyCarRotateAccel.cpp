@@ -1,0 +1,22 @@
+#include "game/car/MyCarRotateAccel.h"
+
+#include "game/car/MyCarControl.h"
+#include "platform/GameObject.h"
+
+namespace dl {
+
+DL_REGISTER_COMPONENT(MyCarRotateAccel);
+
+void MyCarRotateAccel::Awake() { car_ = gameObject().GetComponentInParent<MyCarControl>(); }
+
+void MyCarRotateAccel::RotateAccelStart(float curRotate, float rotateMax, float rotateMaxTime) {
+  Tweens::Kill(tween_);
+  MyCarControl* car = car_ ? car_ : MyCarControl::instance;
+  if (!car) return;
+  tween_ = Tweens::Float(gameObject(), curRotate, rotateMax, rotateMaxTime, Ease::OutQuart,
+                         [car](float v) { car->DriftValueChange(v); });
+}
+
+void MyCarRotateAccel::RotateAccelStop() { Tweens::Kill(tween_); }
+
+}  // namespace dl

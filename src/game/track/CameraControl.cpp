@@ -1,0 +1,99 @@
+#include "game/track/CameraControl.h"
+
+#include <array>
+
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Readouts.h"
+#include "platform/Time.h"
+
+namespace dl {
+
+DL_REGISTER_COMPONENT(CameraControl);
+
+namespace {
+constexpr float kSwoopSeconds = 1.0f;
+const Vec3 kSwoopSide{-12, 6, -6};  // the swoop passes the car's side here (offset, world units)
+}  // namespace
+
+void CameraControl::Awake() {
+  instance = this;
+  SetLobbyCamera();
+  Readouts::Add(this, "camera.fov", [](TraceWriter& w) {
+    const Camera* cam = Camera::main();
+    if (cam) w.Number(cam->fieldOfView);
+    else w.Null();
+  });
+}
+
+void CameraControl::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void CameraControl::LateUpdate() {
+  if (myCarTR) transform().SetPosition(myCarTR->position() + camPos);
+}
+
+void CameraControl::SetLobbyCamera() {
+  camPos = lobbyCamPos;
+  transform().SetLocalEulerAngles(lobbyCamRot);
+}
+
+void CameraControl::SetGameCamera() {
+  if (!dummyObj) {
+    Log::Warn("camera rig has no dummyObj; it jumps to the race view");
+    PositionUpdateComplete();
+    return;
+  }
+  dummyObj->transform.SetLocalPosition(lobbyCamPos);
+  const std::array<Vec3, 3> points{lobbyCamPos, kSwoopSide, inGameCamPos};
+  Tweens::Kill(path_);
+  Tweens::Kill(turn_);
+  path_ = Tweens::LocalPath(*dummyObj, points, kSwoopSeconds, Ease::InOutQuad, [this] { UpdatePosition(); },
+                            [this] { PositionUpdateComplete(); });
+  turn_ = Tweens::LocalRotate(gameObject(), inGameCamRot, kSwoopSeconds, Ease::InOutQuad);
+}
+
+void CameraControl::UpdatePosition() {
+  if (dummyObj) camPos = dummyObj->transform.localPosition();
+}
+
+void CameraControl::PositionUpdateComplete() {
+  camPos = inGameCamPos;
+  transform().SetLocalEulerAngles(inGameCamRot);
+}
+
+void CameraControl::SetCameraFOV(float fov) {
+  StopAllRoutines();
+  if (Camera* cam = Camera::main()) cam->fieldOfView = fov;
+}
+
+void CameraControl::SetCameraStepFOV(float fov) {
+  StopAllRoutines();
+  StartRoutine(IStepFOV(fov));
+}
+
+void CameraControl::SetCameraClearFlag(CameraClearFlags flag) {
+  if (Camera* cam = Camera::main()) cam->clearFlags = flag;
+}
+
+Routine CameraControl::IStepFOV(float fov) {
+  Camera* cam = Camera::main();
+  float current = cam ? cam->fieldOfView : fov;
+  const float step = fov - current;
+  co_await NextFrame();
+  for (;;) {
+    current += Time::deltaTime() * step;
+    const bool over = step > 0 ? current >= fov : current <= fov;
+    if (!cam) cam = Camera::main();
+    if (over) {
+      if (cam) cam->fieldOfView = fov;
+      co_return;
+    }
+    if (cam) cam->fieldOfView = current;
+    co_await NextFrame();
+  }
+}
+
+}  // namespace dl

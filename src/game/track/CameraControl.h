@@ -1,0 +1,57 @@
+// The camera rig: follows the car at an offset after all updates, swoops from
+// the lobby view to the race view, and sets the main camera's field of view (at
+// once or in a one-second step) and clear mode. Called by the game panel, the car
+// and the track manager; reads the car's position.
+#pragma once
+
+#include "platform/Behaviour.h"
+#include "platform/Math.h"
+#include "platform/Tween.h"
+
+namespace dl {
+
+class GameObject;
+class Transform;
+enum class CameraClearFlags : int;
+
+class CameraControl : public Behaviour {
+  DL_COMPONENT(CameraControl)
+
+ public:
+  static inline CameraControl* instance = nullptr;
+
+  Transform* myCarTR = nullptr;        // the car the camera follows
+  Vec3 camPos{0, 0, 0};                // current offset from the car, world axes
+  GameObject* dummyObj = nullptr;      // carrier the swoop moves; its local position feeds camPos
+  Vec3 lobbyCamPos{-7, 4, 7};          // lobby offset, world units
+  Vec3 lobbyCamRot{10, 135, 0};        // lobby rotation, degrees
+  Vec3 inGameCamPos{0, 20, -25};       // race offset, world units
+  Vec3 inGameCamRot{30, 0, 0};         // race rotation, degrees
+
+  static void DescribeFields(FieldTable<CameraControl>& t) {
+    t.Add("myCarTR", &CameraControl::myCarTR);
+    t.Add("dummyObj", &CameraControl::dummyObj);
+    t.Add("lobbyCamPos", &CameraControl::lobbyCamPos);
+    t.Add("lobbyCamRot", &CameraControl::lobbyCamRot);
+    t.Add("inGameCamPos", &CameraControl::inGameCamPos);
+    t.Add("inGameCamRot", &CameraControl::inGameCamRot);
+  }
+
+  void Awake() override;
+  void LateUpdate() override;  // follow the car
+  void OnDestroy() override;
+
+  void SetLobbyCamera();
+  void SetGameCamera();
+  void SetCameraFOV(float fov);      // degrees, at once
+  void SetCameraStepFOV(float fov);  // degrees, over one second
+  void SetCameraClearFlag(CameraClearFlags flag);
+  void UpdatePosition();
+  void PositionUpdateComplete();
+
+ private:
+  Routine IStepFOV(float fov);
+  TweenHandle path_, turn_;
+};
+
+}  // namespace dl

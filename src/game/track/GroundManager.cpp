@@ -1,0 +1,372 @@
+#include "game/track/GroundManager.h"
+
+#include "ads/AdControll.h"
+#include "game/car/MyCarControl.h"
+#include "game/track/CameraControl.h"
+#include "game/track/LoadControl.h"
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/MeshRenderer.h"
+#include "platform/Random.h"
+#include "platform/Readouts.h"
+#include "platform/Resources.h"
+#include "platform/Time.h"
+#include "platform/World.h"
+
+namespace dl {
+
+DL_REGISTER_COMPONENT(GroundManager);
+
+namespace {
+constexpr float kRaceFov = 80.0f;         // degrees
+constexpr float kStepsPerSecond = 50.0f;  // the car's vel is a displacement per 1/50 s
+
+bool IsBgMaterial(const std::string& n) {
+  return n == "bg_A" || n == "bg_B" || n == "bg_C" || n == "bg_A (Instance)" || n == "bg_B (Instance)" ||
+         n == "bg_C (Instance)";
+}
+
+std::string_view NameOf(const LoadControl* l) {
+  return l ? std::string_view(l->gameObject().name()) : std::string_view();
+}
+}  // namespace
+
+// ---- creation -------------------------------------------------------------------
+
+LoadControl* GroundManager::MakeSegment(const std::string& path) {
+  GameObject* tpl = Resources::LoadTemplate(path);
+  if (!tpl) return nullptr;
+  GameObject* obj = World::Get().Instantiate(*tpl, loadParentObj);
+  auto* lc = obj->AddComponent<LoadControl>();
+  lc->Init();
+  return lc;
+}
+
+bool GroundManager::BuildSet(const std::string& text, size_t index) {
+  LoadST set;
+  std::string error;
+  if (!LoadST::Parse(text, set, error)) {
+    Log::Error("road map set %zu is left out: %s", index, error.c_str());
+    return false;
+  }
+  // Check every template first, so a rejected set leaves no instances behind.
+  if (!Resources::LoadTemplate(set.startPrefab) || !Resources::LoadTemplate(set.endPrefab)) {
+    Log::Error("road map set %zu is left out: its start or end template cannot be loaded", index);
+    return false;
+  }
+  std::vector<const std::string*> mids;
+  for (const std::string& p : set.loopingPrefabs) {
+    if (Resources::LoadTemplate(p)) mids.push_back(&p);
+    else Log::Error("road map set %zu: middle segment \"%s\" cannot be loaded; it is left out", index, p.c_str());
+  }
+  // A live middle segment is never drawn again, so a set needs two of them
+  // to always have one free to draw.
+  if (mids.size() < 2) {
+    Log::Error("road map set %zu (%s) is left out: it has %zu usable middle segments and needs at least 2", index,
+               set.startPrefab.c_str(), mids.size());
+    return false;
+  }
+  set.startLoadControl = MakeSegment(set.startPrefab);
+  set.endLoadControl = MakeSegment(set.endPrefab);
+  for (const std::string* p : mids) set.loopingLoadControls.push_back(MakeSegment(*p));
+  loadMaps.push_back(std::move(set));
+  return true;
+}
+
+void GroundManager::Awake() {
+  instance = this;
+  if (!loadParentObj) {
+    Log::Error("GroundManager has no loadParentObj; the segments go under its own object");
+    loadParentObj = &gameObject();
+  }
+  loadMaps.clear();
+  loadMaps.reserve(loadMapTexts.size());
+  for (size_t i = 0; i < loadMapTexts.size(); ++i) BuildSet(loadMapTexts[i], i);
+  if (loadMaps.empty()) Log::Error("no road map set could be loaded; races run on the lobby road");
+
+  for (auto& lobby : lobbyLoadControls) {
+    lobby = MakeSegment(lobbyLoadPrefab);
+    if (lobby) lobby->ShowAllCoins(false);
+  }
+  if (!lobbyLoadControls[0] || !lobbyLoadControls[1])
+    Log::Error("lobby segment template \"%s\" cannot be loaded; there is no lobby road", lobbyLoadPrefab.c_str());
+
+  renderers_.reserve(256);
+  bgMaterialColor = Color::White();
+  AddReadouts();
+  StartLobbyRacing();
+}
+
+void GroundManager::AddReadouts() {
+  Readouts::Add(this, "ground.state", [this](TraceWriter& w) { w.String(ToString(groundState_)); });
+  Readouts::Add(this, "track.current", [this](TraceWriter& w) { w.String(NameOf(currentLoad_)); });
+  Readouts::Add(this, "track.next", [this](TraceWriter& w) { w.String(NameOf(nextLoad_)); });
+  Readouts::Add(this, "track.map", [this](TraceWriter& w) { w.Int(mapCnt); });
+}
+
+void GroundManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+// ---- starting and restarting ---------------------------------------------------------
+
+void GroundManager::SwitchOffAll() {
+  if (!loadParentObj) return;
+  for (GameObject* c : loadParentObj->children()) c->SetActive(false);
+}
+
+void GroundManager::ResetSetCounts() {
+  mapCnt = 0;
+  for (LoadST& s : loadMaps) s.loadCnt = 0;
+  if (!loadMaps.empty()) loadMaps[0].loadCnt = 1;
+}
+
+void GroundManager::CameraToRace() {
+  SetBGMaterialColor(Color::White());
+  if (CameraControl* cam = CameraControl::instance) {
+    cam->SetCameraFOV(kRaceFov);
+    cam->SetCameraClearFlag(CameraClearFlags::Skybox);
+  }
+}
+
+bool GroundManager::HaveSets(const char* what) const {
+  if (!loadMaps.empty()) return true;
+  Log::Error("%s: no road map set is loaded; the race stays on the lobby road", what);
+  return false;
+}
+
+void GroundManager::StartLobbyRacing() {
+  groundState_ = GroundState::LOBBY;
+  SwitchOffAll();
+  LoadControl* a = lobbyLoadControls[0];
+  LoadControl* b = lobbyLoadControls[1];
+  if (a) {
+    a->gameObject().SetActive(true);
+    a->SetNewPosition({0, 0, 0});
+  }
+  if (b) {
+    b->gameObject().SetActive(true);
+    b->SetNewPosition({0, 0, b->lenth()});
+  }
+  currentLoad_ = a;
+  nextLoad_ = b;
+  CameraToRace();
+  AdControll::I()->BannerLoad();
+}
+
+void GroundManager::StartRacing(GroundState startState) {
+  groundState_ = startState;
+  if (startState == GroundState::CHANGE && lobbyLoadControls[0] && lobbyLoadControls[1]) {
+    if (!HaveSets("StartRacing")) {
+      groundState_ = GroundState::TUTORIAL;
+    } else {
+      LoadControl* l0 = lobbyLoadControls[0];
+      LoadControl* l1 = lobbyLoadControls[1];
+      const bool zeroAhead = l0->position().z > l1->position().z;
+      LoadControl* off = zeroAhead ? l0 : l1;
+      currentLoad_ = zeroAhead ? l1 : l0;
+      off->gameObject().SetActive(false);
+      ResetSetCounts();
+      LoadControl* first = loadMaps[0].startLoadControl;
+      first->gameObject().SetActive(true);
+      first->ShowAllCoins(true);
+      first->SetNewPosition(off->position());
+      nextLoad_ = first;
+    }
+  }
+  CameraToRace();
+  AdControll::I()->BannerHide();
+}
+
+void GroundManager::ReStartRacing(GroundState startState) {
+  groundState_ = startState;
+  if (startState == GroundState::TUTORIAL) {
+    for (LoadControl* l : {currentLoad_, nextLoad_})
+      if (l) {
+        Vec3 p = l->position();
+        p.x = 0;
+        l->SetNewPosition(p);
+      }
+  } else if (startState == GroundState::INGAME) {
+    if (!HaveSets("ReStartRacing")) {
+      StartLobbyRacing();
+      groundState_ = GroundState::TUTORIAL;
+      return;
+    }
+    SwitchOffAll();
+    ResetSetCounts();
+    LoadST& first = loadMaps[0];
+    first.startLoadControl->gameObject().SetActive(true);
+    first.startLoadControl->ShowAllCoins(true);
+    first.startLoadControl->SetNewPosition({0, 0, 0});
+    LoadControl* mid = first.loopingLoadControls[0];
+    mid->gameObject().SetActive(true);
+    mid->ShowAllCoins(true);
+    mid->SetNewPosition({0, 0, mid->lenth()});
+    currentLoad_ = first.startLoadControl;
+    nextLoad_ = mid;
+  }
+  CameraToRace();
+}
+
+void GroundManager::TimeAddedStartRacing() {
+  groundState_ = GroundState::INGAME;
+  if (!HaveSets("TimeAddedStartRacing")) {
+    StartLobbyRacing();
+    groundState_ = GroundState::TUTORIAL;
+    return;
+  }
+  SwitchOffAll();
+  LoadControl* start = loadMaps[0].startLoadControl;
+  start->gameObject().SetActive(true);
+  start->ShowAllCoins(true);
+  start->SetNewPosition({0, 0, 0});
+  const size_t at = static_cast<size_t>(mapCnt) < loadMaps.size() ? static_cast<size_t>(mapCnt) : 0;
+  LoadControl* mid = loadMaps[at].loopingLoadControls[0];
+  mid->gameObject().SetActive(true);
+  mid->ShowAllCoins(true);
+  mid->SetNewPosition({0, 0, mid->lenth()});
+  currentLoad_ = start;
+  nextLoad_ = mid;
+  CameraToRace();
+}
+
+// ---- scrolling ------------------------------------------------------------------------
+
+void GroundManager::LateUpdate() {
+  const MyCarControl* car = MyCarControl::instance;
+  if (!car) return;
+  newVel = Vec3(car->vel.x, 0, car->vel.z);
+  if (car->carDriftState != MyCarDriftState::Boost) newVel *= Time::deltaTime() * kStepsPerSecond;
+
+  LoadControl* l0 = lobbyLoadControls[0];
+  LoadControl* l1 = lobbyLoadControls[1];
+  switch (groundState_) {
+    case GroundState::LOBBY:
+    case GroundState::TUTORIAL:
+      if (l0) l0->UpdatePosition(newVel);
+      if (l1) l1->UpdatePosition(newVel);
+      if (l0) l0->CheckDeadLoad();
+      if (l1) l1->CheckDeadLoad();
+      break;
+    case GroundState::CHANGE:
+      if (l0) l0->UpdatePosition(newVel);
+      if (l1) l1->UpdatePosition(newVel);
+      for (LoadST& s : loadMaps) s.UpdatePosition(newVel);
+      if (l0) l0->CheckDeadLoad();
+      if (l1) l1->CheckDeadLoad();
+      for (LoadST& s : loadMaps) s.CheckDeadLoad();
+      break;
+    case GroundState::INGAME:
+    case GroundState::RESULT:
+      for (LoadST& s : loadMaps) s.UpdatePosition(newVel);
+      for (LoadST& s : loadMaps) s.CheckDeadLoad();
+      break;
+  }
+}
+
+// ---- laying ------------------------------------------------------------------------------
+
+void GroundManager::Lay(LoadControl* x, const Vec3& base) {
+  x->SetBasePosition(base);
+  x->ShowAllCoins(true);
+  currentLoad_ = nextLoad_;
+  nextLoad_ = x;
+}
+
+void GroundManager::SetNewLoad() {
+  Vec3 base{0, 0, 0};
+  switch (groundState_) {
+    case GroundState::LOBBY:
+    case GroundState::TUTORIAL: {
+      for (LoadControl* l : lobbyLoadControls)
+        if (l && l->live()) {
+          base = l->position();
+          break;
+        }
+      for (LoadControl* l : lobbyLoadControls)
+        if (l && !l->live()) {
+          l->SetBasePosition(base);
+          break;
+        }
+      return;
+    }
+    case GroundState::CHANGE:
+      groundState_ = GroundState::INGAME;
+      [[fallthrough]];
+    case GroundState::INGAME:
+    case GroundState::RESULT: break;
+  }
+  if (loadMaps.empty()) return;
+
+  for (const LoadST& s : loadMaps)
+    if (s.GetBasePos(base)) break;
+  LoadST& set = loadMaps[static_cast<size_t>(mapCnt)];
+  if (set.loadCnt == 0) {
+    Lay(set.startLoadControl, base);
+    ++set.loadCnt;
+  } else if (static_cast<size_t>(mapCnt) + 1 < loadMaps.size() && set.loadCnt > set.loopingCnt) {
+    Lay(set.endLoadControl, base);
+    set.loadCnt = 0;
+    ++mapCnt;
+  } else {
+    // The set holds at least two middle segments and at most one is live, so
+    // a free one turns up.
+    const int n = static_cast<int>(set.loopingLoadControls.size());
+    LoadControl* pick = nullptr;
+    do {
+      pick = set.loopingLoadControls[static_cast<size_t>(Random::Range(0, n))];
+    } while (pick->live());
+    Lay(pick, base);
+    ++set.loadCnt;
+  }
+  SetBGMaterial(nextLoad_);
+  if (MyCarControl::instance) MyCarControl::instance->autoRunStart = false;
+}
+
+// ---- background tint ------------------------------------------------------------------------
+
+void GroundManager::SetBGMaterial(LoadControl* load) {
+  if (!load) return;
+  load->gameObject().GetComponentsInChildren<MeshRenderer>(renderers_, false);
+  for (MeshRenderer* r : renderers_) {
+    // Only background parts get (and need) their own material instance.
+    if (!r->hasMaterialInstance() && !IsBgMaterial(r->sharedMaterialName())) continue;
+    Material& m = r->materialInstance();
+    if (IsBgMaterial(m.name)) m.color = bgMaterialColor;
+  }
+}
+
+void GroundManager::SetBGMaterialColor(const Color& c) {
+  bgMaterialColor = c;
+  SetBGMaterial(currentLoad_);
+  SetBGMaterial(nextLoad_);
+}
+
+void GroundManager::SetBGMaterialStepColor(const Color& c) { StartRoutine(ISetBGMaterialStepColor(c)); }
+
+Routine GroundManager::ISetBGMaterialStepColor(Color c) {
+  const Color step{c.r - bgMaterialColor.r, c.g - bgMaterialColor.g, c.b - bgMaterialColor.b,
+                   c.a - bgMaterialColor.a};
+  co_await NextFrame();
+  for (;;) {
+    const float dt = Time::deltaTime();
+    bgMaterialColor.r += dt * step.r;
+    bgMaterialColor.g += dt * step.g;
+    bgMaterialColor.b += dt * step.b;
+    bgMaterialColor.a += dt * step.a;
+    const bool over = step.r > 0 ? bgMaterialColor.r >= c.r : bgMaterialColor.r <= c.r;
+    if (over) {
+      bgMaterialColor = c;
+      SetBGMaterial(currentLoad_);
+      SetBGMaterial(nextLoad_);
+      co_return;
+    }
+    SetBGMaterial(currentLoad_);
+    SetBGMaterial(nextLoad_);
+    co_await NextFrame();
+  }
+}
+
+}  // namespace dl

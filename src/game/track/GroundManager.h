@@ -1,0 +1,84 @@
+// The track manager: every road segment (made once, reused), the scrolling of
+// the live ones by the car's drive vector, the laying of the next, the lobby and
+// race roads, and the background tint. Called by the game panel, the car and the
+// segments; reads the car's vel and drift state.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "game/track/GroundState.h"
+#include "game/track/LoadST.h"
+#include "platform/Behaviour.h"
+#include "platform/Math.h"
+
+namespace dl {
+
+class GameObject;
+class LoadControl;
+class MeshRenderer;
+
+// Road map sets are laid in order: start, loopingCnt random middle segments, end,
+// then the next set's start; the last set draws middle segments for ever. Segment
+// positions are in loadParentObj's space (the scene lifts it to the road height).
+class GroundManager : public Behaviour {
+  DL_COMPONENT(GroundManager)
+
+ public:
+  static inline GroundManager* instance = nullptr;
+
+  // ---- scene settings ----
+  GameObject* loadParentObj = nullptr;  // parent of every segment instance
+  // The road map sets in race order, one text per set (see LoadST::Parse).
+  std::vector<std::string> loadMapTexts;
+  std::string lobbyLoadPrefab;  // template path of the lobby segment
+
+  static void DescribeFields(FieldTable<GroundManager>& t) {
+    t.Add("loadParentObj", &GroundManager::loadParentObj);
+    t.Add("loadMaps", &GroundManager::loadMapTexts);
+    t.Add("lobbyLoadPrefab", &GroundManager::lobbyLoadPrefab);
+  }
+
+  std::vector<LoadST> loadMaps;  // the sets that loaded, in race order
+  int mapCnt = 0;                // index in loadMaps of the set being laid now
+  std::array<LoadControl*, 2> lobbyLoadControls{};
+  Color bgMaterialColor = Color::White();
+  Vec3 newVel{0, 0, 0};  // this frame's displacement of the road
+
+  void Awake() override;
+  void LateUpdate() override;  // scrolling and recycling
+  void OnDestroy() override;
+
+  GroundState groundState() const { return groundState_; }
+  LoadControl* currentLoad() const { return currentLoad_; }  // the older live segment (under the car)
+  LoadControl* nextLoad() const { return nextLoad_; }        // the one laid after it
+
+  void StartLobbyRacing();
+  void StartRacing(GroundState startState);    // CHANGE or TUTORIAL
+  void ReStartRacing(GroundState startState);  // TUTORIAL or INGAME
+  void TimeAddedStartRacing();
+  void SetGroundState(GroundState gs) { groundState_ = gs; }
+  void SetNewLoad();
+  void SetBGMaterialColor(const Color& c);
+  void SetBGMaterialStepColor(const Color& c);  // one-second fade
+  void SetBGMaterial(LoadControl* load);
+
+ private:
+  LoadControl* MakeSegment(const std::string& path);
+  bool BuildSet(const std::string& text, size_t index);
+  void SwitchOffAll();
+  void Lay(LoadControl* x, const Vec3& base);
+  void ResetSetCounts();
+  void CameraToRace();
+  bool HaveSets(const char* what) const;
+  Routine ISetBGMaterialStepColor(Color c);
+  void AddReadouts();
+
+  GroundState groundState_ = GroundState::LOBBY;
+  LoadControl* currentLoad_ = nullptr;
+  LoadControl* nextLoad_ = nullptr;
+  std::vector<MeshRenderer*> renderers_;  // reused by SetBGMaterial
+};
+
+}  // namespace dl

@@ -1,0 +1,50 @@
+// One road segment: its length, its moves with the road, its recycling once far
+// enough behind the car, its coins and its waypoints ahead of the car. Added by
+// GroundManager to every segment instance; reads the manager's state and the car.
+#pragma once
+
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/Math.h"
+
+namespace dl {
+
+class Transform;
+
+// A segment is live exactly when its object is active. Its position is in the
+// road's frame (loadParentObj's space); waypoints are handed out in world space.
+class LoadControl : public Behaviour {
+  DL_COMPONENT(LoadControl)
+
+ public:
+  static constexpr float kLobbyExtraBehind = 300.0f;  // world units: lobby segments live this much longer
+  static constexpr float kAheadAngle = 85.0f;         // degrees: a waypoint within this of the car's heading is ahead
+
+  float dLenth = 0;                  // recycle limit: -(lenth / 2 + 50), world units along z
+  std::vector<Transform*> wayPoints; // the "WayPoints" child's children, near end first
+
+  void Awake() override;
+  // Measures the segment and takes its waypoints (also run by Awake; the
+  // manager calls it at once, since the segment may not be active yet).
+  void Init();
+
+  float lenth() const { return lenth_; }  // world units along z
+  bool live() const;
+
+  Vec3 position() const;                  // in the road's frame
+  void UpdatePosition(const Vec3& vol);   // if live: moves by vol
+  void CheckDeadLoad();                   // if live and behind its limit: off, then the manager lays a new one
+  void SetBasePosition(const Vec3& basePos);  // on, at basePos + (0, 0, lenth)
+  void SetNewPosition(const Vec3& newPos);
+  void ShowAllCoins(bool isShow);
+  // Appends the waypoint positions: for the current segment from the
+  // nearest one ahead of the car onwards, otherwise all of them.
+  void GetUsableWayPoints(bool isCurrentLoad, std::vector<Vec3>& out) const;
+
+ private:
+  float lenth_ = 0;
+  bool initialised_ = false;
+};
+
+}  // namespace dl

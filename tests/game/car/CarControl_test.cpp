@@ -1,0 +1,154 @@
+// The car's run: coins, the contacts that end a run, the stop at the end
+// of the timer and the fall, on the real scene with physics running.
+#include "game/RaceFixture.h"
+#include "platform/BoxCollider.h"
+#include "platform/Rigidbody.h"
+
+namespace dl {
+namespace {
+
+class CarRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w.Frames(2);
+    w.Settle();
+    w.StartRace();
+    w.Frames(10);
+  }
+  // A trigger on `layer` around the car, seen by the next physics step.
+  GameObject* TriggerAtCar(const char* layer) {
+    GameObject* g = w.world().CreateObject(std::string("Probe") + layer);
+    g->SetLayer(LayerMask::NameToLayer(layer));
+    g->transform.SetPosition(w.car().transform().position());
+    auto* box = g->AddComponent<BoxCollider>();
+    box->isTrigger = true;
+    box->size = {6, 6, 6};
+    return g;
+  }
+  // Takes the road away: the car drops at its next frame.
+  void RoadAway() {
+    for (GameObject* s : w.ground().loadParentObj->children()) s->SetActive(false);
+  }
+  test::RaceWorld w;
+};
+
+TEST_F(CarRun, CoinsOnTheRoadFillTheGaugeAndSwitchOffASecondLater) {
+  MyCarControl& car = w.car();
+  LoadControl* seg = w.ground().nextLoad();
+  GameObject* coin = nullptr;
+  for (GameObject* c : seg->gameObject().children())
+    if (c->layer() == Layers::Coin) coin = c;
+  ASSERT_NE(coin, nullptr);
+  ASSERT_TRUE(coin->activeSelf());
+  const int sounds = SoundManager::instance->coinSoundCalls;
+  ASSERT_TRUE(w.RunUntil([&] { return car.runningAcquireCoin > 0; }, 2000));
+  EXPECT_EQ(SoundManager::instance->coinSoundCalls, sounds + 1);
+  EXPECT_EQ(w.panel().lastBoostGauge, 1);
+  // The picked coin hides its disc at once and switches off after 1 s of game time.
+  GameObject* picked = nullptr;
+  for (GameObject* c : seg->gameObject().children())
+    if (c->layer() == Layers::Coin && c->activeSelf() && !c->child(0)->activeSelf()) picked = c;
+  ASSERT_NE(picked, nullptr);
+  const double t0 = Time::time();
+  ASSERT_TRUE(w.RunUntil([&] { return !picked->activeSelf(); }, 200));
+  EXPECT_NEAR(Time::time() - t0, 1.0, 0.05);
+}
+
+TEST_F(CarRun, TheGaugeStopsAtThreeBoostersButStillReportsAnIncrease) {
+  MyCarControl& car = w.car();
+  const int cap = 3 * DataManager::instance->boosterCoin();
+  car.runningAcquireCoin = cap - 1;
+  const int increases = w.panel().boostGaugeIncreases;
+  car.AcquireCoin();
+  car.AcquireCoin();
+  EXPECT_EQ(car.runningAcquireCoin, cap);
+  EXPECT_EQ(w.panel().lastBoostGauge, cap);
+  EXPECT_EQ(w.panel().boostGaugeIncreases, increases + 2);
+}
+
+TEST_F(CarRun, ABuildingEndsTheRunAndPausesTheCar) {
+  MyCarControl& car = w.car();
+  TriggerAtCar("GroundBuilding");
+  w.Frames(3);
+  EXPECT_EQ(car.gameState, MyGameState::Drop);
+  EXPECT_EQ(w.panel().showGameEndCalls, 1);
+  EXPECT_TRUE(car.isPause);
+  EXPECT_FALSE(w.panel().touchRaycast());
+  EXPECT_EQ(car.accelator, 0);
+  EXPECT_EQ(car.vel, Vec3(0));
+  EXPECT_TRUE(car.rigd->isKinematic);
+}
+
+TEST_F(CarRun, AFallIgnoresBuildingsAndEndsAtTheCatchVolume) {
+  MyCarControl& car = w.car();
+  RoadAway();
+  w.Frames(2);
+  ASSERT_EQ(car.gameState, MyGameState::Drop);
+  EXPECT_FALSE(car.rigd->isKinematic);
+  EXPECT_FALSE(w.panel().touchRaycast());
+  const float y0 = car.transform().position().y;
+  TriggerAtCar("GroundBuilding");
+  w.Frames(5);
+  EXPECT_EQ(w.panel().showGameEndCalls, 0);  // already falling: the building does not count
+  EXPECT_LT(car.transform().position().y, y0);  // the physics moves the falling car
+  ASSERT_TRUE(w.RunUntil([&] { return w.panel().showGameEndCalls > 0; }, 600));
+  EXPECT_EQ(w.panel().showGameEndCalls, 1);
+  EXPECT_TRUE(car.rigd->isKinematic);
+  EXPECT_EQ(car.accelator, 0);
+}
+
+TEST_F(CarRun, InTheTutorialAContactRestartsTheTutorial) {
+  w.ground().StartLobbyRacing();
+  w.ground().StartRacing(GroundState::TUTORIAL);
+  TriggerAtCar("GroundBuilding");
+  w.Frames(3);
+  EXPECT_EQ(w.panel().tutorialRestartCalls, 1);
+  EXPECT_EQ(w.panel().showGameEndCalls, 0);
+  // The restart stands the car up again at speed 0; the straightening's end ramps it back up.
+  EXPECT_EQ(w.car().gameState, MyGameState::None);
+  ASSERT_TRUE(w.RunUntil([&] { return w.car().accelator == w.car().maxAccel; }, 600));
+}
+
+TEST_F(CarRun, TheTimerStopCoastsToAHaltThenOpensTheResult) {
+  MyCarControl& car = w.car();
+  w.RunUntil([&] { return car.accelator == car.maxAccel; }, 600);
+  car.MyCarStop();
+  EXPECT_EQ(car.gameState, MyGameState::TIMER_END);
+  const double t0 = Time::time();
+  ASSERT_TRUE(w.RunUntil([&] { return w.panel().showGameEndCalls > 0; }, 1200));
+  // The stop ramp takes accelator seconds at rate 1, then one more second.
+  EXPECT_NEAR(Time::time() - t0, car.maxAccel + 1.0, 0.1);  // give or take a few frames
+  EXPECT_EQ(car.accelator, 0);
+  EXPECT_TRUE(car.isPause);
+  EXPECT_FALSE(w.panel().touchRaycast());
+}
+
+TEST_F(CarRun, ATimerStopAtAStandstillStillReachesTheResult) {
+  MyCarControl& car = w.car();
+  car.StartRacing(false);  // accelator 0 again
+  ASSERT_EQ(car.accelator, 0);
+  car.MyCarStop();
+  const double t0 = Time::time();
+  ASSERT_TRUE(w.RunUntil([&] { return w.panel().showGameEndCalls > 0; }, 600));
+  EXPECT_NEAR(Time::time() - t0, 1.0, 0.05);
+  EXPECT_EQ(car.accelator, 0);  // and the straightening's end does not start it again
+}
+
+TEST_F(CarRun, PauseHoldsTheRoadAndTheRampsAndResumeRestoresThem) {
+  MyCarControl& car = w.car();
+  const float accel = car.accelator;
+  const Vec3 vel = car.vel;
+  car.OnGamePause(true);
+  const Vec3 segment = w.ground().nextLoad()->transform().position();
+  w.Frames(30);
+  EXPECT_EQ(w.ground().nextLoad()->transform().position(), segment);
+  EXPECT_EQ(car.accelator, accel);
+  EXPECT_NEAR(car.transform().position().y, test::kRoadTop, 1e-3f);  // still follows the ground
+  car.OnGamePause(false);
+  EXPECT_EQ(car.vel, vel);
+  w.Frames(5);
+  EXPECT_LT(w.ground().nextLoad()->transform().position().z, segment.z);
+}
+
+}  // namespace
+}  // namespace dl

@@ -1,0 +1,129 @@
+// The ground probe under the real car: wheels over road, shoulder or
+// nothing, on blocks of ground laid under each wheel by the test.
+#include <array>
+#include <cmath>
+
+#include "game/RaceFixture.h"
+#include "platform/BoxCollider.h"
+
+namespace dl {
+namespace {
+
+enum class Under { Road, Shoulder, Gap };
+
+struct ProbeCase {
+  const char* what;
+  std::array<Under, 4> wheels;  // Left, Right, B_Left, B_Right
+  int nonCheckCnt;
+  bool drops;
+  bool onLoad;
+};
+
+class GroundProbe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w.Frames(2);
+    w.Settle();
+    w.StartRace();
+    w.Frames(2);
+    for (GameObject* s : w.ground().loadParentObj->children()) s->SetActive(false);
+  }
+  GameObject* Block(const Vec3& at, float size, int layer, float top) {
+    GameObject* g = w.world().CreateObject("Block");
+    g->SetLayer(layer);
+    g->transform.SetPosition({at.x, top - 0.5f, at.z});
+    g->AddComponent<BoxCollider>()->size = {size, 1, size};
+    blocks_.push_back(g);
+    return g;
+  }
+  // Ground under each wheel as asked, at the heights given (Left, Right,
+  // B_Left, B_Right above the road), and under the root. The car must stand
+  // as StartRacing leaves it; the probe's first check follows in one frame.
+  void Lay(const std::array<Under, 4>& under, const std::array<float, 4>& rise = {}) {
+    for (GameObject* b : blocks_) w.world().Destroy(b);
+    blocks_.clear();
+    CarGRScript& probe = *w.car().carGRScript;
+    for (int i = 0; i < 4; ++i) {
+      if (under[static_cast<size_t>(i)] == Under::Gap) continue;
+      const int layer = under[static_cast<size_t>(i)] == Under::Road ? Layers::Load : Layers::GroundLoad;
+      Block(probe.checkTR[static_cast<size_t>(i)]->position(), 0.8f, layer, test::kRoadTop + rise[static_cast<size_t>(i)]);
+    }
+    Block(probe.rootTR->position(), 0.3f, Layers::Load, test::kRoadTop);
+  }
+  test::RaceWorld w;
+  std::vector<GameObject*> blocks_;
+};
+
+TEST_F(GroundProbe, CountsWheelsWithoutGroundAndDropsFromTwo) {
+  constexpr Under R = Under::Road, S = Under::Shoulder, G = Under::Gap;
+  const ProbeCase cases[] = {
+      {"all on the road", {R, R, R, R}, 0, false, true},
+      {"one wheel over a gap", {G, R, R, R}, 1, false, true},
+      {"two on one side", {G, R, G, R}, 2, true, true},
+      {"two diagonal", {G, R, R, G}, 2, true, true},
+      {"all four on the shoulder", {S, S, S, S}, 0, false, false},
+      {"one on the road, three on the shoulder", {S, S, R, S}, 0, false, true},
+  };
+  MyCarControl& car = w.car();
+  for (const ProbeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    car.StartRacing(false);
+    car.OnGamePause(true);  // the road stands still
+    Lay(c.wheels);
+    w.Frames(1);
+    EXPECT_EQ(car.carGRScript->nonCheckCnt(), c.nonCheckCnt);
+    EXPECT_EQ(car.gameState == MyGameState::Drop, c.drops);
+    EXPECT_EQ(car.IsOnLoad(), c.onLoad);
+    if (!c.drops) {
+      EXPECT_NEAR(car.transform().position().y, test::kRoadTop, 0.01f);
+    }
+  }
+}
+
+TEST_F(GroundProbe, AWheelOverAGapLeavesTheModelTiltedByTheOtherWheelOfItsSide) {
+  MyCarControl& car = w.car();
+  const std::array<float, 4> heights{0, 0.4f, 0.1f, 0.5f};  // the right-hand side higher, the rear a little
+  for (Under left : {Under::Road, Under::Gap}) {
+    SCOPED_TRACE(left == Under::Gap ? "Left over a gap" : "all on the road");
+    car.StartRacing(false);
+    car.OnGamePause(true);
+    Lay({left, Under::Road, Under::Road, Under::Road}, heights);
+    w.Frames(1);
+    EXPECT_EQ(car.gameState, MyGameState::None);
+    // The contact point of a wheel without ground sits above it, so the
+    // lower-point rule takes B_Left for the roll and Right for the pitch:
+    // the model lies on the ground it has and never leans on a lost wheel.
+    const float roll = car.carGRScript->zRot, pitch = car.carGRScript->xRot;
+    EXPECT_GT(roll, 3.0f);
+    EXPECT_LT(roll, 20.0f);
+    EXPECT_LT(std::fabs(pitch), 10.0f);
+  }
+}
+
+TEST_F(GroundProbe, TheLobbyRoadNeverDrops) {
+  MyCarControl& car = w.car();
+  w.ground().StartLobbyRacing();
+  for (GameObject* s : w.ground().loadParentObj->children()) s->SetActive(false);
+  car.StartRacing(false);
+  car.OnGamePause(true);
+  Lay({Under::Gap, Under::Gap, Under::Gap, Under::Road});
+  w.Frames(1);
+  EXPECT_EQ(car.carGRScript->nonCheckCnt(), 3);
+  EXPECT_EQ(car.gameState, MyGameState::None);
+}
+
+TEST_F(GroundProbe, WithNothingUnderTheRootTheCarSinksFiftyUnitsASecond) {
+  MyCarControl& car = w.car();
+  car.StartRacing(false);
+  car.OnGamePause(true);
+  Lay({Under::Road, Under::Road, Under::Road, Under::Road});
+  w.Frames(1);
+  w.world().Destroy(blocks_.back());  // the root's block
+  blocks_.pop_back();
+  const float y0 = car.transform().position().y;
+  w.ScaledFrame(0.02f);
+  EXPECT_NEAR(car.transform().position().y, y0 - 1.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace dl
