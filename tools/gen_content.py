@@ -563,6 +563,8 @@ class Segment:
         kids.append(obj("Lines", children=self.lines))
         kids.append(obj("WayPoints", children=self.waypoints()))
         t["decorate"](self)
+        for b in self.buildings:  # a crash into any of them ends the run
+            b["layer"] = "GroundBuilding"
         kids.append(obj("Buildings", children=self.buildings))
         kids.append(obj("Scenery", children=self.scenery))
         if coins:

@@ -345,13 +345,21 @@ void CheckSegment(GameObject& root, SegmentInfo& info, Problems& out) {
   CheckCoins(root, road, info, out);
 
   bool shoulder = false;
+  int buildings = 0;
   Walk(root, [&](GameObject& g) {
     if (g.layer() == Layers::GroundLoad && FindComponent(g, "MeshCollider")) shoulder = true;
+    if (g.layer() == Layers::GroundBuilding) ++buildings;
+    // A collider beside the road that is on no game layer can never be hit.
+    if (g.layer() == Layers::Default && HasTrigger(g) && g.parent() && g.parent()->name() == "Buildings")
+      out.AddCounted(info.file, "buildings off their layer",
+                     "building " + Where(root, g) + " is not on \"GroundBuilding\": a crash into it would not count");
     if (g.layer() == Layers::GroundBuilding && !HasTrigger(g))
       out.AddCounted(info.file, "buildings without a trigger",
                      "building " + Where(root, g) + " on \"GroundBuilding\" has no trigger collider");
   });
   if (!shoulder) out.Add(info.file, "no solid shoulder: no MeshCollider on layer \"GroundLoad\"");
+  if (buildings == 0 && info.file.find("Lobby") == std::string::npos)
+    out.Add(info.file, "no roadside building on layer \"GroundBuilding\"");
 }
 
 // ---- [SECTION] road map sets (joining, lengths) ----------------------------

@@ -61,7 +61,8 @@ Vec3 Gl(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion Bt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
 Quat Gl(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
-constexpr float kParkCoord = 1.0e7f;     // where disabled objects' boxes wait, world units
+constexpr float kParkCoord = 1.0e6f;     // where disabled objects' boxes wait, world units
+constexpr float kParkSpacing = 4.0f;     // between parked boxes, world units: parked boxes never overlap
 constexpr float kMinExtent = 1.0e-3f;    // smallest half extent or radius, world units
 constexpr float kBoxMargin = 0.04f;      // Bullet's collision margin inside a box, world units
 constexpr float kMinMass = 1.0e-4f;      // kilograms
@@ -297,7 +298,10 @@ struct Physics::Impl {
     btBroadphaseProxy* proxy = o->getBroadphaseHandle();
     if (!proxy) return;
     broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
-    const btVector3 far(kParkCoord, kParkCoord, kParkCoord);
+    // Each parked box has a place of its own: a heap of overlapping parked
+    // boxes would cost the broadphase a pair test for every two of them.
+    const btVector3 far(kParkCoord + kParkSpacing * static_cast<float>(proxy->m_uniqueId % 100000), kParkCoord,
+                        kParkCoord);
     broadphase.setAabb(proxy, far, far + btVector3(1, 1, 1), &dispatcher);
   }
 
@@ -559,7 +563,10 @@ struct Physics::Impl {
     if (c.pairsStale) {
       c.pairsStale = false;
       Repair(c.object.get());
-    } else if (moved) {
+    } else {
+      // Every step, moved or not: a box the broadphase sees unchanged for two
+      // steps goes to its resting tree, and taking it out again when the road
+      // moves on would allocate tree nodes. Unchanged boxes cost a containment test.
       world.updateSingleAabb(c.object.get());
     }
   }
