@@ -3,10 +3,13 @@
 // malformed scenario, 3 for broken content (a table or asset), 1 otherwise.
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 
 #include "Options.h"
+#include "game/bot/RaceSandbox.h"
+#include "platform/AssetCheck.h"
 #include "platform/Application.h"
 #include "platform/AudioDevice.h"
 #include "platform/Input.h"
@@ -64,6 +67,8 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   } else {
     return Fail(2, "unknown scene \"" + opt.scene + "\"");
   }
+
+  if (opt.sandbox == "race") SetupRaceSandbox(world, opt.autopilot);
 
   Trace trace;
   if (!opt.trace.empty() && !trace.Open(opt.trace, opt.traceEvery, error)) return Fail(2, error);
@@ -123,6 +128,8 @@ int main(int argc, char** argv) {
     // A missing override is the caller's mistake; broken shipped settings are broken content.
     return Fail(opt.settings.empty() ? 3 : 2, "settings: " + error);
   }
+
+  if (opt.checkAssets) return RunAssetCheck(std::cout);
 
   Paths::SetDataDir(opt.dataDir.empty() ? Paths::DefaultDataDir() : opt.dataDir);
   if (!Paths::EnsureDir(Paths::DataDir())) return Fail(1, "cannot use the data dir " + Paths::DataDir());
