@@ -176,7 +176,7 @@ void UIGamePanel::Start() {
 // runs last, the lobby must not take steering presses.
 Routine UIGamePanel::ILobbyTouchOff() {
   co_await NextFrame();
-  if (!Shown(inGameUI)) SetTouchRaycast(false);
+  if (!Racing()) SetTouchRaycast(false);
 }
 
 int UIGamePanel::ShownScreens(std::array<const char*, kScreens>& out) const {
