@@ -183,12 +183,13 @@ void GameAutoplay::Steer() {
     Release();
     return;
   }
+  // The race autopilot's rule, with its angles: press past pressAngle, hold to holdAngle.
   const MyCarTurnState want = err > 0 ? MyCarTurnState::Right : MyCarTurnState::Left;
   if (pressed_ == MyCarTurnState::None) {
-    if (std::fabs(err) > kPressAngle) Press(want);
-  } else if (pressed_ != want || std::fabs(err) < kHoldAngle) {
+    if (std::fabs(err) > aim->pressAngle) Press(want);
+  } else if (pressed_ != want || std::fabs(err) < aim->holdAngle) {
     Release();
-    if (std::fabs(err) > kPressAngle) Press(want);
+    if (std::fabs(err) > aim->pressAngle) Press(want);
   }
 }
 

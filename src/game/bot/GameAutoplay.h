@@ -19,8 +19,6 @@ class GameAutoplay : public Behaviour {
   static constexpr float kActionGap = 0.25f;     // unscaled seconds between two interface actions
   static constexpr float kTutorialPageWait = 8;  // unscaled seconds of steering before a page's own button
   static constexpr float kStuckSeconds = 600;    // unscaled seconds without a race end: give up
-  static constexpr float kPressAngle = 4;        // degrees off the aim at which a press starts
-  static constexpr float kHoldAngle = 1;         // degrees: a press is held until the aim is this close
 
   int runs = 1;           // paid races to play
   int racesStarted = 0;
