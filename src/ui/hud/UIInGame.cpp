@@ -160,6 +160,10 @@ float UIInGame::RealFrameTime() {
   return scale > 0 ? Time::deltaTime() / scale : 0.0f;
 }
 
+// The screen is shown: its routines can run (a race driven without it, as the
+// race sandbox does, still reports coins and boosters here).
+bool UIInGame::Live() const { return gameObject().activeInHierarchy(); }
+
 bool UIInGame::boosterButtonShown() const { return boosterBtnObj && boosterBtnObj->activeInHierarchy(); }
 
 // ---- the run's timer -------------------------------------------------------
@@ -192,7 +196,7 @@ void UIInGame::SetTimer(float t, float maxT) {
   timer = t;
   maxTimer = maxT;
   StopRoutine(timerCor);
-  timerCor = StartRoutine(TimerRun());
+  if (Live()) timerCor = StartRoutine(TimerRun());
   canContinue = false;
 }
 
@@ -373,7 +377,7 @@ void UIInGame::SetBoosterGauge(int cnt, bool isIncrease) {
     const int gauge = cnt <= a ? 0 : cnt <= 2 * a ? 1 : 2;
     RoutineHandle& cor = GaugeCor(gauge);
     StopRoutine(cor);
-    if (static_cast<size_t>(gauge) < boosterGauges.size() && boosterGauges[static_cast<size_t>(gauge)])
+    if (Live() && static_cast<size_t>(gauge) < boosterGauges.size() && boosterGauges[static_cast<size_t>(gauge)])
       cor = StartRoutine(IBoosterGaugeAcquired(gauge));
   }
   FillGauges(cnt, a);
@@ -431,7 +435,7 @@ void UIInGame::SetBoosterUseGauge() {
   canBooster = false;
   SetBoosterButton(false);
   StopRoutine(useGaugeCor);
-  useGaugeCor = StartRoutine(IBoosterUseGauge());
+  if (Live()) useGaugeCor = StartRoutine(IBoosterUseGauge());
 }
 
 Routine UIInGame::IBoosterUseGauge() {

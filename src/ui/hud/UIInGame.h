@@ -95,6 +95,7 @@ class UIInGame : public Behaviour {
   Routine TimerRun();
   Routine IBoosterGaugeAcquired(int gauge);
   Routine IBoosterUseGauge();
+  bool Live() const;
   void SetTimerImage();
   void TimerEnded();
   void SetBoosterButton(bool shown);
