@@ -1,0 +1,103 @@
+#include "ui/windows/UIMainWin.h"
+
+#include <string>
+
+#include "data/CubeText.h"
+#include "data/DataManager.h"
+#include "game/car/MyCarControl.h"
+#include "platform/Button.h"
+#include "platform/Culture.h"
+#include "platform/GameObject.h"
+#include "platform/PrefsStore.h"
+#include "platform/Text.h"
+#include "platform/Time.h"
+
+namespace dl {
+
+DL_REGISTER_COMPONENT(UIMainWin);
+
+void UIMainWin::DescribeFields(FieldTable<UIMainWin>& t) {
+  t.Add("redCubeText", &UIMainWin::redCubeText);
+  t.Add("blueCubeText", &UIMainWin::blueCubeText);
+  t.Add("timerObj", &UIMainWin::timerObj);
+  t.Add("timerText", &UIMainWin::timerText);
+  t.Add("pplBtn", &UIMainWin::pplBtn);
+  t.Add("alarmObj", &UIMainWin::alarmObj);
+}
+
+std::string UIMainWin::CountDownText(float seconds) {
+  const int w = static_cast<int>(seconds);  // toward zero
+  return Culture::Format00(w / 60) + ":" + Culture::Format00(w % 60);
+}
+
+void UIMainWin::OnEnable() {
+  ResetGoods();
+  PPLBtnSetEnable(true);
+  if (alarmObj) alarmObj->SetActive(PrefsStore::GetInt(kAlarmKey, 1) == 1);
+}
+
+void UIMainWin::OnApplicationPause(bool paused) {
+  if (!paused || !DataManager::instance) return;
+  float remain = 0;
+  const int cube = DataManager::instance->GetBlueCube(remain);
+  SetBlueCube(cube, remain);
+}
+
+void UIMainWin::ResetGoods() {
+  DataManager* data = DataManager::instance;
+  if (!data) return;
+  float remain = 0;
+  const int cube = data->GetBlueCube(remain);
+  if (redCubeText) redCubeText->text = RedCubeText(data->curRedCube());
+  if (MyCarControl::instance) MyCarControl::instance->ChangeCar(data->curMyCarID());
+  SetBlueCube(cube, remain);
+}
+
+void UIMainWin::SetBlueCube(int cube, float timer) {
+  StopAllRoutines();
+  if (blueCubeText) blueCubeText->text = BlueCubeText(cube);
+  blueCubeTimer = timer;
+  if (timer > 0) {
+    if (timerObj) timerObj->SetActive(true);
+    shownSeconds_ = -1;
+    WriteCountDown();
+    StartRoutine(BlueCubeTimer());
+  } else if (timerObj) {
+    timerObj->SetActive(false);
+  }
+}
+
+void UIMainWin::WriteCountDown() {
+  const int w = blueCubeTimer > 0 ? static_cast<int>(blueCubeTimer) : 0;
+  if (!timerText || w == shownSeconds_) return;
+  shownSeconds_ = w;
+  timerText->text = CountDownText(static_cast<float>(w));
+}
+
+Routine UIMainWin::BlueCubeTimer() {
+  co_await NextFrame();
+  for (;;) {
+    // Real seconds: the refill interval is real time, and the lobby's clock
+    // often runs at 1.3 (the car's start ends with the fast-play scale).
+    blueCubeTimer -= Time::unscaledDeltaTime();
+    WriteCountDown();
+    if (blueCubeTimer < 0) break;
+    co_await NextFrame();
+  }
+  if (DataManager* data = DataManager::instance) {
+    float remain = 0;
+    data->PlusBlueCube(remain);
+    SetBlueCube(data->curBlueCube(), remain);  // ends this routine
+  }
+}
+
+void UIMainWin::SetGoods(int redCube, int blueCube) {
+  if (redCubeText) redCubeText->text = std::to_string(redCube);
+  if (blueCubeText) blueCubeText->text = std::to_string(blueCube);
+}
+
+void UIMainWin::PPLBtnSetEnable(bool isE) {
+  if (pplBtn) pplBtn->interactable = isE;
+}
+
+}  // namespace dl

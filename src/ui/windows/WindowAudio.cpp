@@ -1,0 +1,21 @@
+#include "ui/windows/WindowAudio.h"
+
+#include "audio/SoundManager.h"
+#include "platform/AudioSource.h"
+#include "platform/GameObject.h"
+
+namespace dl {
+
+void WindowAudio::Collect(const GameObject& window) {
+  window.GetComponentsInChildren<AudioSource>(sources_, true);
+  collected_ = true;
+}
+
+void WindowAudio::ApplyFxSwitch(const GameObject& window) {
+  if (!collected_) Collect(window);
+  const float volume = SoundManager::WindowFxVolume();
+  for (AudioSource* s : sources_)
+    if (s) s->SetVolume(volume);
+}
+
+}  // namespace dl

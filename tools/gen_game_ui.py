@@ -1,0 +1,480 @@
+#!/usr/bin/env python3
+"""Writes the game scene's interface into assets/Scenes/D.json.
+
+Regenerate:  python3 tools/gen_game_ui.py           (rewrites the scene's "UIGamePanel" object)
+Verify:      python3 tools/gen_game_ui.py --check   (exit 1 when the committed scene differs)
+
+Only the root object named "UIGamePanel" is replaced; the rest of the scene
+file is left exactly as it is. The interface is one canvas (1080 x 1920 reference pixels) holding the game
+panel and every window and popup of scene "D": the touch panel, the HUD, the
+lobby, the pause window, the result window, the shop and the three popups.
+Buttons are named after their handlers without "OnClick" ("PlayBtn" for
+PlayBtnOnClick); the windows bind them by name.
+
+Layout notes (reference pixels, origin bottom left, y up):
+- The time bar's fill moves its pivot by 303 x the time left and is 418 x
+  that wide, so it is pivoted on its right edge with a scale of 303/418:
+  its left edge stays put. Its container squashes it to a thin bar.
+- A booster gauge is 135 x 160 and shifts by 95.46 per full gauge, so it is
+  scaled by 95.46/67.5 (sqrt 2) about its centre; the use bar (421 x 450,
+  shift 297.5) by 297.5/210.5. Their containers scale them to size.
+Only the lobby, the HUD and the panel start active; the panel's first frame
+hides the HUD again.
+"""
+
+import argparse
+import json
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SCENE = os.path.join(ROOT, "assets", "Scenes", "D.json")
+MARK = re.compile(r'\{\s*"name":\s*"UIGamePanel"')
+
+BLUE = [0.016, 0.965, 1, 1]      # the blue cube's colour
+PINK = [1, 0.43, 0.79, 1]        # the red cube's colour
+WHITE = [1, 1, 1, 1]
+DIM = [0.02, 0.02, 0.06, 0.72]   # full-screen shade behind windows
+PANEL = [0.08, 0.09, 0.16, 0.94]
+BTN = [0.16, 0.42, 0.95, 1]
+BTN_GO = [0.1, 0.78, 0.42, 1]
+BTN_AD = [0.95, 0.55, 0.1, 1]
+BTN_DARK = [0.22, 0.24, 0.32, 1]
+CLEAR = [0, 0, 0, 0]
+
+SQRT2 = 95.46 / 67.5
+USE_SCALE = 297.5 / 210.5
+TIME_SCALE = 303.0 / 418.0
+
+
+# ---- building blocks ------------------------------------------------------------
+
+def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=(0.5, 0.5), anchor_max=None):
+    r = {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
+         "pivot": list(pivot), "anchoredPosition": list(pos), "sizeDelta": list(size)}
+    return r
+
+
+def stretch(inset=0):
+    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+            "anchoredPosition": [0, 0], "sizeDelta": [-2 * inset, -2 * inset]}
+
+
+def image(sprite="white", color=WHITE, raycast=False, **extra):
+    c = {"type": "Image", "sprite": sprite, "color": color, "raycastTarget": raycast}
+    c.update(extra)
+    return c
+
+
+def text(value, size=48, color=WHITE, bold=False, align=4, **extra):
+    c = {"type": "Text", "text": value, "fontSize": size, "color": color, "bold": bold, "alignment": align}
+    c.update(extra)
+    return c
+
+
+def obj(name, components, children=None, active=None, scale=None, oid=None):
+    o = {"name": name, "layer": "UI", "components": components}
+    if oid:
+        o["id"] = oid
+    if scale is not None:
+        o["scale"] = [scale[0], scale[1], 1]
+    if children:
+        o["children"] = children
+    if active is not None:
+        o["active"] = active
+    return o
+
+
+def label(name, value, r, size=48, color=WHITE, bold=False, align=4, oid=None, **extra):
+    return obj(name, [r, text(value, size, color, bold, align, **extra)], oid=oid)
+
+
+def icon(name, sprite, r, color=WHITE, oid=None):
+    return obj(name, [r, image(sprite, color, preserveAspect=True)], oid=oid)
+
+
+def button(name, r, caption=None, color=BTN, icon_sprite=None, caption_size=52, oid=None, children=None,
+           sprite="rounded"):
+    kids = []
+    w, h = r["sizeDelta"]
+    if icon_sprite and caption:
+        ih = min(h * 0.55, 110)
+        kids.append(icon(name + "Icon", icon_sprite, rect((0.5, 0.5), (0, h * 0.14), (ih, ih))))
+        kids.append(label(name + "Text", caption, rect((0.5, 0.5), (0, -h * 0.3), (w - 16, h * 0.34)),
+                          size=min(caption_size, int(h * 0.22)), bold=True))
+    elif icon_sprite:
+        ih = min(w, h) * 0.62
+        kids.append(icon(name + "Icon", icon_sprite, rect((0.5, 0.5), (0, 0), (ih, ih))))
+    elif caption:
+        kids.append(label(name + "Text", caption, rect((0.5, 0.5), (0, 0), (w - 24, h - 12)), size=caption_size,
+                          bold=True))
+    kids += children or []
+    img = {"type": "Image", "sprite": sprite, "color": color, "raycastTarget": True}
+    if sprite == "rounded":
+        img["imageType"] = 1
+    return obj(name, [r, img, {"type": "Button"}], kids, oid=oid)
+
+
+def shade(name="Shade", color=DIM, blocks=True):
+    return obj(name, [stretch(), {"type": "Image", "sprite": "white", "color": color, "raycastTarget": blocks}])
+
+
+def panel(name, r, children, color=PANEL, blocks=True):
+    return obj(name, [r, {"type": "Image", "sprite": "rounded", "color": color, "raycastTarget": blocks,
+                          "imageType": 1}], children)
+
+
+def cube_readout(prefix, sprite, color, r, text_id):
+    """A cube icon with its amount: the lobby's and the shop's currencies."""
+    w, h = r["sizeDelta"]
+    return obj(prefix, [r, {"type": "Image", "sprite": "gauge_bg", "color": [1, 1, 1, 0.9], "raycastTarget": False,
+                            "imageType": 1}], [
+        icon(prefix + "Icon", sprite, rect((0, 0.5), (h * 0.55, 0), (h * 0.9, h * 0.9))),
+        label(prefix + "Text", "0", rect((0, 0.5), (h * 1.1 + (w - h * 1.2) / 2, 0), (w - h * 1.2, h)),
+              size=int(h * 0.5), color=color, bold=True, align=5, oid=text_id),
+    ])
+
+
+# ---- the screens ------------------------------------------------------------------
+
+def touch_panel():
+    return [
+        obj("TouchPanel", [stretch(), {"type": "Image", "sprite": "white", "color": CLEAR, "raycastTarget": False},
+                           {"type": "UITouchPanel"}], oid="touchP"),
+        obj("TouchLeft", [rect((0, 0), (160, 330), (200, 200)),
+                          {"type": "Image", "sprite": "arrow_left", "color": [1, 1, 1, 0.45],
+                           "raycastTarget": False, "preserveAspect": True}], active=False, oid="touchLeft"),
+        obj("TouchRight", [rect((1, 0), (-160, 330), (200, 200)),
+                           {"type": "Image", "sprite": "arrow_right", "color": [1, 1, 1, 0.45],
+                            "raycastTarget": False, "preserveAspect": True}], active=False, oid="touchRight"),
+    ]
+
+
+def booster_effect():
+    return obj("BoosterEffect", [stretch()], [
+        obj("Tint", [stretch(), image("white", [0.35, 0.1, 0.6, 0.18])]),
+        obj("StreakLeft", [rect((0, 0.5), (40, 0), (60, 1500)), image("white", [0.75, 1, 1, 0.28])]),
+        obj("StreakRight", [rect((1, 0.5), (-40, 0), (60, 1500)), image("white", [0.75, 1, 1, 0.28])]),
+        obj("StreakLeft2", [rect((0, 0.5), (120, 200), (16, 900)), image("white", [0.75, 1, 1, 0.2])]),
+        obj("StreakRight2", [rect((1, 0.5), (-120, -200), (16, 900)), image("white", [0.75, 1, 1, 0.2])]),
+    ], active=False, oid="boosterEffect")
+
+
+def digits(prefix, sprite_set, r, digit_size, spacing, oid_prefix):
+    """Three digit images: ones (right), tens, hundreds (left)."""
+    w, h = digit_size
+    kids = []
+    for i, (n, x) in enumerate([("Ones", spacing), ("Tens", 0), ("Hundreds", -spacing)]):
+        kids.append(obj(prefix + n, [rect((0.5, 0.5), (x, 0), (w, h)),
+                                     image(sprite_set + "0", WHITE, preserveAspect=True)],
+                        oid=oid_prefix + n, active=(i == 0)))
+    return obj(prefix, [r], kids)
+
+
+def tutorial_page(n, title, body, button_caption, blocks, anchor_y):
+    box = panel("Tuto%dBox" % n, rect((0.5, anchor_y), (0, 0), (900, 440)), [
+        label("Tuto%dTitle" % n, title, rect((0.5, 1), (0, -70), (820, 80)), size=60, bold=True, color=BLUE),
+        label("Tuto%dText" % n, body, rect((0.5, 0.5), (0, 20), (820, 230)), size=38, wrap=True),
+        button("Tuto%dBtn" % n, rect((0.5, 0), (0, 80), (380, 110)), button_caption, BTN_GO, caption_size=48),
+    ], color=[0.05, 0.06, 0.12, 0.88], blocks=True)
+    kids = [shade("Tuto%dShade" % n, [0, 0, 0, 0.45], blocks)] if blocks else []
+    return obj("Tuto%d" % n, [stretch()], kids + [box], active=False, oid="tuto%d" % n)
+
+
+def hud():
+    top = 1920
+    time_bar = obj("TimerBar", [rect((0.5, 1), (60, -110), (303, 326)), ], [
+        obj("TimerGauge", [rect((0, 0.5), (303, 0), (418, 450), pivot=(1, 0.5)),
+                           image("white", [1, 0.78, 0.18, 1])], scale=(TIME_SCALE, TIME_SCALE), oid="timerGauge"),
+    ], scale=(2.55, 0.16))
+    gauges = []
+    for i, x in enumerate([-230, 0, 230]):
+        gauges.append(obj("GaugeSlot%d" % (i + 1), [rect((0.5, 0.5), (x, 0), (191, 226)),
+                                                 image("gauge_bg", WHITE)], [
+            obj("Gauge%d" % (i + 1), [rect((0.5, 0.5), (0, 0), (0, 160)), image("white", [1, 0, 0, 1])],
+                scale=(SQRT2, SQRT2), oid="gauge%d" % (i + 1)),
+        ]))
+    return obj("InGameUI", [stretch(), {"type": "UIInGame",
+        "timerGaugeTR": "timerGauge", "remainingGauge": "remainingGauge", "timerCountUI": "timerCount",
+        "boosterGauges": ["gauge1", "gauge2", "gauge3"], "boosterBtnObj": "BoosterBtn",
+        "boosterRunGauge": "useBar", "distanceText": "distanceText", "speedGauge": "speedGauge",
+        "remainingTimeImgs": ["speedOnes", "speedTens", "speedHundreds"],
+        "numSpritesSpeed": ["digit_b_%d" % d for d in range(10)],
+        "driftObj": "driftObj", "dirftDistImgs": ["driftOnes", "driftTens", "driftHundreds"],
+        "numSprites": ["digit_a_%d" % d for d in range(10)],
+        "tuto1Obj": "tuto1", "tuto2Obj": "tuto2", "tuto3Obj": "tuto3", "tuto4Obj": "tuto4",
+        "dieZoneUI": "dieZone"}], [
+        # the die-zone warning sits under everything else
+        obj("DieZone", [stretch()], [
+            obj("DieZoneEdge", [stretch(), image("white", [0.9, 0.05, 0.1, 0.22])]),
+            panel("DieZoneBox", rect((0.5, 0.5), (0, 420), (760, 150)), [
+                label("DieZoneText", "DIE ZONE! BACK ON THE ROAD", rect((0.5, 0.5), (0, 0), (720, 120)),
+                      size=50, bold=True, color=[1, 0.35, 0.35, 1]),
+            ], color=[0.2, 0.0, 0.02, 0.8], blocks=False),
+        ], active=False, oid="dieZone"),
+        # top: time bar, seconds with the fill ring, distance, speed, pause
+        obj("TimerBarBg", [rect((0.5, 1), (60, -110), (800, 70)), image("gauge_bg", WHITE, imageType=1)]),
+        time_bar,
+        obj("TimerRing", [rect((0, 1), (120, -120), (170, 170)), image("circle", [0, 0, 0, 0.55])], [
+            obj("RemainingGauge", [rect((0.5, 0.5), (0, 0), (170, 170)),
+                                   image("ring", [1, 0.78, 0.18, 1], imageType=2, fillMethod=4, fillOrigin=2)],
+                oid="remainingGauge"),
+            label("TimerCount", "0", rect((0.5, 0.5), (0, 0), (150, 110)), size=72, bold=True, oid="timerCount"),
+        ]),
+        label("DistanceText", "0m", rect((0.5, 1), (0, -215), (600, 90)), size=68, bold=True, oid="distanceText"),
+        obj("Speed", [rect((1, 1), (-200, -330), (330, 200))], [
+            digits("SpeedDigits", "digit_b_", rect((0.5, 0.5), (-55, 30), (260, 120)), (72, 108), 74, "speed"),
+            label("SpeedUnit", "km/h", rect((0.5, 0.5), (118, 0), (100, 50)), size=30, align=3),
+            obj("SpeedGaugeBg", [rect((0.5, 0.5), (0, -60), (280, 30)), image("gauge_bg", WHITE, imageType=1)]),
+            obj("SpeedGauge", [rect((0.5, 0.5), (0, -60), (272, 22)),
+                               image("white", [0.2, 0.9, 1, 1], imageType=2, fillMethod=0)], oid="speedGauge"),
+        ]),
+        button("GamePauseBtn", rect((1, 1), (-90, -120), (130, 130)), None, BTN_DARK, "icon_pause"),
+        # centre: the drift read-out
+        obj("Drift", [rect((0.5, 0.5), (0, 330), (500, 260))], [
+            label("DriftLabel", "DRIFT", rect((0.5, 1), (0, -30), (400, 70)), size=52, bold=True, color=BLUE),
+            digits("DriftDigits", "digit_a_", rect((0.5, 0.5), (-30, -20), (330, 150)), (96, 144), 100, "drift"),
+            label("DriftUnit", "m", rect((0.5, 0.5), (170, -50), (60, 70)), size=52, bold=True, align=3),
+        ], active=False, oid="driftObj"),
+        # bottom: use bar, gauges, booster button
+        obj("BoosterRun", [rect((0.5, 0), (0, 600), (595, 636))], [
+            obj("UseBarBg", [stretch(), image("white", [0, 0, 0, 0.5])]),
+            obj("UseBar", [rect((0.5, 0.5), (0, 0), (421, 450)), image("white", [0.3, 1, 1, 1])],
+                scale=(USE_SCALE, USE_SCALE), oid="useBar"),
+        ], scale=(0.9, 0.06), active=False),
+        obj("BoosterGauges", [rect((0.5, 0), (0, 470), (700, 240))], gauges, scale=(0.5, 0.5)),
+        button("BoosterBtn", rect((0.5, 0), (0, 230), (230, 230)), "BOOST", [0.55, 0.2, 0.95, 1],
+               "icon_booster", caption_size=40, sprite="circle"),
+        # the tutorial pages: 2 and 3 let the finger through to the touch panel
+        tutorial_page(1, "HOW TO DRIVE",
+                      "Hold the left or right half of the screen to turn. Hold it longer and the turn "
+                      "becomes a drift: the game slows down and counts your drift.", "NEXT", True, 0.55),
+        tutorial_page(2, "TRY IT", "Hold one side of the screen now and steer across the road.",
+                      "NEXT", False, 0.64),
+        tutorial_page(3, "AND BACK", "Now hold the other side and steer back the other way.",
+                      "NEXT", False, 0.64),
+        tutorial_page(4, "BOOSTER",
+                      "Coins fill the three gauges. With a full gauge tap BOOST or swipe down quickly: "
+                      "the car races along the road by itself. Stay off the red die zone!",
+                      "LET'S RACE", True, 0.55),
+    ], oid="InGameUI")
+
+
+def lobby():
+    return obj("MainUI", [stretch(), {"type": "UIMainWin", "redCubeText": "lobbyRedText",
+                                       "blueCubeText": "lobbyBlueText", "timerObj": "lobbyTimer",
+                                       "timerText": "lobbyTimerText", "pplBtn": "PPLBtn",
+                                       "alarmObj": "lobbyAlarm"}], [
+        cube_readout("LobbyRed", "red_cube", PINK, rect((0, 1), (230, -90), (380, 100)), "lobbyRedText"),
+        cube_readout("LobbyBlue", "blue_cube", BLUE, rect((1, 1), (-330, -90), (300, 100)), "lobbyBlueText"),
+        obj("LobbyTimer", [rect((1, 1), (-330, -175), (220, 60)),
+                           {"type": "Image", "sprite": "rounded", "color": [0, 0, 0, 0.55], "raycastTarget": False,
+                            "imageType": 1}], [
+            label("LobbyTimerText", "00:00", rect((0.5, 0.5), (0, 0), (200, 56)), size=40, bold=True, color=BLUE,
+                  oid="lobbyTimerText"),
+        ], oid="lobbyTimer"),
+        label("Title", "DRIFTLINE", rect((0.5, 1), (0, -430), (1000, 170)), size=150, bold=True,
+              color=[1, 0.93, 0.75, 1], outlineSize=6),
+        label("Subtitle", "hold a side to turn, hold on to drift", rect((0.5, 1), (0, -540), (1000, 60)),
+              size=40),
+        button("PPLBtn", rect((1, 0.5), (-130, 120), (190, 190)), "FREE", BTN_AD, "icon_video", caption_size=40),
+        button("PlayBtn", rect((0.5, 0), (0, 470), (560, 190)), "PLAY", BTN_GO, caption_size=96),
+        button("CarPortBtn", rect((0.5, 0), (-400, 210), (180, 180)), "GARAGE", BTN, "icon_garage",
+               caption_size=34),
+        button("ShopBtn", rect((0.5, 0), (-200, 210), (180, 180)), "SHOP", BTN, "icon_shop", caption_size=34),
+        button("RankBtn", rect((0.5, 0), (0, 210), (180, 180)), "RANK", BTN, "icon_leaderboard", caption_size=34),
+        button("MoreGameBtn", rect((0.5, 0), (200, 210), (180, 180)), "MORE", BTN, "icon_more", caption_size=34),
+        button("OptionBtn", rect((0.5, 0), (400, 210), (180, 180)), "OPTIONS", BTN, "icon_options",
+               caption_size=34, children=[
+                   obj("LobbyAlarm", [rect((1, 1), (-18, -18), (44, 44)), image("circle", [1, 0.2, 0.25, 1])],
+                       oid="lobbyAlarm"),
+               ]),
+    ], oid="MainUI")
+
+
+def pause():
+    return obj("PauseUI", [stretch()], [
+        shade(),
+        panel("PauseBox", rect((0.5, 0.5), (0, 0), (760, 720)), [
+            label("PauseTitle", "PAUSED", rect((0.5, 1), (0, -110), (700, 120)), size=96, bold=True),
+            button("ContinueBtn", rect((0.5, 0.5), (0, 40), (520, 160)), "CONTINUE", BTN_GO, caption_size=64),
+            button("ExitBtn", rect((0.5, 0.5), (0, -180), (520, 160)), "EXIT", BTN_DARK, caption_size=64),
+        ]),
+    ], active=False, oid="PauseUI")
+
+
+def result():
+    count = [label("N%d" % n, str(n), rect((0.5, 0.5), (0, 150), (300, 300)), size=260, bold=True, color=BLUE)
+             for n in range(5, 0, -1)]
+    return obj("ResultUI", [stretch(), {"type": "Animator", "controller": "Anim/ResultWindow"},
+                            {"type": "UIResult", "disText": "resultDis", "driftText": "resultDrift",
+                             "redCubeText": "resultRed", "timerAdderBtnObj": "TimerAddAdverBtn",
+                             "adverPlusBtnObj": "BonusAdverBtn"}], [
+        shade(),
+        obj("CountDown", [stretch()], [
+            label("ContinueTitle", "CONTINUE?", rect((0.5, 0.5), (0, 520), (900, 140)), size=110, bold=True),
+            label("ContinueHint", "watch a video and drive on with the time that was left",
+                  rect((0.5, 0.5), (0, 400), (900, 80)), size=38),
+        ] + count + [
+            button("TimerAddAdverBtn", rect((0.5, 0.5), (0, -200), (620, 200)), "CONTINUE", BTN_AD, "icon_video",
+                   caption_size=56),
+            button("ADCntCloseBtn", rect((0.5, 0.5), (0, -440), (420, 120)), "NO THANKS", BTN_DARK,
+                   caption_size=46),
+        ], oid="CountDown"),
+        obj("ResultView", [stretch()], [
+            panel("ResultBox", rect((0.5, 0.5), (0, 120), (900, 900)), [
+                label("ResultTitle", "RESULT", rect((0.5, 1), (0, -100), (800, 120)), size=100, bold=True),
+                label("DisLabel", "DISTANCE", rect((0.5, 1), (-190, -280), (380, 80)), size=48, align=3),
+                label("DisText", "0.00km", rect((0.5, 1), (190, -280), (380, 90)), size=64, bold=True, align=5,
+                      oid="resultDis"),
+                label("ResultDriftLabel", "DRIFT", rect((0.5, 1), (-190, -420), (380, 80)), size=48, align=3),
+                label("DriftText", "0.00km", rect((0.5, 1), (190, -420), (380, 90)), size=64, bold=True, align=5,
+                      color=BLUE, oid="resultDrift"),
+                obj("ResultRed", [rect((0.5, 1), (0, -620), (600, 150)),
+                                  {"type": "Image", "sprite": "gauge_bg", "color": WHITE, "raycastTarget": False,
+                                   "imageType": 1}], [
+                    icon("ResultRedIcon", "red_cube", rect((0, 0.5), (90, 0), (120, 120))),
+                    label("RedCubeText", "0", rect((0.5, 0.5), (60, 0), (400, 120)), size=90, bold=True,
+                          color=PINK, oid="resultRed"),
+                ]),
+                button("BonusAdverBtn", rect((0.5, 0), (0, 110), (560, 140)), "BONUS +300", BTN_AD, "icon_video",
+                       caption_size=44),
+            ]),
+            button("ReplayBtn", rect((0.5, 0), (-190, 300), (340, 180)), "REPLAY", BTN_GO, "icon_replay",
+                   caption_size=44),
+            button("HomeBtn", rect((0.5, 0), (190, 300), (340, 180)), "HOME", BTN_DARK, "icon_home",
+                   caption_size=44),
+        ], active=False, oid="ResultView"),
+    ], active=False, oid="ResultUI")
+
+
+def shop():
+    return obj("ShopUI", [stretch(), {"type": "UIShop", "redCubeText": "shopRedText",
+                                       "blueCubeText": "shopBlueText", "scrollRectImage": "shopViewport",
+                                       "contentRectTR": "shopContent"}], [
+        shade(color=[0.03, 0.04, 0.09, 0.96]),
+        label("ShopTitle", "SHOP", rect((0.5, 1), (0, -110), (600, 130)), size=110, bold=True),
+        cube_readout("ShopRed", "red_cube", PINK, rect((0, 1), (230, -250), (380, 100)), "shopRedText"),
+        cube_readout("ShopBlue", "blue_cube", BLUE, rect((1, 1), (-200, -250), (300, 100)), "shopBlueText"),
+        obj("ShopViewport", [rect((0.5, 0.5), (0, -60), (980, 1240)),
+                             {"type": "Image", "sprite": "rounded", "color": [1, 1, 1, 0.06], "raycastTarget": False,
+                              "imageType": 1},
+                             {"type": "RectMask"},
+                             {"type": "ScrollRect", "content": "shopContent"}], [
+            obj("ShopContent", [rect((0.5, 1), (-490, 0), (980, 1240), pivot=(0, 1))], [
+                label("ShopSoon", "More offers are on their way.", rect((0.5, 1), (0, -98), (900, 90)),
+                      size=44, color=[1, 1, 1, 0.7]),
+            ], oid="shopContent"),
+        ], oid="shopViewport"),
+        button("ShopCloseBtn", rect((1, 1), (-90, -110), (130, 130)), None, BTN_DARK, "icon_close"),
+    ], active=False, oid="ShopUI")
+
+
+def popups():
+    reward = obj("RewardUI", [stretch(), {"type": "UIReward", "rewardIconSprites": ["red_cube", "blue_cube"],
+                                           "rewardText": "rewardText", "rewardIconImg": "rewardIcon"}], [
+        shade(),
+        panel("RewardBox", rect((0.5, 0.5), (0, 0), (720, 700)), [
+            label("RewardTitle", "REWARD", rect((0.5, 1), (0, -90), (600, 110)), size=84, bold=True),
+            icon("RewardIcon", "red_cube", rect((0.5, 0.5), (0, 60), (220, 220)), oid="rewardIcon"),
+            label("RewardText", "0", rect((0.5, 0.5), (0, -120), (600, 120)), size=96, bold=True, color=PINK,
+                  oid="rewardText"),
+            button("CloseBtn", rect((0.5, 0), (0, 90), (360, 120)), "OK", BTN_GO, caption_size=60,
+                   oid="rewardClose"),
+        ]),
+    ], active=False, oid="RewardUI")
+    noad = obj("NoADPopUpUI", [stretch(), {"type": "UINoAdPopUp"}], [
+        panel("NoAdBox", rect((0.5, 0.5), (0, -300), (860, 220)), [
+            label("NoAdText", "No video is available right now. Please try again later.",
+                  rect((0.5, 0.5), (0, 0), (800, 180)), size=44, wrap=True),
+        ], color=[0.12, 0.05, 0.08, 0.95], blocks=False),
+    ], active=False, oid="NoADPopUpUI")
+    adview = obj("ADViewPopUpUI", [stretch(), {"type": "UIADViewPopUp"}], [
+        shade(),
+        panel("ADViewBox", rect((0.5, 0.5), (0, 0), (820, 760)), [
+            label("ADViewTitle", "FREE CUBES", rect((0.5, 1), (0, -90), (760, 110)), size=80, bold=True),
+            icon("ADViewBlue", "blue_cube", rect((0.5, 0.5), (-150, 110), (150, 150))),
+            label("ADViewBlueText", "1", rect((0.5, 0.5), (-40, 110), (120, 100)), size=72, bold=True, color=BLUE,
+                  align=3),
+            icon("ADViewRed", "red_cube", rect((0.5, 0.5), (100, 110), (150, 150))),
+            label("ADViewRedText", "300", rect((0.5, 0.5), (250, 110), (160, 100)), size=72, bold=True,
+                  color=PINK, align=3),
+            label("ADViewText", "Watch a short video for 1 blue cube and 300 red cubes.",
+                  rect((0.5, 0.5), (0, -60), (740, 130)), size=40, wrap=True),
+            button("ADViewBtn", rect((0.5, 0), (-170, 90), (300, 130)), "WATCH", BTN_AD, caption_size=56),
+            button("CloseBtn", rect((0.5, 0), (170, 90), (300, 130)), "LATER", BTN_DARK, caption_size=56,
+                   oid="adviewClose"),
+        ]),
+    ], active=False, oid="ADViewPopUpUI")
+    return [reward, noad, adview]
+
+
+def game_ui():
+    root = obj("UIGamePanel", [
+        {"type": "Canvas", "sortOrder": 10},
+        {"type": "UIGamePanel", "touchP": "touchP", "mainUI": "MainUI", "inGameUI": "InGameUI",
+         "resultUI": "ResultUI", "pauseUI": "PauseUI", "shopUI": "ShopUI", "rewardUI": "RewardUI",
+         "NoADPopUpUI": "NoADPopUpUI", "adViewPopUpUI": "ADViewPopUpUI", "touchLeftUI": "touchLeft",
+         "touchRightUI": "touchRight", "boosterEffect": "boosterEffect"},
+    ], touch_panel() + [booster_effect(), hud(), lobby(), pause(), result(), shop()] + popups())
+    return root
+
+
+def compact(value):
+    return json.dumps(value, ensure_ascii=False, separators=(", ", ": "))
+
+
+def object_text(o, indent):
+    """One object: its plain keys on the first line, then one line per
+    component and its children below, each level two spaces deeper."""
+    pad = " " * indent
+    head = ", ".join(compact(k) + ": " + compact(v) for k, v in o.items() if k not in ("components", "children"))
+    parts = ["{ " + head]
+    if o.get("components"):
+        comps = (",\n" + pad + "    ").join(compact(c) for c in o["components"])
+        parts.append(pad + '  "components": [\n' + pad + "    " + comps + " ]")
+    if o.get("children"):
+        kids = (",\n" + pad + "    ").join(object_text(c, indent + 4) for c in o["children"])
+        parts.append(pad + '  "children": [\n' + pad + "    " + kids + " ]")
+    return ",\n".join(parts) + " }"
+
+
+def ui_text(indent):
+    """The interface object as scene text, nested lines indented from `indent`."""
+    return object_text(game_ui(), indent)
+
+
+def render(scene_text):
+    """The scene text with its interface object replaced."""
+    m = MARK.search(scene_text)
+    if not m:
+        raise SystemExit("D.json has no object named \"UIGamePanel\" to replace")
+    at = m.start()
+    _, length = json.JSONDecoder().raw_decode(scene_text[at:])
+    line_start = scene_text.rfind("\n", 0, at) + 1
+    indent = at - line_start
+    return scene_text[:at] + ui_text(indent) + scene_text[at + length:]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--check", action="store_true", help="exit 1 when the committed scene differs")
+    args = ap.parse_args()
+    with open(SCENE, encoding="utf-8") as f:
+        old = f.read()
+    new = render(old)
+    json.loads(new)  # the result must still be one JSON document
+    if args.check:
+        if old != new:
+            print("D.json's interface differs from tools/gen_game_ui.py; run it", file=sys.stderr)
+            return 1
+        return 0
+    with open(SCENE, "w", encoding="utf-8") as f:
+        f.write(new)
+    print("wrote the interface into", os.path.relpath(SCENE, ROOT))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
