@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Options.h"
+#include "game/bot/GameAutoplay.h"
 #include "game/bot/RaceSandbox.h"
 #include "platform/AssetCheck.h"
 #include "platform/Application.h"
@@ -69,6 +70,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   }
 
   if (opt.sandbox == "race") SetupRaceSandbox(world, opt.autopilot);
+  if (opt.autoplay) SetupAutoplay(world, opt.runs);
 
   Trace trace;
   if (!opt.trace.empty() && !trace.Open(opt.trace, opt.traceEvery, error)) return Fail(2, error);

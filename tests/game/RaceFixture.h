@@ -165,6 +165,8 @@ class RaceWorld {
     PrefsStore::Close();
     Settings::Set("prefs_passphrase", "Driftline test pass phrase: fifty-three characters ok");
     Input::Reset();
+    // A window opened by an earlier test leaves its own screen size behind.
+    Screen::SetSize(Screen::kReferenceWidth, Screen::kReferenceHeight);
     Readouts::Clear();
     Random::SetRunSalt(7);
 

@@ -25,6 +25,7 @@ class WorldTest : public ::testing::Test {
   void SetUp() override {
     Calls().clear();
     Input::Reset();
+    Screen::SetSize(Screen::kReferenceWidth, Screen::kReferenceHeight);
     Readouts::Clear();
   }
   void Frames(int n, float dt = 1.0f / 60) {

@@ -85,6 +85,7 @@ std::shared_ptr<const Mesh> ProvideShoulder(const GameObject& g) {
 }
 
 TEST_F(PhysicsTest, RaycastsAgainstARoadSelectByMaskAndIgnoreTriggers) {
+  const auto previousProvider = MeshCollider::meshProvider;
   MeshCollider::meshProvider = ProvideShoulder;
   GameObject* segment = Object("Segment", Layers::Default, {0, 0, 0});
   GameObject* road = Object("Road", Layers::Load, {0, 0, 0}, segment);
@@ -158,7 +159,7 @@ TEST_F(PhysicsTest, RaycastsAgainstARoadSelectByMaskAndIgnoreTriggers) {
   ASSERT_TRUE(Physics::Raycast({8, 5, 30}, {0, -1, 0}, 11, ground, hit));
   EXPECT_EQ(hit.collider, roadCol);
   EXPECT_NEAR(hit.point.y, 0, 1e-3f);
-  MeshCollider::meshProvider = nullptr;
+  MeshCollider::meshProvider = previousProvider;
 }
 
 TEST_F(PhysicsTest, BadMeshesCollideWithNothingAndSayWhy) {

@@ -83,6 +83,7 @@ TEST(TouchSwipe, OnlyAQuickLongEnoughDownwardSwipeWithAFullGaugeOnTheRoadFiresTh
     bool onRoad;
     bool fires;
   };
+  Screen::SetSize(Screen::kReferenceWidth, Screen::kReferenceHeight);  // as every game world below sets it
   const float check = 0.15f * static_cast<float>(Screen::height());
   const Case cases[] = {
       {"quick and long enough", -(check + 40), 0.2f, true, true, true},
