@@ -982,9 +982,9 @@ def decorate_city(seg):
     t = seg.theme
     for side in (-1, 1):
         line_of_buildings(seg, side, (14, 18, 22, 26, 30), (2, 3, 4, 6), (10, 14, 18), (14, 20, 28, 40, 54), FLOOR,
-                          t["blocks"], t["windows"])
+                          t["blocks"], t["windows"], bands_per=6.0)
     lamps(seg, 52, "#3a3848", "#ffe3a3")
-    skyline(seg, 55, 170, 34, (50, 70, 95, 130), FLOOR, t["far"], t["far_windows"])
+    skyline(seg, 55, 170, 34, (50, 70, 95, 130), FLOOR, t["far"], t["far_windows"], bands_per=12.0)
     ground_plane(seg, FLOOR, "#3b2c46")
 
 
@@ -1014,7 +1014,7 @@ def decorate_neon(seg):
     rng = seg.rng
     for side in (-1, 1):
         line_of_buildings(seg, side, (16, 20, 24, 30), (3, 4, 6, 8), (12, 16), (18, 30, 45, 70), FLOOR, t["blocks"],
-                          t["windows"], bands_per=4.0, split=0.18, wide_gap=(0.15, 20, 36))
+                          t["windows"], bands_per=6.0, split=0.18, wide_gap=(0.15, 20, 36))
     # glowing trim along the outside of both shoulders
     for nm, a, b in (("TrimL", -ROAD_HALF - SHOULDER, -ROAD_HALF - SHOULDER + 0.35),
                      ("TrimR", ROAD_HALF + SHOULDER - 0.35, ROAD_HALF + SHOULDER)):
@@ -1034,7 +1034,7 @@ def decorate_neon(seg):
         seg.scenery.append(obj("Gate", [mesh("box", size=(span + 0.5, 0.45, 0.45), color=col), renderer("bg_C")],
                                position=(c[0], c[1] + 10, c[2]), rotation=(0, yaw, 0)))
         d += rng.uniform(130, 200)
-    skyline(seg, 60, 200, 30, (60, 90, 130, 170), FLOOR, t["far"], t["far_windows"], bands_per=7.0, split=0.14)
+    skyline(seg, 60, 200, 30, (60, 90, 130, 170), FLOOR, t["far"], t["far_windows"], bands_per=14.0, split=0.14)
     ground_plane(seg, FLOOR, "#06071a")
 
 
