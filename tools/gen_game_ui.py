@@ -208,8 +208,8 @@ def hud():
         # the die-zone warning sits under everything else
         obj("DieZone", [stretch()], [
             obj("DieZoneEdge", [stretch(), image("white", [0.9, 0.05, 0.1, 0.22])]),
-            panel("DieZoneBox", rect((0.5, 0.5), (0, 420), (760, 150)), [
-                label("DieZoneText", "DIE ZONE! BACK ON THE ROAD", rect((0.5, 0.5), (0, 0), (720, 120)),
+            panel("DieZoneBox", rect((0.5, 0.5), (0, -330), (760, 130)), [
+                label("DieZoneText", "DIE ZONE! BACK ON THE ROAD", rect((0.5, 0.5), (0, 0), (720, 110)),
                       size=50, bold=True, color=[1, 0.35, 0.35, 1]),
             ], color=[0.2, 0.0, 0.02, 0.8], blocks=False),
         ], active=False, oid="dieZone"),

@@ -11,6 +11,8 @@
 #include "platform/Time.h"
 #include "platform/World.h"
 #include "ui/panel/UIGamePanel.h"
+#include "ui/windows/UIMainWin.h"
+#include "ui/windows/UIResult.h"
 
 namespace dl {
 
@@ -35,10 +37,20 @@ void RaceSandbox::OnDestroy() {
   if (races > 0) Log::Info("race sandbox: %d races, longest %.0f m", races, bestDistanceM);
 }
 
+// The sandbox races without the screen flow: no lobby, no result window.
+static void HideWindows() {
+  UIGamePanel* panel = UIGamePanel::instance;
+  if (!panel) return;
+  if (panel->mainUI) panel->mainUI->gameObject().SetActive(false);
+  if (panel->resultUI) panel->resultUI->gameObject().SetActive(false);
+  if (panel->pauseUI) panel->pauseUI->SetActive(false);
+}
+
 void RaceSandbox::StartFirstRace() {
   MyCarControl* car = MyCarControl::instance;
   GroundManager* gm = GroundManager::instance;
   if (!car || !gm) return;
+  HideWindows();
   car->StartRunningCount();
   gm->StartRacing(GroundState::CHANGE);
   if (CameraControl::instance) CameraControl::instance->SetGameCamera();
@@ -55,6 +67,7 @@ void RaceSandbox::StartNextRace() {
   GroundManager* gm = GroundManager::instance;
   if (!car || !gm) return;
   NoteRaceEnd();
+  HideWindows();
   Time::SetTimeScale(1.0f);
   car->StartRacing(false);
   gm->ReStartRacing(GroundState::INGAME);
