@@ -69,7 +69,7 @@ struct MeshSpec {
 
 namespace MeshGen {
 
-// Fills `out` (cleared first) from the spec. False with a reason in `error`
+// Fills `out` (cleared first) from the mesh parameters. False with a reason in `error`
 // for an unknown shape or parameters that make no mesh; `out` is then empty.
 bool Build(const MeshSpec& spec, Mesh& out, std::string* error = nullptr);
 
