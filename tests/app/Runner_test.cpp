@@ -52,3 +52,32 @@ TEST(Runner, BadInputIsOneLineAndStatusTwo) {
 
 }  // namespace
 }  // namespace dl::test
+
+#include "data/SaveLoadScript.h"
+#include "platform/PrefsStore.h"
+#include "platform/Settings.h"
+
+namespace dl::test {
+namespace {
+
+TEST(Runner, AFirstStartStoresCarOneAtLevelOneEncrypted) {
+  auto dir = ScratchDir("first-start");
+  auto r = RunDriftline("--headless --frames 5 --data-dir " + dir.string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  // Nothing readable in the file: neither the key nor its value.
+  std::ifstream in(dir / "prefs.sqlite", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  for (const char* encrypted : {"CarLV", "MyCarID", "RedCube", "BlueCube"})
+    EXPECT_EQ(bytes.find(encrypted), std::string::npos) << encrypted;
+  // Read back through the store with the shipped pass phrase.
+  std::string error;
+  ASSERT_TRUE(Settings::Load(std::string(DL_TEST_SOURCE_DIR) + "/assets/settings.json", "", error)) << error;
+  ASSERT_TRUE(PrefsStore::Open(dir.string()));
+  const auto secret = SaveLoadScript::MakeSecret(Settings::GetString("prefs_passphrase"));
+  EXPECT_EQ(SaveLoadScript::GetInt("CarLV1", 0, secret), 1);
+  PrefsStore::Close();
+}
+
+}  // namespace
+}  // namespace dl::test

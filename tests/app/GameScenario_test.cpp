@@ -1,0 +1,89 @@
+// The whole game through the real executable and a scenario file: the
+// tutorial from an empty data dir, a paid race that ends by the timer, the
+// result and its reward, a replay, and home.
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+
+#include "app/RunnerHelpers.h"
+
+namespace dl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The shipped assets with an 8-second run for car 1, so a race ends by its
+// timer on the start segment's long straight without any steering.
+fs::path ShortRunAssets(const fs::path& dir) {
+  const fs::path src = fs::path(DL_TEST_SOURCE_DIR) / "assets";
+  const fs::path dst = dir / "assets";
+  fs::create_directories(dst);
+  for (const auto& e : fs::directory_iterator(src))
+    if (e.path().filename() != "Sounds") fs::copy(e.path(), dst / e.path().filename(), fs::copy_options::recursive);
+  nlohmann::json cars;
+  std::ifstream(dst / "Data/CarInfo.json") >> cars;
+  for (auto& level : cars["CarInfos"][0]["CarTime"]) level["Time"] = 8;
+  std::ofstream(dst / "Data/CarInfo.json") << cars.dump(1);
+  return dst;
+}
+
+TEST(GameScenario, TutorialThenATimedRaceTheRewardAReplayAndHome) {
+  const fs::path dir = ScratchDir("game-scenario");
+  const fs::path assets = ShortRunAssets(dir);
+  WriteFile(dir / "play.json", R"([
+    {"at": 1.0, "click": "PlayBtn"},
+    {"at": 2.0, "click": "Tuto1Btn"}, {"at": 3.0, "click": "Tuto2Btn"},
+    {"at": 4.0, "click": "Tuto3Btn"}, {"at": 5.0, "click": "Tuto4Btn"},
+    {"at": 6.0, "click": "PlayBtn"},
+    {"at": 22.0, "click": "ReplayBtn"},
+    {"at": 38.0, "click": "HomeBtn"},
+    {"at": 40.0, "quit": true}])");
+  const std::string cmd = "DRIFTLINE_ASSETS=" + assets.string() + " " + DL_DRIFTLINE_EXE +
+                          " --headless --seconds 60 --data-dir " + (dir / "data").string() + " --scenario " +
+                          (dir / "play.json").string() + " --trace " + (dir / "t.jsonl").string() + " 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string output;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
+  const int status = ::pclose(p);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+
+  // The screens in the order they were shown, and what the trace said at each change.
+  std::vector<std::string> screens;
+  std::vector<nlohmann::json> atChange;
+  nlohmann::json last;
+  for (const std::string& line : ReadLines(dir / "t.jsonl")) {
+    last = nlohmann::json::parse(line);
+    const std::string s = last["screen"].dump();
+    if (screens.empty() || screens.back() != s) {
+      screens.push_back(s);
+      atChange.push_back(last);
+    }
+  }
+  const std::vector<std::string> expected = {R"(["lobby"])", R"(["hud"])",    R"(["lobby"])", R"(["hud"])",
+                                             R"(["result"])", R"(["hud"])", R"(["result"])", R"(["lobby"])"};
+  ASSERT_EQ(screens, expected) << output;
+
+  // The tutorial was free and cleared; each paid race cost a blue cube.
+  const int blueAtStart = atChange[0]["progress.blue"];
+  EXPECT_EQ(atChange[2]["progress.blue"], blueAtStart);
+  EXPECT_EQ(atChange[3]["progress.blue"], blueAtStart - 1);
+  EXPECT_EQ(atChange[5]["progress.blue"], blueAtStart - 2);
+
+  // The first race ended by its timer, and the result paid distance and drift.
+  const nlohmann::json& result = atChange[4];
+  EXPECT_EQ(result["car.game"], "TIMER_END");
+  const double km = result["car.distance_m"].get<double>() / 1000.0;
+  const double driftKm = result["car.drift_m"].get<double>() / 1000.0;
+  const int paid = result["progress.red"].get<int>() - atChange[3]["progress.red"].get<int>();
+  const int expectedReward = static_cast<int>(static_cast<float>(km) * 100.0f) +
+                             static_cast<int>(static_cast<float>(driftKm) * 250.0f);
+  EXPECT_GT(km, 0.2);
+  EXPECT_NEAR(paid, expectedReward, 1) << "distance " << km << " km, drift " << driftKm << " km";
+  EXPECT_EQ(last["ground.state"], "LOBBY");
+}
+
+}  // namespace
+}  // namespace dl::test
