@@ -8,28 +8,30 @@
 #include <string>
 
 #include "Options.h"
-#include "game/bot/GameAutoplay.h"
-#include "game/bot/RaceSandbox.h"
-#include "platform/AssetCheck.h"
-#include "platform/Application.h"
-#include "platform/AudioDevice.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/Physics.h"
-#include "platform/Random.h"
-#include "platform/Renderer.h"
-#include "platform/Scenario.h"
-#include "platform/Screenshot.h"
-#include "platform/SceneManager.h"
-#include "platform/Settings.h"
-#include "platform/Time.h"
-#include "platform/Trace.h"
-#include "platform/UiEvents.h"
-#include "platform/UiRenderer.h"
-#include "platform/UiSprites.h"
-#include "platform/Window.h"
-#include "platform/World.h"
+#include "dev/DevComponents.h"
+#include "dev/Scenario.h"
+#include "dev/Trace.h"
+#include "dev/bots/GameAutoplay.h"
+#include "dev/bots/RaceSandbox.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Random.h"
+#include "engine/core/Settings.h"
+#include "engine/core/Time.h"
+#include "engine/os/Application.h"
+#include "engine/os/Input.h"
+#include "engine/os/Window.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screenshot.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/World.h"
+#include "engine/ui/InputSystem.h"
+#include "engine/ui/UiEvents.h"
+#include "engine/ui/UiRenderer.h"
+#include "engine/ui/UiSprites.h"
+#include "game/content/AssetCheck.h"
 
 namespace {
 
@@ -45,6 +47,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   using namespace dl;
   std::string error;
   World world;
+  InputSystem input(world);  // reads the input queue first in every frame
   SceneManager scenes(world);
   Physics physics(world);
   UiEvents uiEvents(world);  // pointer dispatch and the scenario's clicks
@@ -113,6 +116,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
 
 int main(int argc, char** argv) {
   using namespace dl;
+  RegisterDevComponents();
   Options opt;
   std::string error;
   if (!ParseOptions(argc, argv, opt, error)) return Fail(2, error);

@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocCounter.h"
-#include "platform/Behaviour.h"
-#include "platform/GameObject.h"
-#include "platform/Tween.h"
-#include "platform/World.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Tween.h"
+#include "engine/scene/World.h"
 
 namespace dl {
 
@@ -68,5 +68,3 @@ static void BM_HeadlessMinuteOfEmptyGame(benchmark::State& state) {
 BENCHMARK(BM_HeadlessMinuteOfEmptyGame)->Unit(benchmark::kMillisecond);
 
 }  // namespace dl
-
-BENCHMARK_MAIN();

@@ -10,14 +10,14 @@
 #include <new>
 #include <vector>
 
-#include "platform/BoxCollider.h"
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/Log.h"
-#include "platform/MeshCollider.h"
-#include "platform/Physics.h"
-#include "platform/Rigidbody.h"
-#include "platform/World.h"
+#include "engine/core/Log.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Layers.h"
+#include "engine/scene/World.h"
 
 namespace {
 std::atomic<uint64_t> gNews{0};
@@ -148,5 +148,3 @@ BENCHMARK(BM_PhysicsRaceFrame)->Arg(40)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace dl
-
-BENCHMARK_MAIN();

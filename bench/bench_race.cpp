@@ -10,16 +10,16 @@
 #include <string>
 
 #include "AllocCounter.h"
-#include "game/bot/RaceSandbox.h"
+#include "dev/bots/RaceSandbox.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Settings.h"
+#include "engine/os/Application.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/World.h"
+#include "engine/services/PrefsStore.h"
 #include "game/car/MyCarControl.h"
-#include "platform/Application.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/Physics.h"
-#include "platform/PrefsStore.h"
-#include "platform/SceneManager.h"
-#include "platform/Settings.h"
-#include "platform/World.h"
 
 namespace dl {
 namespace {
@@ -114,5 +114,3 @@ BENCHMARK(BM_Race60s)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace dl
-
-BENCHMARK_MAIN();

@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Mesh.h"
-#include "platform/MeshRenderer.h"
-#include "platform/RenderSmokeScene.h"
-#include "platform/Renderer.h"
-#include "platform/Window.h"
-#include "platform/World.h"
+#include "engine/core/Log.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/os/Window.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "support/RenderSmokeScene.h"
 
 namespace {
 
@@ -102,4 +102,3 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_SmokeSceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DenseSceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK_MAIN();

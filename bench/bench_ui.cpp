@@ -9,15 +9,15 @@
 #include <new>
 #include <string>
 
-#include "platform/Canvas.h"
-#include "platform/GameObject.h"
-#include "platform/Image.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Text.h"
-#include "platform/UiEvents.h"
-#include "platform/UiRenderer.h"
-#include "platform/World.h"
+#include "engine/core/Log.h"
+#include "engine/os/Input.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiEvents.h"
+#include "engine/ui/UiRenderer.h"
 
 namespace {
 std::atomic<long> gAllocs{0};
@@ -111,5 +111,3 @@ void BM_UiRaycast(benchmark::State& state) {
 BENCHMARK(BM_UiRaycast);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/RunnerHelpers.h"
+#include "support/RunnerHelpers.h"
 
 namespace dl::test {
 namespace {

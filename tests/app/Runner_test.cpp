@@ -1,6 +1,6 @@
 #include <nlohmann/json.hpp>
 
-#include "app/RunnerHelpers.h"
+#include "support/RunnerHelpers.h"
 
 namespace dl::test {
 namespace {
@@ -53,9 +53,9 @@ TEST(Runner, BadInputIsOneLineAndStatusTwo) {
 }  // namespace
 }  // namespace dl::test
 
-#include "data/SaveLoadScript.h"
-#include "platform/PrefsStore.h"
-#include "platform/Settings.h"
+#include "engine/core/Settings.h"
+#include "engine/services/PrefsStore.h"
+#include "game/progress/SaveLoadScript.h"
 
 namespace dl::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/RaceFixture.h"
+#include "support/RaceFixture.h"
 
 namespace dl {
 namespace {

@@ -2,18 +2,18 @@
 
 #include <cmath>
 
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Layers.h"
 #include "game/car/MyCarControl.h"
-#include "platform/Collider.h"
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/Log.h"
-#include "platform/Physics.h"
-#include "platform/Rigidbody.h"
-#include "platform/Time.h"
 
 namespace dl {
 
-DL_REGISTER_COMPONENT(CarGRScript);
+DL_DEFINE_COMPONENT(CarGRScript);
 
 namespace {
 constexpr const char* kWheelNames[4] = {"Left", "Right", "B_Left", "B_Right"};

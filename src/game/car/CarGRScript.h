@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/Behaviour.h"
-#include "platform/Math.h"
+#include "engine/core/Math.h"
+#include "engine/scene/Behaviour.h"
 
 namespace dl {
 

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "engine/scene/GameObject.h"
 #include "game/car/MyCarControl.h"
-#include "platform/GameObject.h"
 
 namespace dl {
 
-DL_REGISTER_COMPONENT(MyCarAccelerate);
+DL_DEFINE_COMPONENT(MyCarAccelerate);
 
 void MyCarAccelerate::Awake() { car_ = gameObject().GetComponentInParent<MyCarControl>(); }
 

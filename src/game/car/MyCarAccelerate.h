@@ -3,8 +3,8 @@
 // object of the car, so pausing holds it. Called by MyCarControl.
 #pragma once
 
-#include "platform/Behaviour.h"
-#include "platform/Tween.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Tween.h"
 
 namespace dl {
 

@@ -2,17 +2,17 @@
 
 #include <cmath>
 
+#include "engine/core/Log.h"
+#include "engine/core/Readouts.h"
+#include "engine/core/Time.h"
+#include "engine/scene/GameObject.h"
 #include "game/car/MyCarControl.h"
 #include "game/track/GroundManager.h"
 #include "game/track/LoadControl.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Readouts.h"
-#include "platform/Time.h"
 
 namespace dl {
 
-DL_REGISTER_COMPONENT(MyCarAutoMove);
+DL_DEFINE_COMPONENT(MyCarAutoMove);
 
 namespace {
 // A probe closer than this to the object (world units) cannot rescale the

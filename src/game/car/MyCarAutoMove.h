@@ -6,10 +6,10 @@
 
 #include <vector>
 
+#include "engine/core/Math.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/CatmullRom.h"
 #include "game/car/CarStates.h"
-#include "platform/Behaviour.h"
-#include "platform/CatmullRom.h"
-#include "platform/Math.h"
 
 namespace dl {
 

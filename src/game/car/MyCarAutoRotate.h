@@ -3,8 +3,8 @@
 // yaw read in [0, 360)). On its own child object of the car; called by MyCarControl.
 #pragma once
 
-#include "platform/Behaviour.h"
-#include "platform/Tween.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Tween.h"
 
 namespace dl {
 

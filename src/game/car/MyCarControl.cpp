@@ -4,35 +4,35 @@
 #include <cmath>
 #include <string>
 
-#include "audio/SoundManager.h"
-#include "data/DataManager.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Readouts.h"
+#include "engine/core/Time.h"
+#include "engine/os/Application.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Layers.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/World.h"
 #include "game/car/CarGRScript.h"
 #include "game/car/MyCarAccelerate.h"
 #include "game/car/MyCarAutoMove.h"
 #include "game/car/MyCarAutoRotate.h"
 #include "game/car/MyCarRotateAccel.h"
+#include "game/flow/UIGamePanel.h"
+#include "game/progress/DataManager.h"
+#include "game/sound/SoundManager.h"
 #include "game/track/CameraControl.h"
 #include "game/track/GroundManager.h"
-#include "platform/Application.h"
-#include "platform/Camera.h"
-#include "platform/BoxCollider.h"
-#include "platform/Collider.h"
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/Log.h"
-#include "platform/MeshRenderer.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Random.h"
-#include "platform/Readouts.h"
-#include "platform/Resources.h"
-#include "platform/Rigidbody.h"
-#include "platform/Time.h"
-#include "platform/World.h"
-#include "ui/panel/UIGamePanel.h"
 
 namespace dl {
 
-DL_REGISTER_COMPONENT(MyCarControl);
+DL_DEFINE_COMPONENT(MyCarControl);
 
 void MyCarControl::DescribeFields(FieldTable<MyCarControl>& t) {
   t.Add("autoMoveScript", &MyCarControl::autoMoveScript);

@@ -3,9 +3,9 @@
 // HUD, the coins and the garage; reads DataManager's car table and GroundManager.
 #pragma once
 
+#include "engine/core/Math.h"
+#include "engine/scene/Behaviour.h"
 #include "game/car/CarStates.h"
-#include "platform/Behaviour.h"
-#include "platform/Math.h"
 
 namespace dl {
 

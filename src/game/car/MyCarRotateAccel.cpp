@@ -1,11 +1,11 @@
 #include "game/car/MyCarRotateAccel.h"
 
+#include "engine/scene/GameObject.h"
 #include "game/car/MyCarControl.h"
-#include "platform/GameObject.h"
 
 namespace dl {
 
-DL_REGISTER_COMPONENT(MyCarRotateAccel);
+DL_DEFINE_COMPONENT(MyCarRotateAccel);
 
 void MyCarRotateAccel::Awake() { car_ = gameObject().GetComponentInParent<MyCarControl>(); }
 

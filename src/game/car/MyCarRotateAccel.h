@@ -4,8 +4,8 @@
 // object of the car. Called by MyCarControl (drift, drop, booster).
 #pragma once
 
-#include "platform/Behaviour.h"
-#include "platform/Tween.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Tween.h"
 
 namespace dl {
 

@@ -2,15 +2,15 @@
 
 #include <array>
 
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Readouts.h"
-#include "platform/Time.h"
+#include "engine/core/Log.h"
+#include "engine/core/Readouts.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/GameObject.h"
 
 namespace dl {
 
-DL_REGISTER_COMPONENT(CameraControl);
+DL_DEFINE_COMPONENT(CameraControl);
 
 namespace {
 constexpr float kSwoopSeconds = 1.0f;

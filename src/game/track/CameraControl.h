@@ -4,9 +4,9 @@
 // and the track manager; reads the car's position.
 #pragma once
 
-#include "platform/Behaviour.h"
-#include "platform/Math.h"
-#include "platform/Tween.h"
+#include "engine/core/Math.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Tween.h"
 
 namespace dl {
 

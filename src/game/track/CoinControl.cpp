@@ -1,15 +1,15 @@
 #include "game/track/CoinControl.h"
 
-#include "audio/SoundManager.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Layers.h"
 #include "game/car/MyCarControl.h"
-#include "platform/Collider.h"
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/ParticleSystem.h"
+#include "game/sound/SoundManager.h"
 
 namespace dl {
 
-DL_REGISTER_COMPONENT(CoinControl);
+DL_DEFINE_COMPONENT(CoinControl);
 
 void CoinControl::Awake() {
   coinObj = gameObject().childCount() > 0 ? gameObject().child(0) : nullptr;

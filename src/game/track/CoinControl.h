@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
 namespace dl {
 

@@ -1,10 +1,10 @@
 #include "game/track/GroundControl.h"
 
-#include "platform/GameObject.h"
+#include "engine/scene/GameObject.h"
 
 namespace dl {
 
-DL_REGISTER_COMPONENT(GroundControl);
+DL_DEFINE_COMPONENT(GroundControl);
 
 void GroundControl::UpdatePosition(const Vec3& vol) { transform().SetPosition(transform().position() + vol); }
 

@@ -3,8 +3,8 @@
 // carry a separate ground.
 #pragma once
 
-#include "platform/Behaviour.h"
-#include "platform/Math.h"
+#include "engine/core/Math.h"
+#include "engine/scene/Behaviour.h"
 
 namespace dl {
 

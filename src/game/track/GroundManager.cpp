@@ -1,22 +1,22 @@
 #include "game/track/GroundManager.h"
 
-#include "ads/AdControll.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Readouts.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/World.h"
+#include "game/ads/AdControll.h"
 #include "game/car/MyCarControl.h"
 #include "game/track/CameraControl.h"
 #include "game/track/LoadControl.h"
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/MeshRenderer.h"
-#include "platform/Random.h"
-#include "platform/Readouts.h"
-#include "platform/Resources.h"
-#include "platform/Time.h"
-#include "platform/World.h"
 
 namespace dl {
 
-DL_REGISTER_COMPONENT(GroundManager);
+DL_DEFINE_COMPONENT(GroundManager);
 
 namespace {
 constexpr float kRaceFov = 80.0f;         // degrees

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Math.h"
+#include "engine/scene/Behaviour.h"
 #include "game/track/GroundState.h"
 #include "game/track/LoadST.h"
-#include "platform/Behaviour.h"
-#include "platform/Math.h"
 
 namespace dl {
 

@@ -3,16 +3,16 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/Log.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Layers.h"
 #include "game/car/MyCarControl.h"
 #include "game/track/GroundManager.h"
-#include "platform/MeshCollider.h"
-#include "platform/GameObject.h"
-#include "platform/Layers.h"
-#include "platform/Log.h"
 
 namespace dl {
 
-DL_REGISTER_COMPONENT(LoadControl);
+DL_DEFINE_COMPONENT(LoadControl);
 
 void LoadControl::Awake() { Init(); }
 

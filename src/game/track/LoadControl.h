@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/Behaviour.h"
-#include "platform/Math.h"
+#include "engine/core/Math.h"
+#include "engine/scene/Behaviour.h"
 
 namespace dl {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Math.h"
+#include "engine/core/Math.h"
 
 namespace dl {
 

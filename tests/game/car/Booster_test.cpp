@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "game/RaceFixture.h"
 #include "game/car/MyCarAutoMove.h"
+#include "support/RaceFixture.h"
 
 namespace dl {
 namespace {

@@ -1,8 +1,8 @@
 // The car's run: coins, the contacts that end a run, the stop at the end
 // of the timer and the fall, on the real scene with physics running.
-#include "game/RaceFixture.h"
-#include "platform/BoxCollider.h"
-#include "platform/Rigidbody.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "support/RaceFixture.h"
 
 namespace dl {
 namespace {

@@ -2,8 +2,8 @@
 // drift distance per frame, and the booster's unscaled per-frame step.
 #include <cmath>
 
-#include "game/RaceFixture.h"
 #include "game/car/MyCarAutoMove.h"
+#include "support/RaceFixture.h"
 
 namespace dl {
 namespace {

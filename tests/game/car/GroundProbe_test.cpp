@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
-#include "game/RaceFixture.h"
-#include "platform/BoxCollider.h"
+#include "engine/physics/BoxCollider.h"
+#include "support/RaceFixture.h"
 
 namespace dl {
 namespace {

@@ -1,6 +1,6 @@
 // The camera rig on the real scene: the field-of-view steps, the direct
 // setting and the swoop from the lobby view to the race view.
-#include "game/RaceFixture.h"
+#include "support/RaceFixture.h"
 
 namespace dl {
 namespace {

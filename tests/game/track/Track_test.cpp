@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "game/RaceFixture.h"
-#include "platform/Log.h"
-#include "platform/MeshRenderer.h"
+#include "engine/core/Log.h"
+#include "engine/render/MeshRenderer.h"
+#include "support/RaceFixture.h"
 
 namespace dl {
 namespace {

@@ -1,0 +1,18 @@
+#include "dev/DevComponents.h"
+
+#include "dev/bots/AutoPilot.h"
+#include "dev/bots/GameAutoplay.h"
+#include "dev/bots/RaceSandbox.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "game/GameComponents.h"
+
+namespace dl {
+
+void RegisterDevComponents() {
+  RegisterGameComponents();
+  ComponentRegistry::RegisterTypes<AutoPilot,
+                                    GameAutoplay,
+                                    RaceSandbox>();
+}
+
+}  // namespace dl

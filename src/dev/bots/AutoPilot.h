@@ -1,0 +1,62 @@
+// A race driver with only a player's gestures: presses and releases on the
+// screen halves and the booster. Added by the race sandbox (later by whole-game
+// bots); reads the car, the track's two live segments and the touch switch.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/scene/Behaviour.h"
+#include "game/car/CarStates.h"
+
+namespace dl {
+
+// It aims at the road's middle line (the waypoints) a little ahead of the car,
+// holds the press longer in sharp bends (which makes the turn a counting drift)
+// and fires the booster when a gauge is full and the car stands on the road,
+// after a spell of its own driving (a full gauge refills on the booster's own
+// line of coins, and a driver that only boosted would never drift).
+class AutoPilot : public Behaviour {
+  DL_COMPONENT(AutoPilot)
+
+ public:
+  float lookAhead = 20.0f;  // world units along the waypoints to the aim point
+  float pressAngle = 2.5f;  // degrees off the aim at which a press starts
+  float holdAngle = 1.0f;   // degrees: a press is held until the aim is this close
+  bool useBooster = true;
+  float driveBetweenBoosts = 6.0f;  // seconds of game time driven by hand between two boosters
+
+  static void DescribeFields(FieldTable<AutoPilot>& t) {
+    t.Add("lookAhead", &AutoPilot::lookAhead);
+    t.Add("pressAngle", &AutoPilot::pressAngle);
+    t.Add("holdAngle", &AutoPilot::holdAngle);
+    t.Add("useBooster", &AutoPilot::useBooster);
+    t.Add("driveBetweenBoosts", &AutoPilot::driveBetweenBoosts);
+  }
+
+  void Awake() override;
+  void Update() override;
+  void OnDisable() override;
+
+  // What the driver did (the trace and the sandbox read them).
+  int presses = 0;
+  int drifts = 0;  // drifts that counted
+  int boosts = 0;
+
+  // Signed heading error to the aim point in degrees (positive: aim to the
+  // right); false when there is no waypoint to aim at.
+  bool AimError(float& degrees);
+
+ private:
+  // The player's three gestures.
+  void Press(MyCarTurnState side);
+  void Release();
+  void FireBooster();
+
+  std::vector<Vec3> points_;  // the road's middle line, refilled every frame
+  MyCarTurnState pressed_ = MyCarTurnState::None;
+  bool wasCounting_ = false;
+  float sinceBoost_ = 1e9f;  // game seconds since the last booster ended
+};
+
+}  // namespace dl

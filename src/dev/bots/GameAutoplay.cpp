@@ -1,0 +1,245 @@
+#include "dev/bots/GameAutoplay.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "dev/bots/AutoPilot.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/os/Application.h"
+#include "engine/os/Input.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/services/PrefsStore.h"
+#include "engine/ui/UiEvents.h"
+#include "game/car/MyCarControl.h"
+#include "game/flow/UIGamePanel.h"
+#include "game/hud/UIInGame.h"
+#include "game/progress/DataManager.h"
+#include "game/windows/UIMainWin.h"
+#include "game/windows/UIResult.h"
+#include "game/windows/UIShop.h"
+
+namespace dl {
+
+DL_DEFINE_COMPONENT(GameAutoplay);
+
+namespace {
+
+// Where a finger steers: low on each half, clear of the tutorial boxes and the booster button.
+constexpr Vec2 kLeftPress{270, 860};   // reference pixels
+constexpr Vec2 kRightPress{810, 860};
+
+bool Shown(const GameObject* g) { return g && g->activeInHierarchy(); }
+template <class W>
+bool Shown(const W* w) {
+  return w && w->gameObject().activeInHierarchy();
+}
+
+}  // namespace
+
+GameAutoplay* SetupAutoplay(World& world, int runs) {
+  GameObject* obj = world.CreateObject("GameAutoplay");
+  auto* player = obj->AddComponent<GameAutoplay>();
+  player->runs = runs;
+  player->aim = obj->AddComponent<AutoPilot>();
+  player->aim->SetEnabled(false);  // its aim only; the presses are ours
+  if (!UIGamePanel::instance || !MyCarControl::instance)
+    Log::Error("autoplay: the scene has no game panel or no car; nothing will play");
+  return player;
+}
+
+void GameAutoplay::Start() { Log::Info("autoplay: %d paid races", runs); }
+
+bool GameAutoplay::Click(const char* name) {
+  if (sinceAction_ < kActionGap) return false;
+  Release();
+  if (!UiEvents::ClickByName(name)) return false;
+  sinceAction_ = 0;
+  return true;
+}
+
+void GameAutoplay::Press(MyCarTurnState side) {
+  pressed_ = side;
+  InputEvent e{InputEventType::PointerDown};
+  e.position = Screen::FromReference(side == MyCarTurnState::Left ? kLeftPress : kRightPress);
+  Input::Enqueue(e);
+}
+
+void GameAutoplay::Release() {
+  if (pressed_ == MyCarTurnState::None) return;
+  InputEvent e{InputEventType::PointerUp};
+  e.position = Screen::FromReference(pressed_ == MyCarTurnState::Left ? kLeftPress : kRightPress);
+  Input::Enqueue(e);
+  pressed_ = MyCarTurnState::None;
+}
+
+void GameAutoplay::Finish(int status, const char* why) {
+  Release();
+  if (why) {
+    std::printf("%s\n", why);
+    std::fflush(stdout);
+  }
+  Log::Info("autoplay: %s (%d races)", why ? why : "done", racesFinished);
+  phase_ = Phase::Done;
+  sinceAction_ = 0;
+  exitStatus_ = status;
+}
+
+void GameAutoplay::Update() {
+  sinceAction_ += Time::unscaledDeltaTime();
+  const UIGamePanel* panel = UIGamePanel::instance;
+  if (!panel) return;
+  switch (phase_) {
+    case Phase::Lobby: InLobby(); break;
+    case Phase::Racing: InRace(); break;
+    case Phase::Result: InResult(); break;
+    case Phase::Done:
+      if (sinceAction_ >= kActionGap) Application::Quit(exitStatus_);
+      break;
+  }
+}
+
+void GameAutoplay::InLobby() {
+  const UIGamePanel* panel = UIGamePanel::instance;
+  if (!Shown(panel->mainUI)) {
+    if (Shown(panel->shopUI)) Click("ShopCloseBtn");
+    return;
+  }
+  if (PrefsStore::GetInt(UIGamePanel::kTutorialClearKey, 0) == 0) {
+    if (tutorialPlayed) return Finish(1, "autoplay: the tutorial ended but was not stored as cleared");
+    if (Click("PlayBtn")) {
+      Log::Info("autoplay: playing the tutorial");
+      tutorialPlayed = true;
+      phase_ = Phase::Racing;
+      raceTime_ = pageTime_ = 0;
+      shownPage_ = 0;
+    }
+    return;
+  }
+  if (racesStarted >= runs) return Finish(0, nullptr);
+  if (DataManager::instance && DataManager::instance->curBlueCube() <= 0)
+    return Finish(0, "{\"stopped\": \"no blue cubes left\"}");
+  if (Click("PlayBtn")) {
+    ++racesStarted;
+    phase_ = Phase::Racing;
+    raceTime_ = 0;
+    reported_ = false;
+  }
+}
+
+void GameAutoplay::InRace() {
+  const UIGamePanel* panel = UIGamePanel::instance;
+  const float dt = Time::unscaledDeltaTime();
+  raceTime_ += dt;
+  if (raceTime_ > kStuckSeconds) return Finish(1, "{\"stopped\": \"a race did not end\"}");
+  if (Shown(panel->resultUI)) {
+    Release();
+    phase_ = Phase::Result;
+    return;
+  }
+  if (Shown(panel->mainUI)) {  // the tutorial's last page went home
+    Release();
+    phase_ = Phase::Lobby;
+    return;
+  }
+  const UIInGame* hud = panel->inGameUI;
+  if (!Shown(hud)) return;
+
+  int page = 0;
+  if (Shown(hud->tuto1Obj)) page = 1;
+  else if (Shown(hud->tuto2Obj)) page = 2;
+  else if (Shown(hud->tuto3Obj)) page = 3;
+  else if (Shown(hud->tuto4Obj)) page = 4;
+  if (page != shownPage_) {
+    shownPage_ = page;
+    pageTime_ = 0;
+  }
+  pageTime_ += dt;
+  if (page == 1) return void(Click("Tuto1Btn"));
+  if (page == 4) return void(Click("Tuto4Btn"));
+  if (page == 2 && pageTime_ > kTutorialPageWait) return void(Click("Tuto2Btn"));
+  if (page == 3 && pageTime_ > kTutorialPageWait) return void(Click("Tuto3Btn"));
+
+  const MyCarControl* car = MyCarControl::instance;
+  if (car && hud->boosterButtonShown() && car->IsOnLoad() && car->carDriftState != MyCarDriftState::Boost) {
+    if (Click("BoosterBtn")) return;
+  }
+  Steer();
+}
+
+void GameAutoplay::Steer() {
+  const MyCarControl* car = MyCarControl::instance;
+  const UIGamePanel* panel = UIGamePanel::instance;
+  if (!car || !aim || car->gameState != MyGameState::None || car->isPause ||
+      car->carDriftState == MyCarDriftState::Boost || !panel->touchRaycast()) {
+    Release();
+    return;
+  }
+  float err = 0;
+  if (!aim->AimError(err)) {
+    Release();
+    return;
+  }
+  // The race autopilot's rule, with its angles: press past pressAngle, hold to holdAngle.
+  const MyCarTurnState want = err > 0 ? MyCarTurnState::Right : MyCarTurnState::Left;
+  if (pressed_ == MyCarTurnState::None) {
+    if (std::fabs(err) > aim->pressAngle) Press(want);
+  } else if (pressed_ != want || std::fabs(err) < aim->holdAngle) {
+    Release();
+    if (std::fabs(err) > aim->pressAngle) Press(want);
+  }
+}
+
+void GameAutoplay::InResult() {
+  const UIGamePanel* panel = UIGamePanel::instance;
+  const UIResult* result = panel->resultUI;
+  if (!Shown(result)) {  // a continue (never offered here) or a replay went back to the race
+    phase_ = Phase::Racing;
+    return;
+  }
+  if (!result->resultShown()) {
+    Click("ADCntCloseBtn");  // no rewarded video can be watched: skip the offer
+    return;
+  }
+  if (!reported_) {
+    ReportRace();
+    reported_ = true;
+    sinceAction_ = 0;
+  }
+  if (racesStarted >= runs) {
+    if (Click("HomeBtn")) Finish(0, nullptr);
+    return;
+  }
+  if (DataManager::instance && DataManager::instance->curBlueCube() <= 0) {
+    if (Click("HomeBtn")) Finish(0, "{\"stopped\": \"no blue cubes left\"}");
+    return;
+  }
+  if (Click("ReplayBtn")) {
+    ++racesStarted;
+    phase_ = Phase::Racing;
+    raceTime_ = 0;
+    reported_ = false;
+  }
+}
+
+void GameAutoplay::ReportRace() {
+  ++racesFinished;
+  const MyCarControl* car = MyCarControl::instance;
+  const UIGamePanel* panel = UIGamePanel::instance;
+  nlohmann::ordered_json line;
+  line["race"] = racesFinished;
+  line["distance_m"] = car ? std::floor(car->runningDistance * 1000.0f) : 0.0f;
+  line["drift_m"] = car ? std::floor(car->runningDriftDistance * 1000.0f) : 0.0f;
+  line["coins"] = panel->inGameUI ? panel->inGameUI->runCoins : 0;
+  line["boosters"] = panel->inGameUI ? panel->inGameUI->runBoosters : 0;
+  line["ended"] = car && car->gameState == MyGameState::TIMER_END ? "timer" : "fell or crashed";
+  line["red_cubes"] = panel->resultUI ? panel->resultUI->lastReward() : 0;
+  line["blue_cubes_left"] = DataManager::instance ? DataManager::instance->curBlueCube() : 0;
+  std::printf("%s\n", line.dump().c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace dl

@@ -1,0 +1,81 @@
+#include "engine/core/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace dl {
+namespace {
+
+std::mutex gMutex;
+FILE* gFile = nullptr;
+LogLevel gStderrLevel = LogLevel::Info;
+LogLevel gFileLevel = LogLevel::Debug;
+int gWarnings = 0;
+char gLast[1024] = {};
+
+void Write(LogLevel level, const char* fmt, va_list args) {
+  static const char* const kNames[] = {"debug", "info", "warn", "error"};
+  char line[1024];
+  vsnprintf(line, sizeof line, fmt, args);
+  std::lock_guard lock(gMutex);
+  if (level >= LogLevel::Warn) ++gWarnings;
+  std::snprintf(gLast, sizeof gLast, "%s", line);
+  const char* name = kNames[static_cast<int>(level)];
+  if (level >= gStderrLevel) std::fprintf(stderr, "[%s] %s\n", name, line);
+  if (gFile && level >= gFileLevel) {
+    std::fprintf(gFile, "[%s] %s\n", name, line);
+    std::fflush(gFile);
+  }
+}
+
+}  // namespace
+
+void Log::OpenFile(const std::string& path) {
+  std::lock_guard lock(gMutex);
+  if (gFile) std::fclose(gFile);
+  gFile = std::fopen(path.c_str(), "a");
+  if (!gFile) std::fprintf(stderr, "[warn] cannot open log file %s\n", path.c_str());
+}
+
+void Log::Close() {
+  std::lock_guard lock(gMutex);
+  if (gFile) std::fclose(gFile);
+  gFile = nullptr;
+}
+
+void Log::SetStderrLevel(LogLevel level) { gStderrLevel = level; }
+void Log::SetFileLevel(LogLevel level) { gFileLevel = level; }
+
+bool Log::ParseLevel(const std::string& t, LogLevel& out) {
+  if (t == "debug") out = LogLevel::Debug;
+  else if (t == "info") out = LogLevel::Info;
+  else if (t == "warn") out = LogLevel::Warn;
+  else if (t == "error") out = LogLevel::Error;
+  else if (t == "off") out = LogLevel::Off;
+  else return false;
+  return true;
+}
+
+#define DL_LOG_BODY(level)   \
+  va_list args;              \
+  va_start(args, fmt);       \
+  Write(level, fmt, args);   \
+  va_end(args)
+
+void Log::Debug(const char* fmt, ...) { DL_LOG_BODY(LogLevel::Debug); }
+void Log::Info(const char* fmt, ...) { DL_LOG_BODY(LogLevel::Info); }
+void Log::Warn(const char* fmt, ...) { DL_LOG_BODY(LogLevel::Warn); }
+void Log::Error(const char* fmt, ...) { DL_LOG_BODY(LogLevel::Error); }
+
+int Log::WarningCount() {
+  std::lock_guard lock(gMutex);
+  return gWarnings;
+}
+
+std::string Log::LastLine() {
+  std::lock_guard lock(gMutex);
+  return gLast;
+}
+
+}  // namespace dl

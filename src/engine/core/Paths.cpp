@@ -1,0 +1,58 @@
+#include "engine/core/Paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/Log.h"
+
+namespace dl {
+namespace {
+// Function-local, so other files' static initialisers may ask safely.
+std::string& Assets() {
+  static std::string s;
+  return s;
+}
+std::string& Data() {
+  static std::string s;
+  return s;
+}
+}  // namespace
+
+const std::string& Paths::AssetDir() {
+  std::string& a = Assets();
+  if (a.empty()) {
+    const char* env = std::getenv("DRIFTLINE_ASSETS");
+    a = env && *env ? env : DL_ASSET_DIR;
+  }
+  return a;
+}
+
+void Paths::SetAssetDir(std::string dir) { Assets() = std::move(dir); }
+
+std::string Paths::DefaultDataDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg) return std::string(xdg) + "/driftline";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/share/driftline";
+}
+
+const std::string& Paths::DataDir() {
+  std::string& d = Data();
+  if (d.empty()) d = DefaultDataDir();
+  return d;
+}
+
+void Paths::SetDataDir(std::string dir) { Data() = std::move(dir); }
+
+bool Paths::EnsureDir(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    Log::Error("cannot create directory %s: %s", dir.c_str(), ec.message().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace dl

@@ -1,0 +1,70 @@
+#include "engine/core/Settings.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+
+namespace dl {
+namespace {
+
+nlohmann::json& Store() {
+  static nlohmann::json store = nlohmann::json::object();
+  return store;
+}
+
+bool ReadFile(const std::string& path, nlohmann::json& out, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = path + ": cannot open";
+    return false;
+  }
+  try {
+    out = nlohmann::json::parse(in);
+  } catch (const nlohmann::json::exception& e) {
+    error = path + ": " + e.what();
+    return false;
+  }
+  if (!out.is_object()) {
+    error = path + ": the top level must be an object";
+    return false;
+  }
+  return true;
+}
+
+template <class T>
+T Get(const std::string& key, T fallback) {
+  const auto& s = Store();
+  auto it = s.find(key);
+  if (it == s.end() || it->is_null()) return fallback;
+  try {
+    return it->get<T>();
+  } catch (const nlohmann::json::exception&) {
+    Log::Warn("setting \"%s\" has the wrong type; using the default", key.c_str());
+    return fallback;
+  }
+}
+
+}  // namespace
+
+bool Settings::Load(const std::string& shippedPath, const std::string& overridePath, std::string& error) {
+  nlohmann::json shipped;
+  if (!ReadFile(shippedPath, shipped, error)) return false;
+  if (!overridePath.empty()) {
+    nlohmann::json over;
+    if (!ReadFile(overridePath, over, error)) return false;
+    shipped.update(over);
+  }
+  Store() = std::move(shipped);
+  return true;
+}
+
+void Settings::SetJson(const nlohmann::json& all) { Store() = all; }
+void Settings::Set(const std::string& key, const nlohmann::json& value) { Store()[key] = value; }
+std::string Settings::GetString(const std::string& key, const std::string& fallback) { return Get(key, fallback); }
+bool Settings::GetBool(const std::string& key, bool fallback) { return Get(key, fallback); }
+int Settings::GetInt(const std::string& key, int fallback) { return Get(key, fallback); }
+double Settings::GetDouble(const std::string& key, double fallback) { return Get(key, fallback); }
+bool Settings::Has(const std::string& key) { return Store().contains(key); }
+
+}  // namespace dl

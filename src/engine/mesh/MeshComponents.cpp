@@ -1,0 +1,12 @@
+#include "engine/mesh/MeshComponents.h"
+
+#include "engine/mesh/MeshFilter.h"
+#include "engine/scene/ComponentRegistry.h"
+
+namespace dl {
+
+void RegisterMeshComponents() {
+  ComponentRegistry::RegisterTypes<MeshFilter>();
+}
+
+}  // namespace dl

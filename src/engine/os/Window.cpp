@@ -1,0 +1,248 @@
+#include "engine/os/Window.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/os/Application.h"
+#include "engine/os/Input.h"
+
+namespace dl {
+namespace {
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void RequestEs30() {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+}  // namespace
+
+Window::~Window() { Close(); }
+
+bool Window::Open(const WindowConfig& config) {
+  if (window_) return true;
+  // EGL first: on X11 it opens about 20 ms sooner than GLX and is the path
+  // phones take; GLX is the fallback for drivers without EGL on X11.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    Application::Fatal(1, "cannot open a window: SDL video did not start (%s)", SDL_GetError());
+    return false;
+  }
+  std::string eglError;
+  if (TryOpen(config, eglError)) {
+    contextInfo_ += " (EGL)";
+  } else {
+    Log::Warn("no OpenGL ES 3.0 context through EGL (%s); trying the default path", eglError.c_str());
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+    std::string defaultError;
+    if (!TryOpen(config, defaultError)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      Application::Fatal(1, "cannot create an OpenGL ES 3.0 context (EGL: %s; default: %s)", eglError.c_str(),
+                         defaultError.c_str());
+      return false;
+    }
+  }
+  if (std::string(SDL_GetCurrentVideoDriver()) == "offscreen")
+    Log::Warn("no display found: drawing off screen (screenshots still work)");
+  maxFps_ = config.maxFps < 0 ? 0 : config.maxFps;
+  // Vsync when the display offers it. Swap limits the frame rate either way:
+  // some displays (Xvfb) accept the swap interval and still never wait.
+  vsync_ = SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1;
+  SDL_DisableScreenSaver();
+  Application::KeepScreenOn(true);
+  UpdateSize();
+  nextFrameNs_ = NowNs();
+  Log::Info("window %dx%d, %s, vsync %s, frame limit %d fps", width_, height_, contextInfo_.c_str(), vsync_ ? "requested" : "not offered", maxFps_);
+  return true;
+}
+
+bool Window::TryOpen(const WindowConfig& config, std::string& error) {
+  RequestEs30();
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             config.width > 0 ? config.width : 540, config.height > 0 ? config.height : 960, flags);
+  if (!window_) {
+    error = SDL_GetError();
+    SDL_GL_UnloadLibrary();
+    return false;
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    error = SDL_GetError();
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_GL_UnloadLibrary();
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+  if (!epoxy_is_desktop_gl() && epoxy_gl_version() < 30) {
+    error = "the context is older than OpenGL ES 3.0";
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    SDL_DestroyWindow(window_);
+    context_ = nullptr;
+    window_ = nullptr;
+    return false;
+  }
+  fullscreen_ = config.fullscreen;
+  contextInfo_ = std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " | " +
+                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + " | " + SDL_GetCurrentVideoDriver();
+  return true;
+}
+
+void Window::Close() {
+  if (!window_) return;
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  SDL_DestroyWindow(window_);
+  context_ = nullptr;
+  window_ = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::UpdateSize() {
+  SDL_GL_GetDrawableSize(window_, &width_, &height_);
+  SDL_GetWindowSize(window_, &windowW_, &windowH_);
+  if (windowW_ <= 0) windowW_ = width_;
+  if (windowH_ <= 0) windowH_ = height_;
+  Screen::SetSize(width_, height_);
+}
+
+void Window::ToggleFullscreen() {
+  if (!window_) return;
+  const bool on = !fullscreen_;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Warn("cannot switch fullscreen %s: %s", on ? "on" : "off", SDL_GetError());
+    return;
+  }
+  fullscreen_ = on;
+  UpdateSize();
+}
+
+void Window::SendPause(bool paused) {
+  if (paused == paused_) return;  // focus loss and minimising often come together
+  paused_ = paused;
+  InputEvent e{InputEventType::Pause};
+  e.flag = paused;
+  Input::Enqueue(e);
+}
+
+int Window::FingerPointer(int64_t fingerId, bool create) {
+  for (int i = 0; i < kMaxFingers; ++i)
+    if (fingerUsed_[i] && fingers_[i] == fingerId) return i + 1;
+  if (!create) return -1;
+  for (int i = 0; i < kMaxFingers; ++i)
+    if (!fingerUsed_[i]) {
+      fingerUsed_[i] = true;
+      fingers_[i] = fingerId;
+      return i + 1;
+    }
+  return -1;  // more fingers than we follow
+}
+
+void Window::ReleaseFinger(int64_t fingerId) {
+  for (int i = 0; i < kMaxFingers; ++i)
+    if (fingerUsed_[i] && fingers_[i] == fingerId) fingerUsed_[i] = false;
+}
+
+void Window::PollEvents() {
+  if (!window_) return;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT: Input::Enqueue(InputEvent{InputEventType::Quit}); break;
+      case SDL_WINDOWEVENT:
+        switch (ev.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: Input::Enqueue(InputEvent{InputEventType::Quit}); break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED: UpdateSize(); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_MINIMIZED: SendPause(true); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_RESTORED: SendPause(false); break;
+          default: break;
+        }
+        break;
+      case SDL_APP_WILLENTERBACKGROUND: SendPause(true); break;
+      case SDL_APP_DIDENTERFOREGROUND: SendPause(false); break;
+      case SDL_KEYDOWN: {
+        if (ev.key.repeat) break;
+        InputEvent e{InputEventType::KeyDown};
+        switch (ev.key.keysym.sym) {
+          case SDLK_ESCAPE:
+          case SDLK_AC_BACK: e.key = Key::Escape; break;
+          case SDLK_r: e.key = Key::R; break;
+          case SDLK_SPACE: e.key = Key::Space; break;
+          case SDLK_F11:
+            e.key = Key::F11;
+            ToggleFullscreen();
+            break;
+          default: continue;
+        }
+        Input::Enqueue(e);
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEMOTION: {
+        if ((ev.type == SDL_MOUSEMOTION ? ev.motion.which : ev.button.which) == SDL_TOUCH_MOUSEID) break;
+        if (ev.type != SDL_MOUSEMOTION && ev.button.button != SDL_BUTTON_LEFT) break;
+        const bool down = ev.type == SDL_MOUSEBUTTONDOWN, up = ev.type == SDL_MOUSEBUTTONUP;
+        if (!down && !up && !mouseHeld_) break;  // the pointer is a finger: no hover
+        if (up && !mouseHeld_) break;
+        const int x = ev.type == SDL_MOUSEMOTION ? ev.motion.x : ev.button.x;
+        const int y = ev.type == SDL_MOUSEMOTION ? ev.motion.y : ev.button.y;
+        InputEvent e{down ? InputEventType::PointerDown : up ? InputEventType::PointerUp : InputEventType::PointerMove};
+        e.pointerId = 0;
+        const float sx = static_cast<float>(width_) / static_cast<float>(windowW_);
+        const float sy = static_cast<float>(height_) / static_cast<float>(windowH_);
+        e.position = {(static_cast<float>(x) + 0.5f) * sx, static_cast<float>(height_) - (static_cast<float>(y) + 0.5f) * sy};
+        mouseHeld_ = down || (mouseHeld_ && !up);
+        Input::Enqueue(e);
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION: {
+        const int id = FingerPointer(ev.tfinger.fingerId, ev.type == SDL_FINGERDOWN);
+        if (id < 0) break;
+        InputEvent e{ev.type == SDL_FINGERDOWN ? InputEventType::PointerDown
+                     : ev.type == SDL_FINGERUP ? InputEventType::PointerUp
+                                               : InputEventType::PointerMove};
+        e.pointerId = id;
+        e.position = {ev.tfinger.x * static_cast<float>(width_), (1.0f - ev.tfinger.y) * static_cast<float>(height_)};
+        if (ev.type == SDL_FINGERUP) ReleaseFinger(ev.tfinger.fingerId);
+        Input::Enqueue(e);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void Window::Swap() {
+  if (!window_) return;
+  SDL_GL_SwapWindow(window_);
+  if (maxFps_ <= 0) return;
+  const int64_t period = 1'000'000'000LL / maxFps_;
+  nextFrameNs_ += period;
+  const int64_t now = NowNs();
+  if (nextFrameNs_ < now - period) nextFrameNs_ = now;  // fell far behind: don't race to catch up
+  if (nextFrameNs_ > now) std::this_thread::sleep_for(std::chrono::nanoseconds(nextFrameNs_ - now));
+}
+
+}  // namespace dl

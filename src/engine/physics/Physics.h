@@ -1,0 +1,91 @@
+// The physics world: every enabled collider and rigid body, stepped at a
+// fixed 0.02 s of scaled time (nothing steps while the time scale is 0).
+// The runner makes one per World; the World calls Step at the physics point
+// of each frame. Game code reaches it through the static Raycast and the
+// components (Collider.h, Rigidbody.h); no Bullet type shows through.
+//
+// Each fixed step: colliders and kinematic bodies take their poses from
+// their transforms, the simulation advances, dynamic bodies write their
+// poses back, then OnTriggerEnter(other) goes to every live behaviour on both
+// objects of each pair that started to overlap (and to the body's object
+// when a collider sits below its body). A pair counts when at least one side
+// is a trigger and at least one side has a Rigidbody (kinematic counts); it
+// enters once and ends when the shapes stop overlapping or one side is
+// disabled. Ray casts never hit triggers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/Math.h"
+#include "engine/scene/World.h"
+
+namespace dl {
+
+class Collider;
+class Rigidbody;
+
+struct RaycastHit {
+  Vec3 point{0, 0, 0};   // world space
+  Vec3 normal{0, 0, 0};  // world space, unit length, facing the ray
+  float distance = 0;    // from the ray's origin, world units
+  Collider* collider = nullptr;
+};
+
+class Physics final : public EngineSystem {
+ public:
+  static constexpr float kFixedTimeStep = 0.02f;  // seconds of scaled time per step
+  static constexpr int kMaxStepsPerFrame = 25;    // backlog beyond this is dropped (a 1/3 s frame at 1.3x is 22)
+
+  // Registers itself with `world` and takes in the colliders already enabled.
+  // Destroy it before its World.
+  explicit Physics(World& world);
+  ~Physics() override;
+  Physics(const Physics&) = delete;
+  Physics& operator=(const Physics&) = delete;
+
+  // The physics of the current world, or nullptr.
+  static Physics* current();
+
+  // Casts a ray from `origin` along `direction` (any length but zero) for at
+  // most `maxDistance` world units against colliders on the layers of
+  // `layerMask` (triggers never count). Fills `hit` with the nearest one.
+  static bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
+                      RaycastHit& hit);
+  bool CastRay(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask, RaycastHit& hit);
+
+  Vec3 gravity() const { return gravity_; }  // world units per second squared
+  void SetGravity(const Vec3& g);
+
+  void Step(float scaledDt) override;
+
+  // Heap blocks the simulation library has taken since start (benchmarks
+  // read it to check that a frame allocates nothing).
+  static uint64_t engineAllocationCount();
+
+ private:
+  friend class Collider;
+  friend class Rigidbody;
+  struct Impl;
+
+  void ColliderEnabled(Collider& c);
+  void ColliderDisabled(Collider& c);
+  void ColliderDestroyed(Collider& c);
+  void BodyEnabled(Rigidbody& b);
+  void BodyDisabled(Rigidbody& b);
+  void BodyDestroyed(Rigidbody& b);
+  // Forces and velocities first bring the body up to date with its
+  // component (mode, mass, pose), so they act on what the game last set.
+  void BodyAddForce(Rigidbody& b, const Vec3& f, int mode, bool torque);
+  Vec3 BodyVelocity(Rigidbody& b, bool angular);
+  void BodySetVelocity(Rigidbody& b, const Vec3& v, bool angular);
+  void FixedStep();
+
+  World* world_;
+  Physics* previous_;
+  Vec3 gravity_{0, -9.81f, 0};
+  float accumulator_ = 0;  // scaled seconds not yet stepped
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dl

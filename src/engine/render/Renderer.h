@@ -1,0 +1,124 @@
+// The 3D renderer: each frame, the live MeshRenderers seen by the main camera
+// (sun, ambient, fog), the sky or clear colour, the particles, then overlays
+// (the UI). The runner adds it to the World when there is a window. Reads
+// Camera::main(), RenderSettings::current(), the live renderers and emitters.
+//
+// Conventions: the world is left-handed (x right, y up, z forward); a
+// triangle (a, b, c) faces the side that cross(b - a, c - a) points to, and
+// back faces are not drawn. Mesh colours multiply the material colour; all
+// meshes are opaque. GPU copies of a mesh are made once, on first draw, and
+// again only when its `version` changes.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/scene/World.h"
+
+namespace dl {
+
+class Camera;
+class MeshRenderer;
+struct Mesh;
+
+// Something drawn over the 3D picture with its own GL code. Before each
+// DrawOverlay the renderer leaves this GL state:
+//   framebuffer 0, viewport (0, 0, widthPx, heightPx), scissor test off,
+//   depth test off, depth writes off, face culling off, stencil off,
+//   blending on with (SRC_ALPHA, ONE_MINUS_SRC_ALPHA) and FUNC_ADD,
+//   colour writes on, no program, vertex array 0, no buffers bound,
+//   texture unit 0 active with no 2D texture, pack/unpack alignment 4.
+// An overlay may change any of it; the renderer sets it again for the next.
+class RenderOverlay {
+ public:
+  virtual ~RenderOverlay() = default;
+  virtual void DrawOverlay(int widthPx, int heightPx) = 0;
+};
+
+class Renderer : public EngineSystem {
+ public:
+  static constexpr int kMaxParticles = 8192;  // billboards drawn per frame, all systems together
+
+  // Needs the window's GL ES 3.0 context current. Shaders that cannot be
+  // built are fatal (Application::Fatal) and leave the renderer inert.
+  Renderer();
+  ~Renderer() override;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  static Renderer* current() { return current_; }
+  bool ok() const { return ok_; }
+
+  void Draw() override;
+
+  void AddOverlay(RenderOverlay* overlay);
+  void RemoveOverlay(RenderOverlay* overlay);
+
+  // Frees the GPU copy of a mesh; call before destroying a mesh that was drawn.
+  void ReleaseMesh(Mesh& mesh);
+
+  struct FrameStats {
+    int meshesDrawn = 0;
+    int meshesCulled = 0;  // outside the view or on a layer the camera skips
+    int triangles = 0;
+    int particles = 0;
+    int meshUploads = 0;
+  };
+  const FrameStats& stats() const { return stats_; }
+
+ private:
+  struct GpuMesh {
+    uint32_t vao = 0, vbo = 0, ibo = 0;
+    unsigned version = 0;
+    int32_t count = 0;  // indices (or vertices when not indexed)
+    bool indexed = true;
+  };
+  struct DrawItem {
+    const MeshRenderer* renderer;
+    const GpuMesh* gpu;
+    float depth;  // squared distance to its box, for front-to-back order
+  };
+  struct ParticleVertex {
+    float position[3];
+    uint8_t color[4];
+    uint8_t uv[2];
+    uint8_t pad[2];
+  };
+
+  bool BuildPrograms();
+  const GpuMesh* Upload(const Mesh& mesh);
+  void DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& eye, const Color& fog, float fogStart,
+                  float fogScale);
+  void DrawSky(const Camera& cam, const Mat4& viewProj, const Vec3& eye);
+  void DrawParticles(const Camera& cam, const Mat4& viewProj, const Vec3& eye, const Color& fog, float fogStart,
+                     float fogScale);
+  int AppendParticles(bool additive, int first, const Vec3& eye, const Vec3& right, const Vec3& up, const Color& fog,
+                      float fogStart, float fogScale);
+  void ResetStateForOverlay(int w, int h);
+
+  bool ok_ = false;
+  // Lit, vertex-coloured meshes.
+  uint32_t meshProgram_ = 0;
+  int uViewProj_ = -1, uModel_ = -1, uNormalMat_ = -1, uTint_ = -1, uSunTo_ = -1, uSunColor_ = -1, uAmbient_ = -1,
+      uEye_ = -1, uViewDir_ = -1, uFogColor_ = -1, uFog_ = -1;
+  // Sky gradient.
+  uint32_t skyProgram_ = 0, skyVao_ = 0;
+  int uSkyInvViewProj_ = -1, uSkyEye_ = -1, uSkyTop_ = -1, uSkyHorizon_ = -1, uSkySunTo_ = -1, uSkySunColor_ = -1;
+  // Particles: one dynamic buffer sized at start.
+  uint32_t particleProgram_ = 0, particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
+  int uPartViewProj_ = -1;
+  std::vector<ParticleVertex> particleVerts_;
+
+  std::unordered_map<const Mesh*, GpuMesh> meshes_;
+  std::vector<DrawItem> drawList_;
+  std::vector<RenderOverlay*> overlays_;
+  FrameStats stats_;
+  bool particleOverflowLogged_ = false;
+  bool badMeshLogged_ = false;
+
+  static inline Renderer* current_ = nullptr;
+};
+
+}  // namespace dl

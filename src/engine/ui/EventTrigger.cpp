@@ -1,0 +1,5 @@
+#include "engine/ui/EventTrigger.h"
+
+namespace dl {
+DL_DEFINE_COMPONENT(EventTrigger);
+}  // namespace dl

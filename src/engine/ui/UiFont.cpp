@@ -1,0 +1,230 @@
+#include "engine/ui/UiFont.h"
+
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+
+namespace dl {
+namespace {
+
+constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr int kMaxFaces = 64;
+constexpr int kPad = 1;
+
+struct FaceEntry {
+  bool bold;
+  int size, outline;
+  TTF_Font* font = nullptr;   // at this size, with the outline
+  TTF_Font* plain = nullptr;  // at this size without outline (metrics), may equal font
+};
+
+struct State {
+  bool triedInit = false, initOk = false, warned = false;
+  std::vector<FaceEntry> faces;
+  std::vector<UiGlyph> glyphs;
+  std::unordered_map<uint64_t, uint32_t> index;  // face, code point -> glyph
+  std::vector<uint8_t> atlas = std::vector<uint8_t>(static_cast<size_t>(UiFont::kAtlasSize * UiFont::kAtlasSize), 0);
+  int penX = kPad, penY = kPad, shelfH = 0;
+  uint32_t generation = 1;
+  int dirtyFirst = UiFont::kAtlasSize, dirtyEnd = 0;
+  int rasterised = 0;
+  bool ownsTtf = false;  // our TTF_Init, to undo
+
+  ~State() {  // at exit: hand the fonts back
+    for (FaceEntry& f : faces) {
+      if (f.font && f.font != f.plain) TTF_CloseFont(f.font);
+      if (f.plain) TTF_CloseFont(f.plain);
+    }
+    if (ownsTtf) TTF_Quit();
+  }
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+bool EnsureInit() {
+  State& s = S();
+  if (!s.triedInit) {
+    s.triedInit = true;
+    s.initOk = TTF_Init() == 0;  // counted: TTF_Quit at exit undoes this one
+    s.ownsTtf = s.initOk;
+    if (!s.initOk) Log::Error("interface text: SDL_ttf cannot start: %s", TTF_GetError());
+    s.faces.reserve(kMaxFaces);
+    s.glyphs.reserve(1024);
+  }
+  return s.initOk;
+}
+
+void ClearAtlas() {
+  State& s = S();
+  std::fill(s.atlas.begin(), s.atlas.end(), 0);
+  s.glyphs.clear();
+  s.index.clear();
+  s.penX = s.penY = kPad;
+  s.shelfH = 0;
+  ++s.generation;
+  s.dirtyFirst = 0;
+  s.dirtyEnd = UiFont::kAtlasSize;
+}
+
+// Room for a w x h bitmap; clears the atlas once when it is full.
+bool Reserve(int w, int h, int& x, int& y) {
+  State& s = S();
+  constexpr int A = UiFont::kAtlasSize;
+  if (w + 2 * kPad > A || h + 2 * kPad > A) return false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (s.penX + w + kPad > A) {
+      s.penX = kPad;
+      s.penY += s.shelfH + kPad;
+      s.shelfH = 0;
+    }
+    if (s.penY + h + kPad <= A) {
+      x = s.penX;
+      y = s.penY;
+      s.penX += w + kPad;
+      s.shelfH = std::max(s.shelfH, h);
+      return true;
+    }
+    Log::Info("interface text: glyph atlas full; starting it again");
+    ClearAtlas();
+  }
+  return false;
+}
+
+UiGlyph Rasterise(const FaceEntry& f, uint32_t cp) {
+  UiGlyph g;
+  int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+  TTF_GlyphMetrics32(f.plain, cp, &minx, &maxx, &miny, &maxy, &advance);
+  g.advance = static_cast<float>(advance);
+  SDL_Surface* raw = TTF_RenderGlyph32_Blended(f.font, cp, SDL_Color{255, 255, 255, 255});
+  if (!raw) return g;
+  SDL_Surface* surf = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(raw);
+  if (!surf) return g;
+  ++S().rasterised;
+  // Trim to the inked box.
+  const auto* px = static_cast<const uint8_t*>(surf->pixels);
+  int x0 = surf->w, x1 = -1, y0 = surf->h, y1 = -1;
+  for (int y = 0; y < surf->h; ++y)
+    for (int x = 0; x < surf->w; ++x)
+      if (px[y * surf->pitch + x * 4 + 3]) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  int ax = 0, ay = 0;
+  if (x1 >= x0 && Reserve(x1 - x0 + 1, y1 - y0 + 1, ax, ay)) {
+    State& s = S();
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        s.atlas[static_cast<size_t>((ay + y) * UiFont::kAtlasSize + ax + x)] = px[(y0 + y) * surf->pitch + (x0 + x) * 4 + 3];
+    s.dirtyFirst = std::min(s.dirtyFirst, ay);
+    s.dirtyEnd = std::max(s.dirtyEnd, ay + h);
+    // The surface's left column is at the pen plus the glyph's negative
+    // bearing, its top row on the ascent line; an outline widens both.
+    const int surfLeft = std::min(0, minx) - f.outline;
+    const int surfTop = TTF_FontAscent(f.plain) + f.outline;
+    g.x = static_cast<uint16_t>(ax);
+    g.y = static_cast<uint16_t>(ay);
+    g.w = static_cast<uint16_t>(w);
+    g.h = static_cast<uint16_t>(h);
+    g.left = static_cast<int16_t>(surfLeft + x0);
+    g.top = static_cast<int16_t>(surfTop - y0);
+  }
+  SDL_FreeSurface(surf);
+  return g;
+}
+
+}  // namespace
+
+int UiFont::Face(bool bold, int pixelSize, int outlinePx) {
+  if (!EnsureInit()) return -1;
+  State& s = S();
+  pixelSize = std::clamp(pixelSize, 1, 512);
+  outlinePx = std::clamp(outlinePx, 0, 64);
+  for (size_t i = 0; i < s.faces.size(); ++i) {
+    const FaceEntry& f = s.faces[i];
+    if (f.bold == bold && f.size == pixelSize && f.outline == outlinePx) return f.font ? static_cast<int>(i) : -1;
+  }
+  if (static_cast<int>(s.faces.size()) >= kMaxFaces) {
+    if (!s.warned) Log::Warn("interface text: more than %d font sizes in use; extra sizes are not drawn", kMaxFaces);
+    s.warned = true;
+    return -1;
+  }
+  FaceEntry f{bold, pixelSize, outlinePx};
+  const char* path = bold ? kBoldPath : kRegularPath;
+  f.plain = TTF_OpenFont(path, pixelSize);
+  if (f.plain && outlinePx > 0) {
+    f.font = TTF_OpenFont(path, pixelSize);
+    if (f.font) TTF_SetFontOutline(f.font, outlinePx);
+  } else {
+    f.font = f.plain;
+  }
+  if (!f.plain || !f.font) {
+    static bool logged = false;
+    if (!logged) Log::Error("interface text: cannot open %s: %s (texts are not drawn)", path, TTF_GetError());
+    logged = true;
+    f.font = nullptr;
+  }
+  s.faces.push_back(f);
+  return f.font ? static_cast<int>(s.faces.size() - 1) : -1;
+}
+
+bool UiFont::Glyph(int face, uint32_t cp, UiGlyph& out) {
+  State& s = S();
+  if (face < 0 || face >= static_cast<int>(s.faces.size())) return false;
+  const FaceEntry& f = s.faces[static_cast<size_t>(face)];
+  if (!TTF_GlyphIsProvided32(f.plain, cp)) cp = '?';
+  const uint64_t key = (static_cast<uint64_t>(face) << 32) | cp;
+  if (auto it = s.index.find(key); it != s.index.end()) {
+    out = s.glyphs[it->second];
+    return true;
+  }
+  out = Rasterise(f, cp);  // may clear the atlas (and the index)
+  s.glyphs.push_back(out);
+  s.index.emplace(key, static_cast<uint32_t>(s.glyphs.size() - 1));
+  return true;
+}
+
+float UiFont::Kerning(int face, uint32_t previous, uint32_t cp) {
+  State& s = S();
+  if (face < 0 || face >= static_cast<int>(s.faces.size())) return 0;
+  return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(s.faces[static_cast<size_t>(face)].plain, previous, cp));
+}
+
+int UiFont::LineSkip(int face) {
+  State& s = S();
+  if (face < 0 || face >= static_cast<int>(s.faces.size())) return 0;
+  return TTF_FontLineSkip(s.faces[static_cast<size_t>(face)].plain);
+}
+
+int UiFont::Ascent(int face) {
+  State& s = S();
+  if (face < 0 || face >= static_cast<int>(s.faces.size())) return 0;
+  return TTF_FontAscent(s.faces[static_cast<size_t>(face)].plain);
+}
+
+const std::vector<uint8_t>& UiFont::atlas() { return S().atlas; }
+uint32_t UiFont::generation() { return S().generation; }
+int UiFont::rasterisedCount() { return S().rasterised; }
+
+bool UiFont::TakeDirtyRows(int& firstRow, int& endRow) {
+  State& s = S();
+  if (s.dirtyEnd <= s.dirtyFirst) return false;
+  firstRow = s.dirtyFirst;
+  endRow = s.dirtyEnd;
+  s.dirtyFirst = kAtlasSize;
+  s.dirtyEnd = 0;
+  return true;
+}
+
+}  // namespace dl

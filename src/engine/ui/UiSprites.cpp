@@ -1,0 +1,433 @@
+// UiSprites: the interface's pictures, painted at start-up.
+//
+// [SECTION] Painting: anti-aliased shapes from signed distances
+// [SECTION] Digits
+// [SECTION] Icons
+// [SECTION] The atlas: packing and lookup
+
+#include "engine/ui/UiSprites.h"
+
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+
+#include "engine/core/Log.h"
+
+namespace dl {
+namespace {
+
+// =============================================================================
+// [SECTION] Painting: anti-aliased shapes from signed distances
+// =============================================================================
+// A shape is a signed distance in pixels (negative inside) of a point in the
+// picture's own coordinates: x right, y up, (0, 0) its bottom left corner.
+
+struct Picture {
+  int w, h;
+  std::vector<Vec4> px;  // premultiplied, top row first
+  Picture(int w_, int h_) : w(w_), h(h_), px(static_cast<size_t>(w_ * h_), Vec4(0)) {}
+  Vec4& at(int x, int y) { return px[static_cast<size_t>(y * w + x)]; }
+};
+
+using Shape = std::function<float(Vec2)>;
+
+// Paints `shape` in `c` over what is there; edges blend over one pixel.
+template <class F>
+void Fill(Picture& pic, const F& shape, Color c) {
+  for (int y = 0; y < pic.h; ++y)
+    for (int x = 0; x < pic.w; ++x) {
+      const Vec2 p(x + 0.5f, pic.h - (y + 0.5f));
+      const float cover = std::clamp(0.5f - shape(p), 0.0f, 1.0f);
+      if (cover <= 0) continue;
+      const float a = c.a * cover;
+      Vec4& d = pic.at(x, y);
+      d = Vec4(c.r * a, c.g * a, c.b * a, a) + d * (1 - a);
+    }
+}
+
+float Circle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
+
+float RoundBox(Vec2 p, Vec2 c, Vec2 half, float r) {
+  const Vec2 q = glm::abs(p - c) - (half - Vec2(r));
+  return glm::length(glm::max(q, Vec2(0))) + std::min(std::max(q.x, q.y), 0.0f) - r;
+}
+
+float Segment(Vec2 p, Vec2 a, Vec2 b, float r) {
+  const Vec2 pa = p - a, ba = b - a;
+  const float t = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);
+  return glm::length(pa - ba * t) - r;
+}
+
+float Ring(Vec2 p, Vec2 c, float radius, float width) { return std::abs(glm::length(p - c) - radius) - width * 0.5f; }
+
+// Any simple polygon, corners in order.
+float Polygon(Vec2 p, const Vec2* v, size_t n) {
+  float d = glm::dot(p - v[0], p - v[0]);
+  float s = 1;
+  for (size_t i = 0, j = n - 1; i < n; j = i, ++i) {
+    const Vec2 e = v[j] - v[i], w = p - v[i];
+    const Vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
+    d = std::min(d, glm::dot(b, b));
+    const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+    if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
+  }
+  return s * std::sqrt(d);
+}
+float Polygon(Vec2 p, std::initializer_list<Vec2> v) { return Polygon(p, v.begin(), v.size()); }
+float Polygon(Vec2 p, const std::vector<Vec2>& v) { return Polygon(p, v.data(), v.size()); }
+
+Vec2 Rotate(Vec2 p, float degrees) {
+  const float a = degrees * kDegToRad, c = std::cos(a), s = std::sin(a);
+  return {p.x * c - p.y * s, p.x * s + p.y * c};
+}
+
+// A shape with a dark outline around it, then the shape itself.
+template <class F>
+void FillOutlined(Picture& pic, const F& shape, Color c, float outline, Color outlineColor) {
+  Fill(pic, [&](Vec2 p) { return shape(p) - outline; }, outlineColor);
+  Fill(pic, shape, c);
+}
+
+constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kOutline{0.04f, 0.05f, 0.1f, 0.85f};
+
+// =============================================================================
+// [SECTION] Digits
+// =============================================================================
+
+constexpr int kDigitW = 64, kDigitH = 96;
+
+// Seven segments a..g as bits 0..6; standard patterns for 0..9.
+constexpr std::array<uint8_t, 10> kSegments = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+
+Picture SegmentDigit(int digit) {
+  Picture pic(kDigitW, kDigitH);
+  const float l = 17, r = 47, top = 84, mid = 48, bot = 12, gap = 5, thick = 5;
+  const std::array<std::pair<Vec2, Vec2>, 7> seg = {{
+      {{l + gap, top}, {r - gap, top}},  // a
+      {{r, top - gap}, {r, mid + gap}},  // b
+      {{r, mid - gap}, {r, bot + gap}},  // c
+      {{l + gap, bot}, {r - gap, bot}},  // d
+      {{l, mid - gap}, {l, bot + gap}},  // e
+      {{l, top - gap}, {l, mid + gap}},  // f
+      {{l + gap, mid}, {r - gap, mid}},  // g
+  }};
+  const uint8_t lit = kSegments[static_cast<size_t>(digit)];
+  auto shape = [&](Vec2 p) {
+    p.x -= (p.y - mid) * 0.18f;  // italic slant
+    float d = 1e9f;
+    for (int i = 0; i < 7; ++i)
+      if (lit & (1 << i)) d = std::min(d, Segment(p, seg[static_cast<size_t>(i)].first, seg[static_cast<size_t>(i)].second, thick));
+    return d;
+  };
+  FillOutlined(pic, shape, kWhite, 3, kOutline);
+  return pic;
+}
+
+// One glyph's alpha from a TTF surface, scaled to fit (w, h) keeping its
+// aspect, centred; painted in `c` over the picture.
+void BlitGlyph(Picture& pic, SDL_Surface* s, Color c, float scale, Vec2 offset) {
+  SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  if (!conv) return;
+  auto alpha = [&](int x, int y) -> float {
+    if (x < 0 || y < 0 || x >= conv->w || y >= conv->h) return 0;
+    return static_cast<const uint8_t*>(conv->pixels)[y * conv->pitch + x * 4 + 3] / 255.0f;
+  };
+  for (int y = 0; y < pic.h; ++y)
+    for (int x = 0; x < pic.w; ++x) {
+      // Bilinear sample of the source at this pixel's centre.
+      const float sx = (x + 0.5f - offset.x) / scale - 0.5f, sy = (y + 0.5f - offset.y) / scale - 0.5f;
+      const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
+      const float fx = sx - x0, fy = sy - y0;
+      const float a = (alpha(x0, y0) * (1 - fx) + alpha(x0 + 1, y0) * fx) * (1 - fy) +
+                      (alpha(x0, y0 + 1) * (1 - fx) + alpha(x0 + 1, y0 + 1) * fx) * fy;
+      if (a <= 0) continue;
+      const float k = a * c.a;
+      Vec4& d = pic.at(x, y);
+      d = Vec4(c.r * k, c.g * k, c.b * k, k) + d * (1 - k);
+    }
+  SDL_FreeSurface(conv);
+}
+
+// Bold digits from DejaVu Sans Bold with a dark outline; the segment style
+// when the font cannot be opened.
+bool FontDigits(std::vector<Picture>& out) {
+  if (TTF_Init() != 0) return false;  // counted; undone below
+  constexpr int kSize = 96, kOutlinePx = 7;
+  TTF_Font* fill = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", kSize);
+  TTF_Font* edge = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", kSize);
+  if (!fill || !edge) {
+    if (fill) TTF_CloseFont(fill);
+    if (edge) TTF_CloseFont(edge);
+    TTF_Quit();
+    return false;
+  }
+  TTF_SetFontOutline(edge, kOutlinePx);
+  for (int dgt = 0; dgt < 10; ++dgt) {
+    Picture pic(kDigitW, kDigitH);
+    SDL_Surface* sEdge = TTF_RenderGlyph32_Blended(edge, static_cast<Uint32>('0' + dgt), {255, 255, 255, 255});
+    SDL_Surface* sFill = TTF_RenderGlyph32_Blended(fill, static_cast<Uint32>('0' + dgt), {255, 255, 255, 255});
+    if (sEdge && sFill) {
+      // The outlined surface is larger by the outline on each side.
+      const float scale = std::min((kDigitW - 2.0f) / sEdge->w, (kDigitH - 2.0f) / sEdge->h);
+      const Vec2 at((kDigitW - sEdge->w * scale) * 0.5f, (kDigitH - sEdge->h * scale) * 0.5f);
+      BlitGlyph(pic, sEdge, kOutline, scale, at);
+      BlitGlyph(pic, sFill, kWhite, scale, at + Vec2(kOutlinePx * scale));
+    }
+    if (sEdge) SDL_FreeSurface(sEdge);
+    if (sFill) SDL_FreeSurface(sFill);
+    out.push_back(std::move(pic));
+  }
+  TTF_CloseFont(fill);
+  TTF_CloseFont(edge);
+  TTF_Quit();
+  return true;
+}
+
+// =============================================================================
+// [SECTION] Icons
+// =============================================================================
+
+Picture Icon(const Shape& shape) {
+  Picture pic(128, 128);
+  Fill(pic, shape, kWhite);
+  return pic;
+}
+
+Picture Cube(Color base) {
+  Picture pic(128, 128);
+  const Vec2 top(64, 122), ur(116, 92), lr(116, 34), bottom(64, 4), ll(12, 34), ul(12, 92), centre(64, 62);
+  auto shade = [&](float k, float towardWhite) {
+    return Color(std::min(1.0f, base.r * k + (1 - base.r * k) * towardWhite),
+                 std::min(1.0f, base.g * k + (1 - base.g * k) * towardWhite),
+                 std::min(1.0f, base.b * k + (1 - base.b * k) * towardWhite), 1);
+  };
+  const std::vector<Vec2> hex = {top, ur, lr, bottom, ll, ul};
+  Fill(pic, [&](Vec2 p) { return Polygon(p, hex) - 2.5f; }, kOutline);
+  Fill(pic, [&](Vec2 p) { return Polygon(p, {ul, top, ur, centre}); }, shade(1, 0.4f));
+  Fill(pic, [&](Vec2 p) { return Polygon(p, {ul, centre, bottom, ll}); }, shade(0.85f, 0));
+  Fill(pic, [&](Vec2 p) { return Polygon(p, {centre, ur, lr, bottom}); }, shade(0.6f, 0));
+  const Color edge(1, 1, 1, 0.45f);
+  Fill(pic, [&](Vec2 p) { return std::min({Segment(p, centre, ul, 1), Segment(p, centre, ur, 1), Segment(p, centre, bottom, 1)}); }, edge);
+  return pic;
+}
+
+Picture Coin() {
+  Picture pic(128, 128);
+  const Vec2 c(64, 64);
+  Fill(pic, [&](Vec2 p) { return Circle(p, c, 60); }, {0.55f, 0.35f, 0.02f, 1});
+  Fill(pic, [&](Vec2 p) { return Circle(p, c, 55); }, {1, 0.78f, 0.16f, 1});
+  Fill(pic, [&](Vec2 p) { return Ring(p, c, 41, 5); }, {0.85f, 0.58f, 0.06f, 1});
+  std::vector<Vec2> star;
+  for (int i = 0; i < 10; ++i) {
+    const float r = (i % 2 == 0) ? 28.0f : 12.0f;
+    star.push_back(c + Rotate({0, r}, -36.0f * i));
+  }
+  Fill(pic, [&](Vec2 p) { return Polygon(p, star); }, {1, 0.92f, 0.55f, 1});
+  Fill(pic, [&](Vec2 p) { return std::max(Circle(p, c + Vec2(-20, 22), 14), -Circle(p, c, 55)); }, {1, 1, 1, 0.35f});
+  return pic;
+}
+
+Picture Sliceable(int w, int h, float radius, Color c) {
+  Picture pic(w, h);
+  Fill(pic, [&](Vec2 p) { return RoundBox(p, Vec2(w, h) * 0.5f, Vec2(w, h) * 0.5f - Vec2(0.5f), radius); }, c);
+  return pic;
+}
+
+Picture GaugeBg() {
+  Picture pic(64, 32);
+  auto box = [](Vec2 p) { return RoundBox(p, {32, 16}, {31.5f, 15.5f}, 14); };
+  Fill(pic, box, {0, 0, 0, 0.55f});
+  Fill(pic, [&](Vec2 p) { return std::abs(box(p) + 1.5f) - 1.25f; }, {1, 1, 1, 0.85f});
+  return pic;
+}
+
+Picture WhiteSquare() {
+  Picture pic(8, 8);
+  for (Vec4& v : pic.px) v = Vec4(1);
+  return pic;
+}
+
+Picture Replay() {
+  const Vec2 c(64, 64);
+  const float radius = 38, gapFrom = 55, gapTo = 110;
+  const std::vector<Vec2> wedge = {c, c + Rotate({90, 0}, gapFrom), c + Rotate({90, 0}, gapTo)};
+  const Vec2 end = c + Rotate({radius, 0}, gapFrom);
+  const Vec2 radial = glm::normalize(end - c), tangent(-radial.y, radial.x);
+  const std::vector<Vec2> head = {end + tangent * 24.0f, end + radial * 19.0f, end - radial * 19.0f};
+  return Icon([=](Vec2 p) { return std::min(std::max(Ring(p, c, radius, 12), -Polygon(p, wedge)), Polygon(p, head) - 2); });
+}
+
+Picture Gear() {
+  const Vec2 c(64, 64);
+  return Icon([=](Vec2 p) {
+    float d = Circle(p, c, 36);
+    for (int i = 0; i < 8; ++i) d = std::min(d, RoundBox(Rotate(p - c, -45.0f * i), {0, 42}, {10, 13}, 3));
+    return std::max(d, -Circle(p, c, 15));
+  });
+}
+
+Picture Car() {
+  const std::vector<Vec2> cabin = {{34, 66}, {48, 92}, {82, 92}, {98, 66}};
+  return Icon([=](Vec2 p) {
+    const float body = std::min(RoundBox(p, {64, 52}, {52, 17}, 10), Polygon(p, cabin) - 3);
+    const float wheels = std::min(Circle(p, {36, 36}, 17), Circle(p, {92, 36}, 17));
+    const float tyres = std::min(Circle(p, {36, 36}, 11), Circle(p, {92, 36}, 11));
+    return std::min(std::max(body, -wheels), tyres);
+  });
+}
+
+void AddIcons(std::vector<std::pair<std::string, Picture>>& out) {
+  out.emplace_back("icon_pause", Icon([](Vec2 p) {
+    return std::min(RoundBox(p, {44, 64}, {13, 40}, 6), RoundBox(p, {84, 64}, {13, 40}, 6));
+  }));
+  out.emplace_back("icon_back", Icon([](Vec2 p) {
+    return std::min({Segment(p, {36, 64}, {100, 64}, 9), Segment(p, {36, 64}, {68, 96}, 9), Segment(p, {36, 64}, {68, 32}, 9)});
+  }));
+  out.emplace_back("icon_close", Icon([](Vec2 p) {
+    return std::min(Segment(p, {34, 34}, {94, 94}, 10), Segment(p, {34, 94}, {94, 34}, 10));
+  }));
+  out.emplace_back("icon_play", Icon([](Vec2 p) { return Polygon(p, {{46, 32}, {46, 96}, {98, 64}}) - 6; }));
+  out.emplace_back("icon_booster", Icon([](Vec2 p) {
+    return Polygon(p, {{76, 122}, {28, 56}, {60, 56}, {46, 6}, {100, 76}, {67, 76}}) - 1;
+  }));
+  out.emplace_back("icon_home", Icon([](Vec2 p) {
+    const float house = std::min(Polygon(p, {{64, 114}, {12, 66}, {116, 66}}) - 2, RoundBox(p, {64, 44}, {36, 30}, 3));
+    return std::max(house, -RoundBox(p, {64, 28}, {11, 16}, 3));
+  }));
+  out.emplace_back("icon_replay", Replay());
+  out.emplace_back("icon_options", Gear());
+  out.emplace_back("icon_shop", Icon([](Vec2 p) {
+    const float handle = std::max(Ring(p, {64, 82}, 22, 8), 82 - p.y);
+    return std::min(RoundBox(p, {64, 50}, {42, 34}, 8), handle);
+  }));
+  out.emplace_back("icon_garage", Car());
+  out.emplace_back("icon_leaderboard", Icon([](Vec2 p) {
+    return std::min({RoundBox(p, {32, 44}, {15, 24}, 4), RoundBox(p, {64, 58}, {15, 38}, 4), RoundBox(p, {96, 34}, {15, 14}, 4)});
+  }));
+  out.emplace_back("icon_more", Icon([](Vec2 p) {
+    return std::min({Circle(p, {30, 64}, 12), Circle(p, {64, 64}, 12), Circle(p, {98, 64}, 12)});
+  }));
+  out.emplace_back("icon_video", Icon([](Vec2 p) {
+    return std::max(RoundBox(p, {64, 64}, {50, 36}, 12), -(Polygon(p, {{54, 46}, {54, 82}, {84, 64}}) - 1));
+  }));
+  out.emplace_back("arrow_left", Icon([](Vec2 p) { return Polygon(p, {{90, 20}, {90, 108}, {30, 64}}) - 6; }));
+  out.emplace_back("arrow_right", Icon([](Vec2 p) { return Polygon(p, {{38, 20}, {98, 64}, {38, 108}}) - 6; }));
+}
+
+// =============================================================================
+// [SECTION] The atlas: packing and lookup
+// =============================================================================
+
+struct Atlas {
+  std::vector<UiSprite> sprites;
+  std::vector<uint8_t> pixels;
+  std::vector<std::string> warned;
+};
+
+void Place(Atlas& atlas, const std::string& name, const Picture& pic, int& penX, int& penY, int& shelfH,
+           std::array<float, 4> border = {0, 0, 0, 0}) {
+  constexpr int kPad = 2, S = UiSprites::kAtlasSize;
+  if (penX + pic.w + kPad > S) {
+    penX = kPad;
+    penY += shelfH + kPad;
+    shelfH = 0;
+  }
+  if (penY + pic.h + kPad > S) {
+    Log::Error("interface sprites: the atlas is full at \"%s\"", name.c_str());
+    return;
+  }
+  for (int y = 0; y < pic.h; ++y)
+    for (int x = 0; x < pic.w; ++x) {
+      const Vec4 v = pic.px[static_cast<size_t>(y * pic.w + x)];
+      uint8_t* d = &atlas.pixels[static_cast<size_t>(((penY + y) * S + penX + x) * 4)];
+      for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>(std::clamp(v[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+    }
+  UiSprite s;
+  s.name = name;
+  s.x = penX;
+  s.y = penY;
+  s.width = pic.w;
+  s.height = pic.h;
+  // Plain squares sample their middle so filtering never reaches the padding.
+  const float inset = (name == "white") ? 2.0f : 0.0f;
+  s.uvMin = {(penX + inset) / S, (penY + pic.h - inset) / static_cast<float>(S)};
+  s.uvMax = {(penX + pic.w - inset) / S, (penY + inset) / static_cast<float>(S)};
+  for (int k = 0; k < 4; ++k) s.border[k] = border[static_cast<size_t>(k)];
+  atlas.sprites.push_back(std::move(s));
+  penX += pic.w + kPad;
+  shelfH = std::max(shelfH, pic.h);
+}
+
+Atlas Paint() {
+  Atlas atlas;
+  atlas.pixels.assign(static_cast<size_t>(UiSprites::kAtlasSize * UiSprites::kAtlasSize * 4), 0);
+  int penX = 2, penY = 2, shelfH = 0;
+  Place(atlas, "white", WhiteSquare(), penX, penY, shelfH);
+  Place(atlas, "rounded", Sliceable(64, 64, 24, kWhite), penX, penY, shelfH, {28, 28, 28, 28});
+  Place(atlas, "gauge_bg", GaugeBg(), penX, penY, shelfH, {16, 15, 16, 15});
+  Place(atlas, "gauge_fill", Sliceable(64, 32, 12, kWhite), penX, penY, shelfH, {14, 14, 14, 14});
+
+  std::vector<std::pair<std::string, Picture>> big;
+  big.emplace_back("circle", Icon([](Vec2 p) { return Circle(p, {64, 64}, 62); }));
+  big.emplace_back("ring", Icon([](Vec2 p) { return Ring(p, {64, 64}, 56, 8); }));
+  big.emplace_back("blue_cube", Cube({0.016f, 0.965f, 1, 1}));
+  big.emplace_back("red_cube", Cube({1, 0.43f, 0.79f, 1}));
+  big.emplace_back("coin", Coin());
+  AddIcons(big);
+  penX = 1024;  // next shelf
+  for (const auto& [name, pic] : big) Place(atlas, name, pic, penX, penY, shelfH);
+
+  std::vector<Picture> fontDigits;
+  if (!FontDigits(fontDigits)) {
+    Log::Warn("interface sprites: DejaVu Sans Bold cannot be opened; digit_a uses the segment style");
+    fontDigits.clear();
+    for (int d = 0; d < 10; ++d) fontDigits.push_back(SegmentDigit(d));
+  }
+  penX = 1024;
+  for (int d = 0; d < 10; ++d) Place(atlas, "digit_a_" + std::to_string(d), fontDigits[static_cast<size_t>(d)], penX, penY, shelfH);
+  for (int d = 0; d < 10; ++d) Place(atlas, "digit_b_" + std::to_string(d), SegmentDigit(d), penX, penY, shelfH);
+  return atlas;
+}
+
+Atlas& Get() {
+  static Atlas atlas = Paint();
+  return atlas;
+}
+
+}  // namespace
+
+const UiSprite* UiSprites::TryFind(std::string_view name) {
+  for (const UiSprite& s : Get().sprites)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+const UiSprite& UiSprites::Find(std::string_view name) {
+  if (const UiSprite* s = TryFind(name)) return *s;
+  Atlas& a = Get();
+  if (std::find(a.warned.begin(), a.warned.end(), name) == a.warned.end()) {
+    a.warned.emplace_back(name);
+    Log::Warn("interface: no sprite \"%.*s\"; drawn plain white", static_cast<int>(name.size()), name.data());
+  }
+  return a.sprites.front();
+}
+
+const std::vector<UiSprite>& UiSprites::all() { return Get().sprites; }
+
+const std::vector<uint8_t>& UiSprites::pixels() { return Get().pixels; }
+
+Color UiSprites::ColorAt(const UiSprite& s, float fx, float fy) {
+  const int x = s.x + std::clamp(static_cast<int>(fx * s.width), 0, s.width - 1);
+  const int y = s.y + std::clamp(static_cast<int>((1 - fy) * s.height), 0, s.height - 1);
+  const uint8_t* p = &Get().pixels[static_cast<size_t>((y * kAtlasSize + x) * 4)];
+  const float a = p[3] / 255.0f;
+  if (a <= 0) return Color::Clear();
+  return {p[0] / 255.0f / a, p[1] / 255.0f / a, p[2] / 255.0f / a, a};
+}
+
+}  // namespace dl

@@ -1,0 +1,58 @@
+// The interface's pictures, painted by code into one CPU atlas on first use
+// (no image files). Images name their sprite (an unknown name logs once and
+// draws as "white"); the interface renderer uploads the atlas to GL.
+//
+// Premultiplied RGBA8.
+//
+// Sprites (all white unless a colour is named, so an Image's colour tints them):
+//   white            plain square
+//   rounded          rounded rectangle, 9-slice borders of 28 px (buttons, panels)
+//   circle           disc
+//   ring             circle outline
+//   blue_cube        isometric cube, cyan (0.016, 0.965, 1), shaded faces
+//   red_cube         isometric cube, pink (1, 0.43, 0.79), shaded faces
+//   coin             gold coin with rim
+//   gauge_bg         dark translucent rounded bar with a light edge, 9-slice 16 px
+//   gauge_fill       rounded bar, 9-slice 14 px
+//   digit_a_0..9     bold digits with a dark outline (64 x 96)
+//   digit_b_0..9     italic seven-segment digits with a dark outline (64 x 96)
+//   icon_pause, icon_back, icon_close, icon_play, icon_booster, icon_home,
+//   icon_replay, icon_options, icon_shop, icon_garage, icon_leaderboard,
+//   icon_more, icon_video                       128 x 128 icons
+//   arrow_left, arrow_right                     128 x 128 triangles
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace dl {
+
+struct UiSprite {
+  std::string name;
+  int x = 0, y = 0, width = 0, height = 0;  // atlas pixels, y from the top row
+  Vec2 uvMin{0, 0};                         // atlas point at the sprite's bottom left
+  Vec2 uvMax{0, 0};                         // atlas point at its top right
+  float border[4] = {0, 0, 0, 0};           // 9-slice: left, bottom, right, top, pixels
+};
+
+class UiSprites {
+ public:
+  static constexpr int kAtlasSize = 1024;  // pixels, square
+
+  // The sprite of that name; unknown names log a warning once and give "white".
+  static const UiSprite& Find(std::string_view name);
+  // nullptr for an unknown name, silently.
+  static const UiSprite* TryFind(std::string_view name);
+  static const std::vector<UiSprite>& all();
+  // Premultiplied RGBA8, kAtlasSize x kAtlasSize, top row first.
+  static const std::vector<uint8_t>& pixels();
+  // The straight (not premultiplied) colour at a point of a sprite, given as
+  // fractions of its width and height from its bottom left.
+  static Color ColorAt(const UiSprite& s, float fx, float fy);
+};
+
+}  // namespace dl

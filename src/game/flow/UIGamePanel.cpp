@@ -1,0 +1,599 @@
+#include "game/flow/UIGamePanel.h"
+
+#include <cfloat>
+
+#include "engine/core/Log.h"
+#include "engine/core/Readouts.h"
+#include "engine/core/Settings.h"
+#include "engine/core/Time.h"
+#include "engine/os/Application.h"
+#include "engine/scene/GameObject.h"
+#include "engine/services/PrefsStore.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiEvents.h"
+#include "game/ads/AdControll.h"
+#include "game/car/MyCarControl.h"
+#include "game/hud/UIInGame.h"
+#include "game/progress/DataManager.h"
+#include "game/sound/SoundManager.h"
+#include "game/track/CameraControl.h"
+#include "game/track/GroundManager.h"
+#include "game/windows/ButtonBinding.h"
+#include "game/windows/UIADViewPopUp.h"
+#include "game/windows/UIMainWin.h"
+#include "game/windows/UIResult.h"
+#include "game/windows/UIReward.h"
+#include "game/windows/UIShop.h"
+
+namespace dl {
+
+DL_DEFINE_COMPONENT(UIGamePanel);
+
+// [SECTION] set-up
+// [SECTION] lobby buttons
+// [SECTION] a run: play, tutorial, pause, end, replay, continue, bonus
+// [SECTION] operations for the car, the HUD and the windows
+// [SECTION] touch steering
+
+namespace {
+
+void Show(GameObject* g, bool on) {
+  if (g) g->SetActive(on);
+}
+template <class W>
+void Show(W* w, bool on) {
+  if (w) w->gameObject().SetActive(on);
+}
+bool Shown(const GameObject* g) { return g && g->activeInHierarchy(); }
+template <class W>
+bool Shown(const W* w) {
+  return w && w->gameObject().activeInHierarchy();
+}
+
+MyCarControl* Car() { return MyCarControl::instance; }
+GroundManager* Ground() { return GroundManager::instance; }
+CameraControl* Camera() { return CameraControl::instance; }
+DataManager* Data() { return DataManager::instance; }
+SoundManager* Sound() { return SoundManager::instance; }
+
+// A run (or the tutorial) is under way on the road.
+bool Racing() {
+  const GroundState s = Ground() ? Ground()->groundState() : GroundState::INGAME;
+  return s == GroundState::TUTORIAL || s == GroundState::CHANGE || s == GroundState::INGAME;
+}
+
+}  // namespace
+
+// ---- [SECTION] set-up --------------------------------------------------------
+
+void UIGamePanel::DescribeFields(FieldTable<UIGamePanel>& t) {
+  t.Add("touchP", &UIGamePanel::touchP);
+  t.Add("mainUI", &UIGamePanel::mainUI);
+  t.Add("inGameUI", &UIGamePanel::inGameUI);
+  t.Add("resultUI", &UIGamePanel::resultUI);
+  t.Add("pauseUI", &UIGamePanel::pauseUI);
+  t.Add("optionUI", &UIGamePanel::optionUI);
+  t.Add("shopUI", &UIGamePanel::shopUI);
+  t.Add("carportUI", &UIGamePanel::carportUI);
+  t.Add("rewardUI", &UIGamePanel::rewardUI);
+  t.Add("NoADPopUpUI", &UIGamePanel::NoADPopUpUI);
+  t.Add("adViewPopUpUI", &UIGamePanel::adViewPopUpUI);
+  t.Add("touchLeftUI", &UIGamePanel::touchLeftUI);
+  t.Add("touchRightUI", &UIGamePanel::touchRightUI);
+  t.Add("boosterEffect", &UIGamePanel::boosterEffect);
+}
+
+void UIGamePanel::Awake() {
+  instance = this;
+  dragStartTime = FLT_MAX;
+  BindButtons();
+  Readouts::Add(this, "screen", [this](TraceWriter& w) {
+    std::array<const char*, kScreens> names{};
+    const int n = ShownScreens(names);
+    w.BeginArray();
+    for (int i = 0; i < n; ++i) w.String(names[static_cast<size_t>(i)]);
+    w.EndArray();
+  });
+  Readouts::Add(this, "touch.state", [this](TraceWriter& w) { w.String(ToString(touchState)); });
+}
+
+void UIGamePanel::OnDestroy() {
+  Readouts::RemoveOwner(this);
+  if (instance == this) instance = nullptr;
+}
+
+void UIGamePanel::BindButtons() {
+  GameObject& root = gameObject();
+  struct Binding {
+    const char* name;
+    void (UIGamePanel::*handler)();
+  };
+  static constexpr Binding kBindings[] = {
+      {"PlayBtn", &UIGamePanel::PlayBtnOnClick},
+      {"ShopBtn", &UIGamePanel::ShopBtnOnClick},
+      {"CarPortBtn", &UIGamePanel::CarPortBtnOnClick},
+      {"OptionBtn", &UIGamePanel::OptionBtnOnClick},
+      {"RankBtn", &UIGamePanel::RankBtnOnClick},
+      {"MoreGameBtn", &UIGamePanel::MoreGameBtnOnClick},
+      {"PPLBtn", &UIGamePanel::PPLBtnOnClick},
+      {"GamePauseBtn", &UIGamePanel::GamePauseBtnOnClick},
+      {"BoosterBtn", &UIGamePanel::BoosterBtnOnClick},
+      {"Tuto1Btn", &UIGamePanel::Tuto1BtnOnClick},
+      {"Tuto2Btn", &UIGamePanel::Tuto2BtnOnClick},
+      {"Tuto3Btn", &UIGamePanel::Tuto3BtnOnClick},
+      {"Tuto4Btn", &UIGamePanel::Tuto4BtnOnClick},
+      {"ContinueBtn", &UIGamePanel::ContinueBtnOnClick},
+      {"ExitBtn", &UIGamePanel::ExitBtnOnClick},
+      {"ReplayBtn", &UIGamePanel::ReplayBtnOnClick},
+      {"HomeBtn", &UIGamePanel::HomeBtnOnClick},
+      {"TimerAddAdverBtn", &UIGamePanel::TimerAddAdverBtnOnClick},
+      {"BonusAdverBtn", &UIGamePanel::BonusAdverBtnOnClick},
+      {"OptionCloseBtn", &UIGamePanel::OptionCloseBtnOnClick},
+      {"ShopCloseBtn", &UIGamePanel::ShopCloseBtnOnClick},
+      {"CarportCloseBtn", &UIGamePanel::CarportCloseBtnOnClick},
+  };
+  for (const Binding& b : kBindings) {
+    // The options and garage windows come later: their buttons may be absent.
+    const bool optional = b.handler == &UIGamePanel::OptionCloseBtnOnClick ||
+                          b.handler == &UIGamePanel::CarportCloseBtnOnClick;
+    if (optional && !FindButton(root, b.name)) continue;
+    auto handler = b.handler;
+    BindButton(root, b.name, [this, handler] { (this->*handler)(); });
+  }
+}
+
+void UIGamePanel::Start() {
+  ResetTouchState();
+  if (touchP) {
+    const Vec2 pivot = touchP->gameObject().GetComponent<RectTransform>()
+                           ? touchP->gameObject().GetComponent<RectTransform>()->screenPosition()
+                           : Vec2(static_cast<float>(Screen::width()) / 2, static_cast<float>(Screen::height()) / 2);
+    lrBasePos = pivot.x;
+    dragCheckPos = kSwipeDistanceShare * pivot.y;
+  } else {
+    Log::Warn("ui: the game panel has no touch panel; steering is off");
+  }
+  SetTouchRaycast(false);
+  StartRoutine(ILobbyTouchOff());
+
+  Show(mainUI, true);
+  Show(inGameUI, false);
+  Show(resultUI, false);
+  Show(pauseUI, false);
+  Show(optionUI, false);
+  Show(shopUI, false);
+  if (shopUI) shopUI->ResetShopItems();
+  Show(carportUI, false);
+  Show(rewardUI, false);
+  Show(NoADPopUpUI, false);
+  Show(adViewPopUpUI, false);
+  Show(boosterEffect, false);
+}
+
+// The car's own first frame stands it on the lobby road with StartRacing,
+// whose booster reset switches touch input back on. Whichever first frame
+// runs last, the lobby must not take steering presses.
+Routine UIGamePanel::ILobbyTouchOff() {
+  co_await NextFrame();
+  if (!Racing()) SetTouchRaycast(false);
+}
+
+int UIGamePanel::ShownScreens(std::array<const char*, kScreens>& out) const {
+  int n = 0;
+  auto add = [&](bool shown, const char* name) {
+    if (shown) out[static_cast<size_t>(n++)] = name;
+  };
+  add(Shown(mainUI), "lobby");
+  add(Shown(inGameUI), "hud");
+  add(Shown(pauseUI), "pause");
+  add(Shown(resultUI), "result");
+  add(Shown(shopUI), "shop");
+  add(Shown(carportUI), "garage");
+  add(Shown(optionUI), "options");
+  add(Shown(rewardUI), "reward");
+  add(Shown(NoADPopUpUI), "noad");
+  add(Shown(adViewPopUpUI), "adview");
+  return n;
+}
+
+void UIGamePanel::Click() {
+  if (Sound()) Sound()->UIClickPlay();
+}
+
+// ---- [SECTION] lobby buttons ---------------------------------------------------
+
+void UIGamePanel::ShopBtnOnClick() {
+  Click();
+  Show(mainUI, false);
+  Show(shopUI, true);
+}
+
+void UIGamePanel::CarPortBtnOnClick() {
+  Click();
+  if (!carportUI) {
+    Log::Info("ui: the garage is not built yet");
+    return;
+  }
+  Show(mainUI, false);
+  Show(carportUI, true);
+}
+
+void UIGamePanel::OptionBtnOnClick() {
+  Click();
+  if (mainUI && mainUI->alarmObj) mainUI->alarmObj->SetActive(false);
+  if (!optionUI) {
+    Log::Info("ui: the options window is not built yet");
+    return;
+  }
+  Show(mainUI, false);
+  Show(optionUI, true);
+}
+
+void UIGamePanel::RankBtnOnClick() {
+  Click();
+  Log::Info("ui: no leaderboard service is linked in; ranking not shown");
+}
+
+void UIGamePanel::MoreGameBtnOnClick() {
+  Click();
+  const std::string url = Settings::GetString("more_games_url");
+  if (url.empty()) {
+    Log::Warn("ui: the setting \"more_games_url\" is empty; more games not opened");
+    return;
+  }
+  Application::OpenURL(url);
+}
+
+void UIGamePanel::PPLBtnOnClick() {
+  Click();
+  ShowAdViewPopUp();
+  StartRoutine(IPPLBtnReEnable());
+}
+
+Routine UIGamePanel::IPPLBtnReEnable() {
+  if (mainUI) mainUI->PPLBtnSetEnable(false);
+  co_await WaitSeconds(kPPLBtnLockSeconds);
+  if (mainUI) mainUI->PPLBtnSetEnable(true);
+}
+
+void UIGamePanel::OptionCloseBtnOnClick() {
+  Click();
+  Show(optionUI, false);
+  Show(mainUI, true);
+}
+
+void UIGamePanel::ShopCloseBtnOnClick() {
+  Click();
+  Show(shopUI, false);
+  Show(mainUI, true);
+}
+
+void UIGamePanel::CarportCloseBtnOnClick() {
+  Click();
+  if (Car() && Data() && Data()->GetCarCurLV(Car()->curCarID) > 0) Data()->SetUseCar(Car()->curCarID);
+  Show(carportUI, false);
+  Show(mainUI, true);
+}
+
+// ---- [SECTION] a run -------------------------------------------------------------
+
+void UIGamePanel::SetHudShown(bool on) {
+  if (!inGameUI) return;
+  if (on) SetHudScale(1);
+  inGameUI->gameObject().SetActive(on);
+}
+
+void UIGamePanel::SetHudScale(float s) {
+  if (!inGameUI) return;
+  const Vec3 old = inGameUI->transform().localScale();
+  inGameUI->transform().SetLocalScale({s, s, old.z});
+}
+
+void UIGamePanel::SpendBlueCube() {
+  float remain = 0;
+  if (Data()) Data()->UseBlueCube(remain);
+}
+
+void UIGamePanel::StartLobby() {
+  if (Sound()) Sound()->PlayLobbyBGM();
+  if (Ground()) Ground()->StartLobbyRacing();
+  if (Car()) Car()->StartRacing(false);  // switches touch input on with its booster reset
+  if (Camera()) Camera()->SetLobbyCamera();
+  SetTouchRaycast(false);                // no steering on the lobby road
+}
+
+void UIGamePanel::PlayBtnOnClick() {
+  Click();
+  const bool cleared = PrefsStore::GetInt(kTutorialClearKey, 0) != 0;
+  const int blue = Data() ? Data()->curBlueCube() : 0;
+  Show(mainUI, false);
+  if (cleared && blue <= 0) {
+    Show(shopUI, true);
+    return;
+  }
+  SetHudShown(true);
+  if (inGameUI) inGameUI->SetNewGame();
+  if (Car()) Car()->StartRunningCount();
+  if (cleared) {
+    if (Ground()) Ground()->StartRacing(GroundState::CHANGE);
+  } else {
+    if (Ground()) Ground()->StartRacing(GroundState::TUTORIAL);
+    if (inGameUI) inGameUI->Tuto1SetActive(true);
+  }
+  if (Camera()) Camera()->SetGameCamera();
+  if (Sound()) Sound()->PlayRacingBGM();
+  SetTouchRaycast(true);
+  if (cleared) SpendBlueCube();  // the tutorial is free
+}
+
+void UIGamePanel::Tuto1BtnOnClick() {
+  Click();
+  if (!inGameUI) return;
+  inGameUI->Tuto1SetActive(false);
+  inGameUI->Tuto2SetActive(true);
+}
+
+void UIGamePanel::Tuto2BtnOnClick() {
+  Click();
+  if (!inGameUI) return;
+  inGameUI->Tuto2SetActive(false);
+  inGameUI->Tuto3SetActive(true);
+}
+
+void UIGamePanel::Tuto3BtnOnClick() {
+  Click();
+  if (!inGameUI) return;
+  inGameUI->Tuto3SetActive(false);
+  inGameUI->Tuto4SetActive(true);
+}
+
+void UIGamePanel::Tuto4BtnOnClick() {
+  if (inGameUI) inGameUI->Tuto4SetActive(false);
+  GoHome();
+  PrefsStore::SetInt(kTutorialClearKey, 1);
+}
+
+void UIGamePanel::TutorialRestart() {
+  ++tutorialRestartCalls;
+  Show(resultUI, false);
+  SetHudShown(true);
+  if (inGameUI) inGameUI->SetNewGame();
+  if (Car()) Car()->StartRacing(false);
+  if (Ground()) Ground()->ReStartRacing(GroundState::TUTORIAL);
+  SetTouchRaycast(true);
+  if (inGameUI) inGameUI->Tuto1SetActive(true);
+}
+
+void UIGamePanel::GamePauseBtnOnClick() {
+  Click();
+  SetHudScale(0);
+  if (Car()) Car()->OnGamePause(true);
+  Show(pauseUI, true);
+}
+
+void UIGamePanel::ContinueBtnOnClick() {
+  Click();
+  Show(pauseUI, false);
+  if (Car()) Car()->OnGamePause(false);
+  SetHudScale(1);
+}
+
+void UIGamePanel::ExitBtnOnClick() {
+  Click();
+  Show(pauseUI, false);
+  SetHudScale(1);
+  SetHudShown(false);
+  Show(mainUI, true);
+  StartLobby();  // the car's restart also lifts its pause
+}
+
+void UIGamePanel::GoHome() {
+  SetHudShown(false);
+  Show(resultUI, false);
+  Show(mainUI, true);
+  StartLobby();
+}
+
+void UIGamePanel::HomeBtnOnClick() {
+  Click();
+  GoHome();
+}
+
+void UIGamePanel::ShowGameEnd(bool) {
+  ++showGameEndCalls;
+  Show(resultUI, true);
+  SetHudShown(false);
+  Show(pauseUI, false);
+  if (resultUI) {
+    resultUI->TimerAdderBtnEnable(true);
+    resultUI->AdverPlusBtnEnable(true);
+  }
+}
+
+void UIGamePanel::ReplayBtnOnClick() {
+  Click();
+  const int blue = Data() ? Data()->curBlueCube() : 0;
+  Show(resultUI, false);
+  if (blue <= 0) {
+    Show(shopUI, true);  // the lobby window waits for the shop to close
+    StartLobby();
+    return;
+  }
+  SetHudShown(true);
+  if (inGameUI) inGameUI->SetNewGame();
+  if (Car()) Car()->StartRacing(false);
+  if (Ground()) Ground()->ReStartRacing(GroundState::INGAME);
+  SpendBlueCube();
+  SetTouchRaycast(true);
+}
+
+bool UIGamePanel::WatchRewardedVideo(AdControll::RewardAction onReward) {
+  AdControll* ads = AdControll::I();
+  if (!ads || !ads->IsRewardBasedVide()) {
+    ShowNoAdPopUp();
+    return false;
+  }
+  ads->RewardBasedVideoShow(std::move(onReward));
+  return true;
+}
+
+void UIGamePanel::TimerAddAdverBtnOnClick() {
+  Click();
+  WatchRewardedVideo([] {
+    if (instance) instance->Reward1();
+  });
+}
+
+void UIGamePanel::BonusAdverBtnOnClick() {
+  Click();
+  WatchRewardedVideo([] {
+    if (instance) instance->Reward2();
+  });
+}
+
+void UIGamePanel::Reward1() {
+  if (Car()) Car()->StartRacing(true);
+  if (Ground()) Ground()->TimeAddedStartRacing();
+  TimeAddedStartRacing();
+}
+
+void UIGamePanel::TimeAddedStartRacing() {
+  Show(resultUI, false);
+  SetHudShown(true);
+  if (inGameUI) inGameUI->SetTimer(inGameUI->timer, inGameUI->maxTimer);
+  SetTouchRaycast(true);
+}
+
+void UIGamePanel::Reward2() { GrantBonusReward(); }
+
+void UIGamePanel::GrantBonusReward() {
+  if (Data()) {
+    Data()->PlusBlueCube(kBonusBlueCubes);
+    Data()->PlusRedCube(kBonusRedCubes);
+  }
+  ResetGoods();
+  ShowRewardWindow(kBonusRedCubes, true);
+}
+
+void UIGamePanel::BoosterBtnOnClick() {
+  MyCarControl* car = Car();
+  if (!car || !Data()) return;
+  if (car->carDriftState != MyCarDriftState::Boost && car->runningAcquireCoin >= Data()->boosterCoin()) car->MyCarBoost();
+}
+
+// ---- [SECTION] operations for the car, the HUD and the windows ---------------------
+
+bool UIGamePanel::IsPauseWinActive() const { return Shown(pauseUI); }
+float UIGamePanel::GetIngameRemainTime() const { return inGameUI ? inGameUI->timer : 0.0f; }
+bool UIGamePanel::CanContinue() const { return inGameUI && inGameUI->canContinue; }
+
+void UIGamePanel::ResetGoods() {
+  if (Shown(mainUI)) mainUI->ResetGoods();
+  if (Shown(shopUI)) shopUI->ReSetGoods();
+}
+
+void UIGamePanel::ResetSoundVolume() {
+  if (resultUI) resultUI->ResetSoundVolume();
+  if (shopUI) shopUI->ResetSoundVolume();
+  if (rewardUI) rewardUI->ResetSoundVolume();
+}
+
+void UIGamePanel::ShowRewardWindow(int rewardCnt, bool isRedCube) {
+  if (!rewardUI) return;
+  Show(rewardUI, true);
+  rewardUI->SetRewardText(rewardCnt, isRedCube);
+}
+
+void UIGamePanel::ShowNoAdPopUp() { Show(NoADPopUpUI, true); }
+void UIGamePanel::ShowAdViewPopUp() { Show(adViewPopUpUI, true); }
+
+void UIGamePanel::CarportGoodsNotEnough() {
+  Show(carportUI, false);
+  Show(shopUI, true);
+}
+
+void UIGamePanel::SetDistance(float dis) {
+  lastDistance = dis;
+  if (inGameUI) inGameUI->SetDistance(dis);
+}
+void UIGamePanel::ShowDirftPoint(float dis) {
+  lastDriftPoint = dis;
+  if (inGameUI) inGameUI->ShowDirftPoint(dis);
+}
+void UIGamePanel::SetIngameBoostGauge(int cnt, bool isIncrease) {
+  lastBoostGauge = cnt;
+  if (isIncrease) ++boostGaugeIncreases;
+  if (inGameUI) inGameUI->SetBoosterGauge(cnt, isIncrease);
+}
+void UIGamePanel::SetBoosterUseGauge() {
+  ++boosterUseGaugeCalls;
+  if (inGameUI) inGameUI->SetBoosterUseGauge();
+}
+void UIGamePanel::ShowBoosterEffect(bool isShow) {
+  boosterEffectShown = isShow;
+  Show(boosterEffect, isShow);
+}
+
+// ---- [SECTION] touch steering ----------------------------------------------------
+
+bool UIGamePanel::touchRaycast() const { return touchP ? touchP->raycastTarget : touchRaycast_; }
+
+void UIGamePanel::SetTouchRaycast(bool isEnable) {
+  touchRaycast_ = isEnable;
+  if (touchP) touchP->raycastTarget = isEnable;
+  if (!isEnable) touchState = MyCarDriftState::None;
+}
+
+void UIGamePanel::ResetTouchState() {
+  dragStartTime = FLT_MAX;
+  touchState = MyCarDriftState::None;
+  lrState = MyCarTurnState::None;
+}
+
+void UIGamePanel::OnTouchDown(const PointerEventData& eventData) {
+  Log::Debug("touch down at (%.0f, %.0f)", eventData.position.x, eventData.position.y);
+  ResetTouchState();
+  MyCarControl* car = Car();
+  if (car && car->gameState == MyGameState::Drop) return;
+  if (!Racing()) return;  // a press that slipped through on the lobby road steers nothing
+  if (eventData.position.x < lrBasePos) {
+    lrState = MyCarTurnState::Left;
+    Show(touchLeftUI, true);
+  } else {
+    lrState = MyCarTurnState::Right;
+    Show(touchRightUI, true);
+  }
+  touchState = MyCarDriftState::Drift;
+  if (car) car->MyCarDrift(lrState);
+}
+
+void UIGamePanel::OnTouchUp(const PointerEventData&) {
+  Show(touchLeftUI, false);
+  Show(touchRightUI, false);
+  touchState = MyCarDriftState::None;
+  MyCarControl* car = Car();
+  if (car && car->gameState != MyGameState::Drop) car->MyCarDriftEnd();
+}
+
+void UIGamePanel::OnDragStart(const PointerEventData& eventData) {
+  dragStartTime = static_cast<float>(Time::time());
+  dragStartPos = eventData.position;
+}
+
+void UIGamePanel::OnDragEnd(const PointerEventData& eventData) {
+  const float elapsed = static_cast<float>(Time::time()) - dragStartTime;
+  dragStartTime = FLT_MAX;
+  if (touchState != MyCarDriftState::None) return;
+  if (!(elapsed < kSwipeSeconds)) return;
+  if (!(dragStartPos.y - eventData.position.y > dragCheckPos)) return;
+  MyCarControl* car = Car();
+  if (!car || car->carDriftState == MyCarDriftState::Boost) return;
+  const int need = Data() ? Data()->boosterCoin() : 0;
+  if (car->runningAcquireCoin >= need && car->IsOnLoad()) {
+    touchState = MyCarDriftState::Boost;
+    car->MyCarBoost();  // switches touch input off, which clears touchState
+  }
+}
+
+}  // namespace dl

@@ -1,0 +1,96 @@
+// Music and the shared effects through three sources on its own object (one-
+// shots, the endless skid loop, music) and the stored effects and music
+// switches ("FXVolume", "BGMVolume"). Called by buttons, the car, the coins and
+// the HUD; on an effects change the game panel re-applies it to the windows.
+#pragma once
+
+#include <string>
+
+#include "engine/scene/Behaviour.h"
+
+namespace dl {
+
+class AudioClip;
+class AudioSource;
+
+class SoundManager : public Behaviour {
+  DL_COMPONENT(SoundManager)
+
+ public:
+  static inline SoundManager* instance = nullptr;
+
+  // ---- scene settings: clip names under assets/Sounds ----
+  std::string lobbyBgmClip = "LobbyBGM";
+  std::string racingBgmClip = "RacingBGM";
+  std::string uiButtonClip = "Click";
+  std::string boosterClip = "Booster";
+  std::string skidClip = "Skid";
+  std::string coinGetClip = "Coin";
+
+  static void DescribeFields(FieldTable<SoundManager>& t) {
+    t.Add("lobbyBgmClip", &SoundManager::lobbyBgmClip);
+    t.Add("racingBgmClip", &SoundManager::racingBgmClip);
+    t.Add("uiButtonClip", &SoundManager::uiButtonClip);
+    t.Add("boosterClip", &SoundManager::boosterClip);
+    t.Add("skidClip", &SoundManager::skidClip);
+    t.Add("coinGetClip", &SoundManager::coinGetClip);
+  }
+
+  // Stored keys of the two switches.
+  static constexpr const char* kFxKey = "FXVolume";
+  static constexpr const char* kBgmKey = "BGMVolume";
+
+  void Awake() override;  // reads the two switches
+  void Start() override;  // adds the three sources; skid and lobby music start
+  void OnDestroy() override;
+
+  int fxVolume() const { return fxVolume_; }    // 1 on, 0 off
+  int bgmVolume() const { return bgmVolume_; }  // 1 on, 0 off
+  // The volume a window's own audio sources take under the effects switch.
+  static float WindowFxVolume() { return instance && instance->fxVolume_ == 0 ? 0.0f : 1.0f; }
+
+  void UIClickPlay();
+  // The click on the scene's sound manager, if there is one (button handlers).
+  static void Click() {
+    if (instance) instance->UIClickPlay();
+  }
+  void PlayCoinGetSound();
+  void PlayBoosterSound();
+  // The skid loop never stops; this makes it audible (and effects on) or silent.
+  void PlaySkidSound(bool isPlay);
+  // Music from the start of the clip, also when that clip already plays.
+  void PlayLobbyBGM();
+  void PlayRacingBGM();
+
+  void ChangeFXVolume();   // toggles effects
+  void ChangeBGMVolume();  // toggles music
+  void ChangeAllVolume();  // toggles music, effects follow it
+
+  AudioSource* gameFxAudio() const { return gameFxAudio_; }
+  AudioSource* gameSkidAudio() const { return gameSkidAudio_; }
+  AudioSource* gameBgmAudio() const { return gameBgmAudio_; }
+  // The music clip playing ("" before the first frame).
+  const std::string& bgmClipName() const;
+
+  // What the race asked for (its tests read them).
+  bool skidAudible = false;
+  int boosterSoundCalls = 0;
+  int coinSoundCalls = 0;
+
+ private:
+  void PlayFx(const AudioClip* clip);
+  void PlayBgm(const std::string& clip);
+  void WriteFx();
+  void WriteBgm();
+
+  int fxVolume_ = 1;
+  int bgmVolume_ = 1;
+  AudioSource* gameFxAudio_ = nullptr;
+  AudioSource* gameSkidAudio_ = nullptr;
+  AudioSource* gameBgmAudio_ = nullptr;
+  const AudioClip* click_ = nullptr;  // loaded at the first frame: playing reads no file
+  const AudioClip* coin_ = nullptr;
+  const AudioClip* booster_ = nullptr;
+};
+
+}  // namespace dl

@@ -1,0 +1,48 @@
+// The lobby window's own read-outs: red and blue cubes, the blue cube refill
+// count-down (a routine, at most one), the notice marker and the advert-offer
+// button's enable switch. Its buttons belong to UIGamePanel, which shows and
+// hides it; reads DataManager and the stored "AlarmShow".
+#pragma once
+
+#include "engine/scene/Behaviour.h"
+
+namespace dl {
+
+class Button;
+class GameObject;
+class Text;
+
+class UIMainWin : public Behaviour {
+  DL_COMPONENT(UIMainWin)
+
+ public:
+  Text* redCubeText = nullptr;
+  Text* blueCubeText = nullptr;
+  GameObject* timerObj = nullptr;  // holder of the count-down, shown while one runs
+  Text* timerText = nullptr;       // "mm:ss"
+  Button* pplBtn = nullptr;        // advert offer
+  GameObject* alarmObj = nullptr;  // notice marker; may be unset
+  float blueCubeTimer = 0;         // seconds left in the count-down
+
+  static void DescribeFields(FieldTable<UIMainWin>& t);
+
+  static constexpr const char* kAlarmKey = "AlarmShow";
+
+  void OnEnable() override;
+  void OnApplicationPause(bool paused) override;
+
+  void ResetGoods();
+  void SetBlueCube(int cube, float timer);
+  void SetGoods(int redCube, int blueCube);
+  void PPLBtnSetEnable(bool isE);
+
+  // "mm:ss" of the whole seconds in `seconds` (minutes may pass 59).
+  static std::string CountDownText(float seconds);
+
+ private:
+  Routine BlueCubeTimer();
+  void WriteCountDown();
+  int shownSeconds_ = -1;
+};
+
+}  // namespace dl

@@ -1,0 +1,123 @@
+#include "game/windows/UIResult.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/os/Input.h"
+#include "engine/scene/GameObject.h"
+#include "engine/services/Culture.h"
+#include "engine/services/PrefsStore.h"
+#include "engine/ui/Animator.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/ads/AdControll.h"
+#include "game/car/MyCarControl.h"
+#include "game/flow/UIGamePanel.h"
+#include "game/progress/DataManager.h"
+#include "game/sound/SoundManager.h"
+#include "game/windows/ButtonBinding.h"
+
+namespace dl {
+
+DL_DEFINE_COMPONENT(UIResult);
+
+void UIResult::DescribeFields(FieldTable<UIResult>& t) {
+  t.Add("disText", &UIResult::disText);
+  t.Add("driftText", &UIResult::driftText);
+  t.Add("redCubeText", &UIResult::redCubeText);
+  t.Add("timerAdderBtnObj", &UIResult::timerAdderBtnObj);
+  t.Add("adverPlusBtnObj", &UIResult::adverPlusBtnObj);
+}
+
+void UIResult::Awake() {
+  ani = gameObject().GetComponent<Animator>();
+  audio_.Collect(gameObject());
+  if (timerAdderBtnObj) timerAdderBtnObj->SetActive(true);
+  if (adverPlusBtnObj) adverPlusBtnObj->SetActive(true);
+  resultCnt = PrefsStore::GetInt(kCountKey, 0);
+  if (ani)
+    ani->onClipEnd.AddListener([this](const std::string& clip) {
+      if (clip == kCountState) CountDownEnd();
+    });
+  else
+    Log::Warn("ui: the result window \"%s\" has no animator; it opens on the result view", gameObject().name().c_str());
+  BindButton(gameObject(), "ADCntCloseBtn", [this] { ADCntCloseBtnOnClick(); });
+}
+
+int UIResult::Reward(float dis, float drift, float perDrive, float perDrift) {
+  const float drive = dis * perDrive;  // single precision, as the player's balance has always been paid
+  const float drifted = drift * perDrift;
+  return static_cast<int>(drive) + static_cast<int>(drifted);
+}
+
+void UIResult::OnEnable() {
+  const MyCarControl* car = MyCarControl::instance;
+  const DataManager* data = DataManager::instance;
+  const float d = car ? car->runningDistance : 0.0f;
+  const float f = car ? car->runningDriftDistance : 0.0f;
+  const int reward = data ? Reward(d, f, data->dirvePerRedCube(), data->driftPerRedCube()) : 0;
+  lastReward_ = reward;
+  SetReward(d, f, reward);
+  ResetSoundVolume();
+  if (DataManager::instance) DataManager::instance->PlusRedCube(reward);
+
+  const UIGamePanel* panel = UIGamePanel::instance;
+  const bool offer = panel && panel->GetIngameRemainTime() > 0 && panel->CanContinue();
+  if (ani) ani->Play(offer ? kCountState : kResultState);
+  Time::SetTimeScale(1);
+}
+
+void UIResult::SetReward(float dis, float drift, int redCube) {
+  if (disText) disText->text = Culture::FormatF2(dis) + "km";
+  if (driftText) driftText->text = Culture::FormatF2(drift) + "km";
+  if (redCubeText) redCubeText->text = std::to_string(redCube);
+  const auto score = static_cast<int64_t>(dis * 1000);
+  // No leaderboard is linked in yet: the score goes to the log.
+  Log::Info("leaderboard: score %lld m", static_cast<long long>(score));
+}
+
+void UIResult::CountDownEnd() {
+  if (resultCnt > kFreeCountDowns) {
+    if (AdControll* ads = AdControll::I()) ads->InterstitialShow();
+    return;
+  }
+  ++resultCnt;
+  PrefsStore::SetInt(kCountKey, resultCnt);
+}
+
+void UIResult::ADCntCloseBtnOnClick() {
+  SoundManager::Click();
+  if (ani) ani->Play(kResultState);
+}
+
+bool UIResult::resultShown() const {
+  // Without its animations (broken content) the window counts as the result view.
+  if (!ani || !ani->HasState(kResultState)) return true;
+  return ani->GetCurrentClipName().find(kResultState) != std::string::npos;
+}
+
+void UIResult::Update() {
+  if (Input::GetKeyDown(Key::Escape) && resultShown() && UIGamePanel::instance)
+    UIGamePanel::instance->HomeBtnOnClick();
+}
+
+void UIResult::EnableWidgets(GameObject* root, bool isE) {
+  if (!root) return;
+  std::vector<UiGraphic*> graphics;
+  root->GetComponentsInChildren<UiGraphic>(graphics, true);
+  for (UiGraphic* g : graphics) g->SetEnabled(isE);
+  std::vector<Button*> buttons;
+  root->GetComponentsInChildren<Button>(buttons, true);
+  for (Button* b : buttons) b->interactable = isE;
+}
+
+void UIResult::TimerAdderBtnEnable(bool isE) { EnableWidgets(timerAdderBtnObj, isE); }
+void UIResult::AdverPlusBtnEnable(bool isE) { EnableWidgets(adverPlusBtnObj, isE); }
+
+void UIResult::ResetSoundVolume() { audio_.ApplyFxSwitch(gameObject()); }
+
+}  // namespace dl

@@ -1,0 +1,61 @@
+// The window that ends a run: pays the red cube reward at once, shows distance,
+// drift and reward, offers the continue count-down while the run may still go
+// on, and paces interstitials through the stored "ResultPopUpCnt".
+// Shown and hidden by UIGamePanel; reads the car, DataManager, its animator.
+#pragma once
+
+#include <string>
+
+#include "engine/scene/Behaviour.h"
+#include "game/windows/WindowAudio.h"
+
+namespace dl {
+
+class Animator;
+class GameObject;
+class Text;
+
+class UIResult : public Behaviour {
+  DL_COMPONENT(UIResult)
+
+ public:
+  static constexpr const char* kCountState = "Result_CountDown";
+  static constexpr const char* kResultState = "Result_ResultOn";
+  static constexpr const char* kCountKey = "ResultPopUpCnt";
+  static constexpr int kFreeCountDowns = 10;  // finished count-downs above this each show an interstitial
+
+  Text* disText = nullptr;
+  Text* driftText = nullptr;
+  Text* redCubeText = nullptr;
+  GameObject* timerAdderBtnObj = nullptr;  // continue for an advert
+  GameObject* adverPlusBtnObj = nullptr;   // bonus for an advert
+
+  static void DescribeFields(FieldTable<UIResult>& t);
+
+  Animator* ani = nullptr;
+  int resultCnt = 0;  // finished count-downs, stored
+
+  void Awake() override;
+  void OnEnable() override;
+  void Update() override;
+
+  // The run's reward: each product truncated on its own, then added.
+  static int Reward(float dis, float drift, float perDrive, float perDrift);
+
+  void SetReward(float dis, float drift, int redCube);
+  void CountDownEnd();
+  void ADCntCloseBtnOnClick();
+  void TimerAdderBtnEnable(bool isE);
+  void AdverPlusBtnEnable(bool isE);
+  void ResetSoundVolume();
+  // The result view is on screen (the back key goes home there).
+  bool resultShown() const;
+  int lastReward() const { return lastReward_; }
+
+ private:
+  static void EnableWidgets(GameObject* root, bool isE);
+  WindowAudio audio_;
+  int lastReward_ = 0;
+};
+
+}  // namespace dl

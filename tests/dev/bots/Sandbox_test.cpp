@@ -1,0 +1,79 @@
+// The race sandbox and its driver on the real scene over the test road.
+#include <cmath>
+
+#include "dev/bots/AutoPilot.h"
+#include "dev/bots/RaceSandbox.h"
+#include "support/RaceFixture.h"
+
+namespace dl {
+namespace {
+
+TEST(RaceSandbox, StartsARaceAtOnceAndTheNextOneAfterAFall) {
+  test::RaceWorld w;
+  RaceSandbox* sandbox = SetupRaceSandbox(w.world(), false);
+  w.Frames(1);
+  EXPECT_EQ(sandbox->races, 1);
+  EXPECT_EQ(w.ground().groundState(), GroundState::CHANGE);
+  EXPECT_TRUE(w.panel().touchRaycast());
+  w.Frames(120);
+  EXPECT_GT(w.car().runningDistance, 0);
+  for (GameObject* s : w.ground().loadParentObj->children()) s->SetActive(false);
+  ASSERT_TRUE(w.RunUntil([&] { return sandbox->races == 2; }, 600));
+  EXPECT_EQ(w.ground().groundState(), GroundState::INGAME);
+  EXPECT_EQ(w.car().gameState, MyGameState::None);
+  EXPECT_EQ(w.car().runningDistance, 0);
+  EXPECT_GT(sandbox->bestDistanceM, 0);
+  w.Frames(60);
+  EXPECT_EQ(w.car().gameState, MyGameState::None);  // the new race drives on its road
+}
+
+class Driver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sandbox = SetupRaceSandbox(w.world(), true);
+    w.Frames(30);
+  }
+  test::RaceWorld w;
+  RaceSandbox* sandbox = nullptr;
+};
+
+TEST_F(Driver, FiresTheBoosterWhenAGaugeIsFull) {
+  MyCarControl& car = w.car();
+  car.runningAcquireCoin = DataManager::instance->boosterCoin() - 1;
+  w.Frames(5);
+  EXPECT_NE(car.carDriftState, MyCarDriftState::Boost);
+  car.runningAcquireCoin += 1;
+  w.Frames(1);
+  EXPECT_EQ(car.carDriftState, MyCarDriftState::Boost);
+  EXPECT_EQ(sandbox->driver->boosts, 1);
+}
+
+TEST_F(Driver, SteersBackToTheWayPointsWhenTheRoadLiesToOneSide) {
+  MyCarControl& car = w.car();
+  sandbox->driver->useBooster = false;
+  // Shift the road 8 units to the right of the car.
+  for (GameObject* s : w.ground().loadParentObj->children()) {
+    Vec3 p = s->transform.localPosition();
+    s->transform.SetLocalPosition({p.x + 8, p.y, p.z});
+  }
+  w.Frames(600);
+  EXPECT_EQ(car.gameState, MyGameState::None);
+  EXPECT_GT(sandbox->driver->presses, 0);
+  EXPECT_NEAR(w.ground().currentLoad()->position().x, 0.0f, 2.0f);
+}
+
+TEST_F(Driver, PressesOnlyWhileTheTouchPanelTakesTouches) {
+  MyCarControl& car = w.car();
+  w.panel().SetTouchRaycast(false);
+  const int presses = sandbox->driver->presses;
+  for (GameObject* s : w.ground().loadParentObj->children()) {
+    Vec3 p = s->transform.localPosition();
+    s->transform.SetLocalPosition({p.x + 8, p.y, p.z});
+  }
+  w.Frames(60);
+  EXPECT_EQ(sandbox->driver->presses, presses);
+  EXPECT_EQ(car.carDriftState, MyCarDriftState::None);
+}
+
+}  // namespace
+}  // namespace dl

@@ -1,0 +1,405 @@
+// The sound output on its silent backend (what headless runs and machines
+// without a sound device get), the SDL2_mixer backend on SDL's dummy driver,
+// and the shipped clips that tools/gen_sounds.py makes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/ObjectJson.h"
+#include "engine/scene/World.h"
+
+namespace dl {
+namespace {
+
+class SilentAudio : public ::testing::Test {
+ protected:
+  void SetUp() override { AudioDevice::Init(true); }
+  void TearDown() override { AudioDevice::Shutdown(); }
+};
+
+TEST_F(SilentAudio, OneShotPlaysForItsLengthWhileLoopRunsUntilStopped) {
+  const AudioClip* coin = AudioDevice::LoadClip("Coin");
+  const AudioClip* skid = AudioDevice::LoadClip("Skid");
+  ASSERT_NE(coin, nullptr);
+  ASSERT_NE(skid, nullptr);
+  EXPECT_EQ(AudioDevice::backend(), AudioDevice::Backend::Silent);
+  EXPECT_NEAR(coin->length(), 0.6f, 0.01f);
+  EXPECT_NEAR(skid->length(), 2.0f, 0.01f);
+
+  VoiceId shot = AudioDevice::Play(coin, false, 1);
+  VoiceId loop = AudioDevice::Play(skid, true, 0);  // a loop at volume 0 still runs
+  ASSERT_NE(shot, kNoVoice);
+  ASSERT_NE(loop, kNoVoice);
+  AudioDevice::Advance(0.55f);
+  EXPECT_TRUE(AudioDevice::IsPlaying(shot));
+  AudioDevice::Advance(0.1f);
+  EXPECT_FALSE(AudioDevice::IsPlaying(shot));
+  for (int i = 0; i < 100; ++i) AudioDevice::Advance(1.0f / 3);  // well past the skid's 2 s
+  EXPECT_TRUE(AudioDevice::IsPlaying(loop));
+  AudioDevice::Stop(loop);
+  EXPECT_FALSE(AudioDevice::IsPlaying(loop));
+}
+
+TEST_F(SilentAudio, OneShotsOverlapAndStaleIdsStayStopped) {
+  const AudioClip* click = AudioDevice::LoadClip("Click");
+  ASSERT_NE(click, nullptr);
+  VoiceId a = AudioDevice::Play(click, false, 1);
+  VoiceId b = AudioDevice::Play(click, false, 1);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(AudioDevice::IsPlaying(a));
+  EXPECT_TRUE(AudioDevice::IsPlaying(b));
+  AudioDevice::Stop(a);
+  EXPECT_FALSE(AudioDevice::IsPlaying(a));
+  EXPECT_TRUE(AudioDevice::IsPlaying(b));
+  // The freed voice is taken again; the old id must not see the new sound.
+  VoiceId c = AudioDevice::Play(click, true, 1);
+  EXPECT_TRUE(AudioDevice::IsPlaying(c));
+  EXPECT_FALSE(AudioDevice::IsPlaying(a));
+  AudioDevice::Stop(a);  // stale: must not stop c
+  EXPECT_TRUE(AudioDevice::IsPlaying(c));
+}
+
+TEST_F(SilentAudio, PauseHoldsEveryVoiceInPlace) {
+  VoiceId shot = AudioDevice::Play(AudioDevice::LoadClip("Coin"), false, 1);
+  AudioDevice::PauseAll();
+  EXPECT_TRUE(AudioDevice::paused());
+  for (int i = 0; i < 10; ++i) AudioDevice::Advance(0.2f);
+  EXPECT_TRUE(AudioDevice::IsPlaying(shot));
+  AudioDevice::ResumeAll();
+  AudioDevice::Advance(0.7f);
+  EXPECT_FALSE(AudioDevice::IsPlaying(shot));
+}
+
+TEST_F(SilentAudio, BusyVoicesCutTheOldestOneShotButNeverALoop) {
+  const AudioClip* clip = AudioDevice::LoadClip("Booster");
+  std::vector<VoiceId> loops;
+  for (int i = 0; i < AudioDevice::kVoices - 2; ++i) loops.push_back(AudioDevice::Play(clip, true, 1));
+  VoiceId first = AudioDevice::Play(clip, false, 1);
+  VoiceId second = AudioDevice::Play(clip, false, 1);
+  VoiceId third = AudioDevice::Play(clip, false, 1);  // no voice free: cuts `first`
+  EXPECT_FALSE(AudioDevice::IsPlaying(first));
+  EXPECT_TRUE(AudioDevice::IsPlaying(second));
+  EXPECT_TRUE(AudioDevice::IsPlaying(third));
+  for (VoiceId v : loops) EXPECT_TRUE(AudioDevice::IsPlaying(v));
+
+  AudioDevice::Stop(second);
+  AudioDevice::Stop(third);
+  loops.push_back(AudioDevice::Play(clip, true, 1));
+  loops.push_back(AudioDevice::Play(clip, true, 1));
+  int warnings = Log::WarningCount();
+  EXPECT_EQ(AudioDevice::Play(clip, false, 1), kNoVoice);  // every voice loops
+  EXPECT_EQ(AudioDevice::Play(clip, true, 1), kNoVoice);
+  EXPECT_EQ(Log::WarningCount(), warnings + 1);
+  for (VoiceId v : loops) EXPECT_TRUE(AudioDevice::IsPlaying(v));
+}
+
+TEST_F(SilentAudio, MissingOrUnsafeClipWarnsOnceAndPlaysNothing) {
+  for (const char* name : {"NoSuchClip", "../Data/CarInfo", "Sounds/Coin", "", ".hidden"}) {
+    SCOPED_TRACE(name);
+    int warnings = Log::WarningCount();
+    EXPECT_EQ(AudioDevice::LoadClip(name), nullptr);
+    EXPECT_EQ(AudioDevice::LoadClip(name), nullptr);  // cached: no second warning
+    EXPECT_EQ(Log::WarningCount(), warnings + 1);
+  }
+  VoiceId none = AudioDevice::Play(AudioDevice::LoadClip("NoSuchClip"), true, 1);
+  EXPECT_EQ(none, kNoVoice);
+  AudioDevice::SetVolume(none, 0.5f);
+  AudioDevice::Stop(none);
+  EXPECT_FALSE(AudioDevice::IsPlaying(none));
+  EXPECT_FALSE(AudioDevice::IsPlaying(0xFFFFFFFFu));  // garbage ids are harmless
+}
+
+// Audio sources on real objects, driven through the frame loop.
+class SourceAudio : public SilentAudio {
+ protected:
+  void SetUp() override {
+    SilentAudio::SetUp();
+    world_.AddSystem(&AudioDevice::FrameSystem());
+    world_.CreateScene("Test");
+  }
+  void TearDown() override {
+    world_.RemoveSystem(&AudioDevice::FrameSystem());
+    SilentAudio::TearDown();
+  }
+  void Run(float seconds) {
+    for (; seconds > 1e-6f; seconds -= 0.1f) world_.Tick(std::min(seconds, 0.1f));
+  }
+  AudioSource* Source(const char* clip, bool loop) {
+    auto* src = world_.CreateObject("Speaker")->AddComponent<AudioSource>();
+    src->SetClip(clip);
+    src->SetLoop(loop);
+    return src;
+  }
+  World world_;
+};
+
+TEST_F(SourceAudio, SceneFieldsLoadTheClipAndPlayOnAwake) {
+  LoadProblems problems;
+  GameObject* tmpl = ObjectJson::Build(nlohmann::json::parse(R"({"name": "Music", "components": [
+      {"type": "AudioSource", "clip": "LobbyBGM", "loop": true, "volume": 0.5, "playOnAwake": true}]})"),
+                                       nullptr, &world_.templateStore(), problems);
+  ASSERT_TRUE(problems.ok()) << problems.lines.front();
+  auto* music = world_.Instantiate(*tmpl)->GetComponent<AudioSource>();
+  ASSERT_NE(music, nullptr);
+  ASSERT_NE(music->clip(), nullptr);
+  EXPECT_EQ(music->clip()->name(), "LobbyBGM");
+  EXPECT_TRUE(music->loop());
+  EXPECT_TRUE(music->IsPlaying());
+  EXPECT_FLOAT_EQ(AudioDevice::Volume(music->voice()), 0.5f);
+  Run(45);  // longer than the clip: a loop keeps going
+  EXPECT_TRUE(music->IsPlaying());
+}
+
+TEST_F(SourceAudio, PlayRestartsFromTheStartAndOneShotsOverlap) {
+  AudioSource* fx = Source("Coin", false);  // 0.6 s
+  fx->Play();
+  Run(0.4f);
+  fx->Play();  // from the start again: 0.6 s more
+  Run(0.4f);
+  EXPECT_TRUE(fx->IsPlaying());
+  Run(0.3f);
+  EXPECT_FALSE(fx->IsPlaying());
+
+  fx->PlayOneShot("Coin");
+  Run(0.1f);
+  fx->PlayOneShot("Click");  // must not cut the coin
+  Run(0.3f);
+  EXPECT_TRUE(fx->IsPlaying());
+  Run(0.3f);
+  EXPECT_FALSE(fx->IsPlaying());
+}
+
+TEST_F(SourceAudio, RunTimeClipLoopAndVolumeChanges) {
+  AudioSource* src = Source("Skid", true);
+  src->SetVolume(0);
+  src->Play();
+  EXPECT_FLOAT_EQ(AudioDevice::Volume(src->voice()), 0);
+  src->SetVolume(2);  // clamped, and applied to the playing voice at once
+  EXPECT_FLOAT_EQ(src->volume(), 1);
+  EXPECT_FLOAT_EQ(AudioDevice::Volume(src->voice()), 1);
+
+  src->SetClip("Coin");  // another clip stops the one playing
+  EXPECT_FALSE(src->IsPlaying());
+  src->SetLoop(false);
+  src->Play();
+  Run(0.7f);
+  EXPECT_FALSE(src->IsPlaying());  // Coin, once
+  src->SetClip("NoSuchClip");  // a missing clip leaves the source silent
+  src->Play();
+  EXPECT_FALSE(src->IsPlaying());
+}
+
+TEST_F(SourceAudio, DisablingOrDestroyingStopsEveryVoice) {
+  AudioSource* src = Source("Skid", true);
+  src->SetPlayOnAwake(false);
+  src->Play();
+  src->PlayOneShot("Booster");
+  src->SetEnabled(false);
+  EXPECT_FALSE(src->IsPlaying());
+  int warnings = Log::WarningCount();
+  src->Play();  // refused on a disabled source, with one warning
+  src->PlayOneShot("Coin");
+  EXPECT_FALSE(src->IsPlaying());
+  EXPECT_EQ(Log::WarningCount(), warnings + 1);
+  src->SetEnabled(true);
+  EXPECT_FALSE(src->IsPlaying());  // no play-on-awake: stays quiet
+
+  src->Play();
+  src->gameObject().SetActive(false);
+  EXPECT_FALSE(src->IsPlaying());
+  src->gameObject().SetActive(true);
+  src->Play();
+  for (int i = 0; i < AudioSource::kOneShots; ++i) src->PlayOneShot("Booster");
+  Destroy(&src->gameObject());
+  world_.Tick(0.01f);
+  // Nothing of the destroyed source holds a voice: every voice can loop again.
+  const AudioClip* skid = AudioDevice::LoadClip("Skid");
+  for (int i = 0; i < AudioDevice::kVoices; ++i) EXPECT_NE(AudioDevice::Play(skid, true, 1), kNoVoice) << i;
+}
+
+// The real mixer on SDL's dummy driver: the code path a desktop takes.
+class MixerAudio : public ::testing::Test {
+ protected:
+  void SetUp() override { Use("dummy"); }
+  void TearDown() override {
+    AudioDevice::Shutdown();
+    if (saved_) setenv("SDL_AUDIODRIVER", saved_->c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
+  }
+  void Use(const char* driver) {
+    if (!saved_ && std::getenv("SDL_AUDIODRIVER")) saved_ = std::string(std::getenv("SDL_AUDIODRIVER"));
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    AudioDevice::Init(false);
+  }
+  std::optional<std::string> saved_;
+};
+
+TEST_F(MixerAudio, DummyDevicePlaysStopsAndPauses) {
+  if (AudioDevice::backend() != AudioDevice::Backend::Mixer) GTEST_SKIP() << "SDL has no dummy audio driver";
+  const AudioClip* skid = AudioDevice::LoadClip("Skid");
+  ASSERT_NE(skid, nullptr);
+  EXPECT_NEAR(skid->length(), 2.0f, 0.01f);  // measured after conversion to the device's format
+  VoiceId loop = AudioDevice::Play(skid, true, 0);
+  VoiceId shot = AudioDevice::Play(AudioDevice::LoadClip("Booster"), false, 1);
+  EXPECT_TRUE(AudioDevice::IsPlaying(loop));
+  EXPECT_TRUE(AudioDevice::IsPlaying(shot));
+  EXPECT_FLOAT_EQ(AudioDevice::Volume(loop), 0);
+  AudioDevice::SetVolume(loop, 1);
+  EXPECT_FLOAT_EQ(AudioDevice::Volume(loop), 1);
+  AudioDevice::PauseAll();
+  EXPECT_TRUE(AudioDevice::IsPlaying(loop));  // paused still counts as playing
+  AudioDevice::ResumeAll();
+  AudioDevice::Stop(loop);
+  EXPECT_FALSE(AudioDevice::IsPlaying(loop));
+
+  // The dummy device mixes in real time: a 50 ms click ends on its own.
+  VoiceId click = AudioDevice::Play(AudioDevice::LoadClip("Click"), false, 1);
+  for (int i = 0; i < 500 && AudioDevice::IsPlaying(click); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(AudioDevice::IsPlaying(click));
+}
+
+TEST_F(MixerAudio, UnopenableDeviceFallsBackToSilentWithOneWarning) {
+  AudioDevice::Shutdown();
+  int warnings = Log::WarningCount();
+  Use("no-such-driver");
+  EXPECT_EQ(AudioDevice::backend(), AudioDevice::Backend::Silent);
+  EXPECT_EQ(Log::WarningCount(), warnings + 1);
+  VoiceId shot = AudioDevice::Play(AudioDevice::LoadClip("Click"), false, 1);
+  EXPECT_TRUE(AudioDevice::IsPlaying(shot));
+  AudioDevice::Advance(0.1f);
+  EXPECT_FALSE(AudioDevice::IsPlaying(shot));
+}
+
+// ---- the shipped clips ---------------------------------------------------------
+
+struct Wav {
+  int format = 0, channels = 0, rate = 0, bits = 0;
+  std::vector<float> samples;  // -1..1
+  size_t bytes = 0;
+};
+
+uint32_t Le(const std::string& d, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(d[at + i]);
+  return v;
+}
+
+bool ReadWav(const std::string& path, Wav& w) {
+  std::ifstream in(path, std::ios::binary);
+  std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  w.bytes = d.size();
+  if (d.size() < 12 || d.compare(0, 4, "RIFF") != 0 || d.compare(8, 4, "WAVE") != 0) return false;
+  for (size_t at = 12; at + 8 <= d.size();) {
+    std::string id = d.substr(at, 4);
+    size_t size = Le(d, at + 4, 4), body = at + 8;
+    if (body + size > d.size()) return false;
+    if (id == "fmt ") {
+      w.format = Le(d, body, 2);
+      w.channels = Le(d, body + 2, 2);
+      w.rate = Le(d, body + 4, 4);
+      w.bits = Le(d, body + 14, 2);
+    } else if (id == "data" && w.bits == 16) {
+      for (size_t i = 0; i + 1 < size; i += 2)
+        w.samples.push_back(static_cast<int16_t>(Le(d, body + i, 2)) / 32768.0f);
+    }
+    at = body + size + (size & 1);
+  }
+  return !w.samples.empty();
+}
+
+float Peak(const std::vector<float>& x) {
+  float p = 0;
+  for (float v : x) p = std::max(p, std::fabs(v));
+  return p;
+}
+
+float Rms(const std::vector<float>& x, size_t from, size_t count) {
+  double sum = 0;
+  for (size_t i = from; i < from + count; ++i) sum += double(x[i]) * x[i];
+  return static_cast<float>(std::sqrt(sum / count));
+}
+
+struct ClipSpec {
+  const char* name;
+  bool loop;
+  bool music;
+  float minSeconds, maxSeconds;
+};
+
+const ClipSpec kClips[] = {
+    {"LobbyBGM", true, true, 30, 40},  {"RacingBGM", true, true, 14, 28}, {"Click", false, false, 0.02f, 0.15f},
+    {"Coin", false, false, 0.2f, 1.0f}, {"Booster", false, false, 0.8f, 1.5f}, {"Skid", true, false, 1.5f, 2.5f},
+};
+
+TEST(ShippedClips, FormatLengthLevelAndSeams) {
+  size_t totalBytes = 0;
+  float loudestMusic = 0, quietestEffect = 1;
+  for (const ClipSpec& c : kClips) {
+    SCOPED_TRACE(c.name);
+    Wav w;
+    ASSERT_TRUE(ReadWav(Paths::AssetDir() + "/Sounds/" + c.name + ".wav", w));
+    totalBytes += w.bytes;
+    EXPECT_EQ(w.format, 1);  // PCM
+    EXPECT_EQ(w.channels, 1);
+    EXPECT_EQ(w.rate, 22050);
+    EXPECT_EQ(w.bits, 16);
+    const std::vector<float>& x = w.samples;
+    float seconds = float(x.size()) / 22050;
+    EXPECT_GE(seconds, c.minSeconds);
+    EXPECT_LE(seconds, c.maxSeconds);
+
+    float peak = Peak(x);
+    EXPECT_LT(peak, 0.9f);
+    if (c.music) {
+      EXPECT_GE(peak, 0.35f);
+      EXPECT_LE(peak, 0.5f);
+      loudestMusic = std::max(loudestMusic, peak);
+    } else {
+      quietestEffect = std::min(quietestEffect, peak);
+    }
+
+    if (!c.loop) {  // a one-shot starts and ends in silence: no click
+      EXPECT_LT(std::fabs(x.front()), 0.01f);
+      EXPECT_LT(std::fabs(x.back()), 0.01f);
+      continue;
+    }
+    // A loop's wrap from the last sample to the first must look like any
+    // step inside the clip; a steady loop's level must carry across the
+    // seam (music may start on a beat, so only that it does not fade out).
+    std::vector<float> steps;
+    for (size_t i = 1; i < x.size(); ++i) steps.push_back(std::fabs(x[i] - x[i - 1]));
+    std::sort(steps.begin(), steps.end());
+    float typicalLargeStep = steps[steps.size() * 995 / 1000];
+    EXPECT_LE(std::fabs(x.front() - x.back()), typicalLargeStep);
+    size_t window = 22050 / 50;  // 20 ms
+    float head = Rms(x, 0, window), tail = Rms(x, x.size() - window, window);
+    EXPECT_GT(head, 0.01f);
+    EXPECT_GT(tail, 0.01f);
+    if (!c.music) {
+      EXPECT_LT(std::max(head, tail) / std::min(head, tail), 2.0f);
+    }
+  }
+  EXPECT_GT(quietestEffect, loudestMusic * 1.2f);  // effects sit over the music
+  EXPECT_LT(totalBytes, 4u * 1024 * 1024);
+}
+
+}  // namespace
+}  // namespace dl

@@ -1,0 +1,207 @@
+#include "support/EngineFixture.h"
+
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Tween.h"
+
+namespace dl {
+
+// Logs every hook with its object's name; schedules a routine and a tween in Start.
+class Recorder : public Behaviour {
+ public:
+  DL_COMPONENT(Recorder)
+  GameObject* other = nullptr;
+  Recorder* peer = nullptr;
+  float value = 0;
+  static void DescribeFields(FieldTable<Recorder>& t) {
+    t.Add("other", &Recorder::other);
+    t.Add("peer", &Recorder::peer);
+    t.Add("value", &Recorder::value);
+  }
+  void Log(const char* what) { test::Calls().push_back(gameObject().name() + "." + what); }
+  void Awake() override { Log("Awake"); }
+  void OnEnable() override { Log("OnEnable"); }
+  void Start() override {
+    Log("Start");
+    if (withWork) {
+      StartRoutine(Tick());
+      Tweens::Float(gameObject(), 0, 1, 10, Ease::Linear, [this](float) { Log("tween"); });
+    }
+  }
+  void Update() override { Log("Update"); }
+  void LateUpdate() override { Log("LateUpdate"); }
+  void OnDisable() override { Log("OnDisable"); }
+  void OnDestroy() override { Log("OnDestroy"); }
+  Routine Tick() {
+    for (;;) {
+      co_await NextFrame();
+      Log("routine");
+    }
+  }
+  bool withWork = false;
+};
+DL_REGISTER_COMPONENT(Recorder);
+
+class Killer : public Behaviour {
+ public:
+  DL_COMPONENT(Killer)
+  GameObject* victim = nullptr;
+  void Update() override {
+    World::Get().Destroy(victim);
+    test::Calls().push_back(victim->pendingDestroy() ? "marked" : "gone");
+  }
+};
+DL_REGISTER_COMPONENT(Killer);
+
+// Activates a whole chain of objects from inside Awake, nesting the
+// activation walks deeper than the engine has ever gone before.
+class ChainWaker : public Behaviour {
+ public:
+  DL_COMPONENT(ChainWaker)
+  GameObject* next = nullptr;
+  void Awake() override {
+    test::Calls().push_back(gameObject().name());
+    if (next) next->SetActive(true);
+  }
+};
+DL_REGISTER_COMPONENT(ChainWaker);
+
+namespace {
+
+using test::Calls;
+using test::WorldTest;
+
+TEST_F(WorldTest, ActivationNestedInAwakeReachesEveryObject) {
+  // Each object has inactive siblings after it so the outer walks still have work left.
+  GameObject* first = nullptr;
+  ChainWaker* prev = nullptr;
+  for (int i = 0; i < 40; ++i) {
+    GameObject* g = world.CreateObject("n" + std::to_string(i));
+    g->SetActive(false);
+    for (int k = 0; k < 3; ++k) world.CreateChild(*g, "leaf")->AddComponent<ChainWaker>();
+    auto* w = g->AddComponent<ChainWaker>();
+    if (prev) prev->next = g;
+    else first = g;
+    prev = w;
+  }
+  first->SetActive(true);
+  EXPECT_EQ(Calls().size(), 40u * 4u);
+  EXPECT_TRUE(world.FindActive("n39") != nullptr);
+}
+using test::WorldTest;
+
+TEST_F(WorldTest, FrameRunsUpdateRoutinesTweensLateUpdateInOrder) {
+  GameObject* a = world.CreateObject("A");
+  a->AddComponent<Recorder>()->withWork = true;
+  world.Tick(0.1f);  // Start; the routine and tween begin next frame
+  Calls().clear();
+  world.Tick(0.1f);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"A.Update", "A.routine", "A.tween", "A.LateUpdate"}));
+}
+
+TEST_F(WorldTest, LifecycleOrderParentsFirstOnEnableChildrenFirstOnDisable) {
+  GameObject* p = world.CreateObject("P");
+  GameObject* c = world.CreateChild(*p, "C");
+  p->SetActive(false);
+  p->AddComponent<Recorder>();
+  c->AddComponent<Recorder>();
+  EXPECT_TRUE(Calls().empty()) << "nothing wakes on an inactive object";
+  p->SetActive(true);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"P.Awake", "P.OnEnable", "C.Awake", "C.OnEnable"}));
+  Calls().clear();
+  world.Tick(0.1f);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"P.Start", "C.Start", "P.Update", "C.Update", "P.LateUpdate",
+                                               "C.LateUpdate"}));
+  Calls().clear();
+  p->SetActive(false);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"C.OnDisable", "P.OnDisable"}));
+  Calls().clear();
+  world.Tick(0.1f);
+  EXPECT_TRUE(Calls().empty()) << "inactive behaviours are not updated";
+  p->SetActive(true);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"P.OnEnable", "C.OnEnable"})) << "Awake runs once";
+}
+
+TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrame) {
+  GameObject* a = world.CreateObject("A");
+  auto* r = a->AddComponent<Recorder>();
+  GameObject* k = world.CreateObject("K");
+  k->AddComponent<Killer>()->victim = a;
+  (void)r;
+  world.Tick(0.1f);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"A.Awake", "A.OnEnable", "A.Start", "A.Update", "marked",
+                                               "A.LateUpdate", "A.OnDisable", "A.OnDestroy"}));
+  EXPECT_EQ(world.FindActive("A"), nullptr);
+}
+
+TEST_F(WorldTest, InstantiateMakesADeepCopyWithReferencesRemapped) {
+  GameObject* tpl = world.CreateChild(*world.CreateObject("Holder"), "Tpl");
+  tpl->parent()->SetActive(false);
+  GameObject* wheel = world.CreateChild(*tpl, "Wheel");
+  auto* r = tpl->AddComponent<Recorder>();
+  auto* wr = wheel->AddComponent<Recorder>();
+  GameObject* outside = world.CreateObject("Outside");
+  r->other = wheel;
+  r->peer = wr;
+  r->value = 4.5f;
+  wr->other = outside;
+  tpl->transform.SetLocalPosition({1, 2, 3});
+  Calls().clear();
+
+  GameObject* copy = world.Instantiate(*tpl);
+  ASSERT_NE(copy, nullptr);
+  auto* cr = copy->GetComponent<Recorder>();
+  GameObject* cw = copy->Find("Wheel");
+  ASSERT_NE(cw, nullptr);
+  EXPECT_NE(cw, wheel);
+  EXPECT_EQ(cr->other, cw) << "a reference inside the copy points into the copy";
+  EXPECT_EQ(cr->peer, cw->GetComponent<Recorder>());
+  EXPECT_EQ(cw->GetComponent<Recorder>()->other, outside) << "a reference outside stays";
+  EXPECT_FLOAT_EQ(cr->value, 4.5f);
+  EXPECT_EQ(copy->transform.localPosition(), Vec3(1, 2, 3));
+  // Awake runs once the whole copy exists, parents first.
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"Tpl.Awake", "Tpl.OnEnable", "Wheel.Awake", "Wheel.OnEnable"}));
+}
+
+TEST_F(WorldTest, FindsObjectsAndComponentsByNamePathAndType) {
+  GameObject* root = world.CreateObject("Canvas");
+  GameObject* lobby = world.CreateChild(*root, "Lobby");
+  GameObject* btn = world.CreateChild(*lobby, "PlayBtn");
+  btn->AddComponent<Recorder>();
+  lobby->SetActive(false);
+  EXPECT_EQ(world.FindByPath("Canvas/Lobby/PlayBtn"), btn);
+  EXPECT_EQ(root->Find("Lobby/PlayBtn"), btn);
+  EXPECT_EQ(world.FindActive("PlayBtn"), nullptr) << "inactive objects are not found by name";
+  EXPECT_EQ(root->GetComponentInChildren<Recorder>(), nullptr);
+  EXPECT_NE(root->GetComponentInChildren<Recorder>(true), nullptr);
+  lobby->SetActive(true);
+  EXPECT_EQ(world.FindActive("PlayBtn"), btn);
+  EXPECT_EQ(btn->GetComponentInParent<Recorder>(), btn->GetComponent<Recorder>());
+}
+
+TEST_F(WorldTest, DontDestroyOnLoadSurvivesASceneUnload) {
+  Scene& s = world.CreateScene("D");
+  world.SetActiveScene(s);
+  GameObject* keep = world.CreateObject("Keep", &s);
+  world.CreateObject("Drop", &s);
+  world.DontDestroyOnLoad(*keep);
+  world.UnloadScene(s);
+  EXPECT_NE(world.FindActive("Keep"), nullptr);
+  EXPECT_EQ(world.FindActive("Drop"), nullptr);
+}
+
+TEST_F(WorldTest, FrameTimeIsScaledAndCapped) {
+  Time::SetTimeScale(0.5f);
+  world.Tick(0.1f);
+  EXPECT_FLOAT_EQ(Time::deltaTime(), 0.05f);
+  EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 0.1f);
+  world.Tick(2.0f);
+  EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), Time::kMaxDeltaTime);
+  Time::SetTimeScale(0);
+  const double t = Time::time();
+  world.Tick(0.1f);
+  EXPECT_EQ(Time::time(), t) << "time scale 0 stops scaled time";
+  Time::SetTimeScale(1);
+}
+
+}  // namespace
+}  // namespace dl

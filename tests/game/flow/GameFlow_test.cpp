@@ -1,0 +1,271 @@
+// The screen flow through the game panel, played as a player plays it: clicks
+// on the named buttons, the back key, runs that end by time, fall or crash.
+#include "game/windows/UIReward.h"
+#include "support/GameFixture.h"
+
+namespace dl {
+namespace {
+
+using Screens = std::vector<std::string>;
+
+class GameFlow : public ::testing::Test {
+ protected:
+  test::GameWorld g;
+};
+
+TEST_F(GameFlow, FirstPlayIsTheFreeTutorialEvenWithoutBlueCubes) {
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+  g.SpendAllBlueCubes();
+  ASSERT_TRUE(g.Click("PlayBtn"));
+  EXPECT_EQ(g.Screens(), Screens{"hud"});
+  EXPECT_EQ(g.ground().groundState(), GroundState::TUTORIAL);
+  EXPECT_TRUE(g.hud().tuto1Obj->activeSelf());
+  EXPECT_EQ(g.data().curBlueCube(), 0);
+  EXPECT_TRUE(g.panel().touchRaycast());
+  EXPECT_EQ(Readouts::ValueOf("sound.bgm"), "\"RacingBGM\"");
+}
+
+TEST_F(GameFlow, ClearedTutorialWithoutBlueCubesOpensTheShopOverTheLobbyRoad) {
+  g.ClearTutorial();
+  g.SpendAllBlueCubes();
+  ASSERT_TRUE(g.Click("PlayBtn"));
+  EXPECT_EQ(g.Screens(), Screens{"shop"});
+  EXPECT_EQ(g.ground().groundState(), GroundState::LOBBY);
+  EXPECT_FALSE(g.panel().touchRaycast());
+  g.Key(Key::Escape);  // the back key closes the shop like its button
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+  ASSERT_TRUE(g.Click("ShopBtn"));
+  ASSERT_TRUE(g.Click("ShopCloseBtn"));
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+}
+
+TEST_F(GameFlow, TheTutorialPagesEndInTheLobbyAndTheNextPlayIsAPaidRace) {
+  ASSERT_TRUE(g.Click("PlayBtn"));
+  for (const char* page : {"Tuto1Btn", "Tuto2Btn", "Tuto3Btn"}) ASSERT_TRUE(g.Click(page)) << page;
+  EXPECT_TRUE(g.hud().tuto4Obj->activeSelf());
+  EXPECT_EQ(PrefsStore::GetInt("TutorialClear", 0), 0);
+  ASSERT_TRUE(g.Click("Tuto4Btn"));
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+  EXPECT_EQ(PrefsStore::GetInt("TutorialClear", 0), 1);
+  EXPECT_EQ(g.ground().groundState(), GroundState::LOBBY);
+  EXPECT_EQ(Readouts::ValueOf("sound.bgm"), "\"LobbyBGM\"");
+
+  const int blue = g.data().curBlueCube();
+  ASSERT_TRUE(g.Click("PlayBtn"));
+  EXPECT_EQ(g.ground().groundState(), GroundState::CHANGE);
+  EXPECT_EQ(g.data().curBlueCube(), blue - 1);
+  EXPECT_FALSE(g.hud().tuto1Obj->activeSelf());
+}
+
+TEST_F(GameFlow, AFallInTheTutorialRestartsItOnPageOne) {
+  ASSERT_TRUE(g.Click("PlayBtn"));
+  g.race().Settle();
+  ASSERT_TRUE(g.Click("Tuto1Btn"));
+  g.Crash();
+  ASSERT_TRUE(g.RunUntil([&] { return g.panel().tutorialRestartCalls > 0; }, 60));
+  EXPECT_EQ(g.Screens(), Screens{"hud"});
+  EXPECT_TRUE(g.hud().tuto1Obj->activeSelf());
+  EXPECT_FALSE(g.hud().tuto2Obj->activeSelf());
+  EXPECT_FLOAT_EQ(g.hud().timer, g.hud().maxTimer);
+}
+
+TEST_F(GameFlow, PauseHoldsTheRunAndContinueOrTheBackKeyResumesIt) {
+  g.StartRace();
+  ASSERT_TRUE(g.Click("GamePauseBtn"));
+  EXPECT_EQ(g.Screens(), (Screens{"hud", "pause"}));
+  EXPECT_EQ(g.hud().transform().localScale().x, 0);
+  EXPECT_TRUE(g.car().isPause);
+  const float t = g.hud().timer;
+  g.Seconds(2);
+  EXPECT_FLOAT_EQ(g.hud().timer, t);
+
+  g.Key(Key::Escape);
+  EXPECT_EQ(g.Screens(), Screens{"hud"});
+  EXPECT_EQ(g.hud().transform().localScale().x, 1);
+  EXPECT_FALSE(g.car().isPause);
+  g.Seconds(1);
+  EXPECT_LT(g.hud().timer, t - 0.9f);
+
+  g.Key(Key::Escape);  // the back key pauses too
+  EXPECT_EQ(g.Screens(), (Screens{"hud", "pause"}));
+  ASSERT_TRUE(g.Click("ContinueBtn"));
+  EXPECT_EQ(g.Screens(), Screens{"hud"});
+}
+
+TEST_F(GameFlow, ExitFromThePauseGoesBackToTheLobbyRoad) {
+  g.StartRace();
+  ASSERT_TRUE(g.Click("GamePauseBtn"));
+  ASSERT_TRUE(g.Click("ExitBtn"));
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+  EXPECT_FALSE(g.car().isPause);
+  EXPECT_FALSE(g.panel().touchRaycast());
+  EXPECT_EQ(Readouts::ValueOf("sound.bgm"), "\"LobbyBGM\"");
+  g.Frames(30);
+  EXPECT_EQ(g.ground().groundState(), GroundState::LOBBY);
+}
+
+TEST_F(GameFlow, ARunOutOfTimeShowsTheResultViewAndReplaySpendsABlueCube) {
+  g.StartRace();
+  g.RunOutOfTime();
+  ASSERT_TRUE(g.WaitForResult());
+  EXPECT_EQ(g.Screens(), Screens{"result"});
+  g.Frames(2);
+  EXPECT_TRUE(g.result().resultShown());  // no time left: no continue offer
+
+  const int blue = g.data().curBlueCube();
+  ASSERT_TRUE(g.Click("ReplayBtn"));
+  EXPECT_EQ(g.Screens(), Screens{"hud"});
+  EXPECT_EQ(g.data().curBlueCube(), blue - 1);
+  EXPECT_FLOAT_EQ(g.hud().timer, g.hud().maxTimer);
+  EXPECT_TRUE(g.hud().canContinue);
+  EXPECT_EQ(g.car().runningDistance, 0);
+  EXPECT_EQ(g.car().runningAcquireCoin, 0);
+  EXPECT_EQ(g.ground().groundState(), GroundState::INGAME);
+  EXPECT_TRUE(g.panel().touchRaycast());
+}
+
+TEST_F(GameFlow, ReplayWithoutBlueCubesOpensTheShopOverTheLobbyRoad) {
+  g.StartRace();
+  g.SpendAllBlueCubes();
+  g.RunOutOfTime();
+  ASSERT_TRUE(g.WaitForResult());
+  g.Frames(2);
+  ASSERT_TRUE(g.Click("ReplayBtn"));
+  EXPECT_EQ(g.Screens(), Screens{"shop"});
+  EXPECT_EQ(g.data().curBlueCube(), 0);
+  EXPECT_EQ(Readouts::ValueOf("sound.bgm"), "\"LobbyBGM\"");
+  EXPECT_FALSE(g.panel().touchRaycast());
+  g.Frames(30);
+  EXPECT_EQ(g.ground().groundState(), GroundState::LOBBY);
+  ASSERT_TRUE(g.Click("ShopCloseBtn"));
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+}
+
+TEST_F(GameFlow, HomeFromTheResultAndTheBackKeyOnlyOnceTheResultIsOnScreen) {
+  g.StartRace();
+  g.Fall();
+  ASSERT_TRUE(g.WaitForResult());
+  g.Frames(2);
+  ASSERT_FALSE(g.result().resultShown());  // time was left: the continue count-down plays
+  g.Key(Key::Escape);
+  EXPECT_EQ(g.Screens(), Screens{"result"});
+  ASSERT_TRUE(g.Click("ADCntCloseBtn"));
+  g.Frames(1);
+  EXPECT_TRUE(g.result().resultShown());
+  g.Key(Key::Escape);
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+  EXPECT_FALSE(g.panel().touchRaycast());
+}
+
+TEST_F(GameFlow, AContinueResumesWithTheTimeLeftAndOnlyOnce) {
+  test::FakeAdNetwork& ads = g.Ads();
+  ads.rewardedReady = true;
+  g.StartRace();
+  g.Seconds(3);
+  g.Crash();
+  ASSERT_TRUE(g.WaitForResult());
+  const float left = g.hud().timer;
+  ASSERT_GT(left, 0);
+  ASSERT_TRUE(g.hud().canContinue);
+  const float distance = g.car().runningDistance;
+  g.Frames(2);
+  ASSERT_TRUE(g.Click("TimerAddAdverBtn"));
+  EXPECT_EQ(ads.rewardedShown, 1);
+  g.Frames(1);
+  EXPECT_EQ(Time::timeScale(), 0);  // the advert stops the game clock
+  EXPECT_FLOAT_EQ(g.hud().timer, left);
+  EXPECT_EQ(g.Screens(), Screens{"result"});  // nothing until the network pays out
+  test::FakeAdNetwork::WatchToTheEnd();
+  g.Frames(2);
+  EXPECT_EQ(g.Screens(), Screens{"hud"});
+  EXPECT_GT(Time::timeScale(), 0);  // the clock that the advert stopped runs again
+  EXPECT_NEAR(g.hud().timer, left, 0.05f);
+  EXPECT_FALSE(g.hud().canContinue);
+  EXPECT_GE(g.car().runningDistance, distance);  // the run's distance is kept
+  EXPECT_TRUE(g.panel().touchRaycast());
+
+  g.race().Settle();
+  g.Frames(10);
+  g.Crash();
+  ASSERT_TRUE(g.WaitForResult());
+  g.Frames(2);
+  EXPECT_TRUE(g.result().resultShown());  // no second continue offer
+}
+
+TEST_F(GameFlow, RewardedButtonsWithoutAVideoShowTheNoticeAndGrantNothing) {
+  g.StartRace();
+  g.Fall();
+  ASSERT_TRUE(g.WaitForResult());
+  g.Frames(2);
+  const int red = g.data().curRedCube(), blue = g.data().curBlueCube();
+  ASSERT_TRUE(g.Click("TimerAddAdverBtn"));
+  EXPECT_EQ(g.Screens(), (Screens{"result", "noad"}));
+  ASSERT_TRUE(g.Click("ADCntCloseBtn"));
+  g.Frames(1);
+  ASSERT_TRUE(g.Click("BonusAdverBtn"));
+  EXPECT_EQ(g.data().curRedCube(), red);
+  EXPECT_EQ(g.data().curBlueCube(), blue);
+  g.Seconds(3.1f);
+  EXPECT_EQ(g.Screens(), Screens{"result"});
+}
+
+TEST_F(GameFlow, TheBonusPaysOneBlueAndThreeHundredRedCubesOnce) {
+  test::FakeAdNetwork& ads = g.Ads();
+  ads.rewardedReady = true;
+  g.StartRace();
+  g.RunOutOfTime();
+  ASSERT_TRUE(g.WaitForResult());
+  g.Frames(2);
+  const int red = g.data().curRedCube(), blue = g.data().curBlueCube();
+  ASSERT_TRUE(g.Click("BonusAdverBtn"));
+  test::FakeAdNetwork::WatchToTheEnd();
+  g.Frames(2);
+  EXPECT_EQ(g.data().curRedCube(), red + 300);
+  EXPECT_EQ(g.data().curBlueCube(), blue + 1);
+  EXPECT_EQ(g.Screens(), (Screens{"result", "reward"}));
+  auto* reward = g.panel().rewardUI;
+  EXPECT_EQ(reward->rewardText->text, "300");
+  test::FakeAdNetwork::WatchToTheEnd();  // a second report finds no pending reward
+  g.Frames(2);
+  EXPECT_EQ(g.data().curRedCube(), red + 300);
+  ASSERT_TRUE(g.Click("CloseBtn"));
+  EXPECT_EQ(g.Screens(), Screens{"result"});
+}
+
+TEST_F(GameFlow, TheBoosterButtonNeedsAFullGaugeAndNoRunningBoost) {
+  g.StartRace();
+  const int need = g.data().boosterCoin();
+  g.car().runningAcquireCoin = need - 1;
+  g.panel().BoosterBtnOnClick();
+  EXPECT_NE(g.car().carDriftState, MyCarDriftState::Boost);
+  g.car().runningAcquireCoin = need;
+  g.panel().BoosterBtnOnClick();
+  EXPECT_EQ(g.car().carDriftState, MyCarDriftState::Boost);
+  g.car().runningAcquireCoin = 2 * need;
+  const int uses = g.panel().boosterUseGaugeCalls;
+  g.panel().BoosterBtnOnClick();  // during a boost: nothing
+  EXPECT_EQ(g.panel().boosterUseGaugeCalls, uses);
+}
+
+TEST_F(GameFlow, TheAdvertOfferButtonRestsForTwoSeconds) {
+  ASSERT_TRUE(g.Click("PPLBtn"));
+  EXPECT_EQ(g.Screens(), (Screens{"lobby", "adview"}));
+  EXPECT_FALSE(g.panel().mainUI->pplBtn->interactable);
+  ASSERT_TRUE(g.Click("CloseBtn"));
+  const double t0 = Time::time();  // two seconds of game time
+  g.RunUntil([&] { return Time::time() >= t0 + 1.9; });
+  EXPECT_FALSE(g.panel().mainUI->pplBtn->interactable);
+  g.RunUntil([&] { return Time::time() >= t0 + 2.05; });
+  EXPECT_TRUE(g.panel().mainUI->pplBtn->interactable);
+}
+
+TEST_F(GameFlow, TheLobbysOtherButtonsAnswerWithoutLeavingTheLobby) {
+  for (const char* b : {"RankBtn", "MoreGameBtn", "CarPortBtn", "OptionBtn"}) {
+    ASSERT_TRUE(g.Click(b)) << b;
+    EXPECT_EQ(g.Screens(), Screens{"lobby"}) << b;
+  }
+  EXPECT_FALSE(g.panel().mainUI->alarmObj->activeSelf());  // the options button clears the notice
+}
+
+}  // namespace
+}  // namespace dl

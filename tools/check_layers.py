@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Checks the include graph of src/ against the layer map.
+
+The map is written by CMake (build/<preset>/layers.json) from the libraries'
+declared dependencies, so the build and this check read the same list:
+  {"groups": {"engine/core": {"deps": [], "external": ["glm/", ...]}, ...}}
+
+Rules:
+  - a file may include headers of its own group and of the groups it lists;
+  - third-party headers (SDL, GL, Bullet, SQLite, OpenSSL, ICU, zlib, JNI) may
+    be included only by the .cpp files of a group that lists them; glm and
+    nlohmann json are the engine's public vocabulary and allowed anywhere.
+
+Usage: check_layers.py --map FILE [--root DIR] [--stamp FILE]
+Exit 0 when clean, 1 with one line per crossing include otherwise.
+"""
+import argparse
+import json
+import os
+import re
+import sys
+
+PUBLIC_EXTERNAL = ("glm/", "nlohmann/")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+
+
+def group_of(rel, groups):
+    """The group a path below src/ belongs to: the longest matching prefix."""
+    best = None
+    for g in groups:
+        if rel == g or rel.startswith(g + "/"):
+            if best is None or len(g) > len(best):
+                best = g
+    return best
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--map", required=True, help="layers.json written by CMake")
+    ap.add_argument("--root", default=os.path.join(os.path.dirname(__file__), ".."))
+    ap.add_argument("--stamp", help="file to touch when the check passes")
+    args = ap.parse_args()
+
+    with open(args.map, encoding="utf-8") as f:
+        groups = json.load(f)["groups"]
+    src = os.path.join(args.root, "src")
+    faults = []
+    for dirpath, _, names in os.walk(src):
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(dirpath, name)
+            rel = os.path.relpath(path, src).replace(os.sep, "/")
+            own = group_of(rel, groups)
+            if own is None:
+                faults.append(f"src/{rel}: in no group of the layer map")
+                continue
+            allowed = set(groups[own]["deps"]) | {own}
+            external = groups[own].get("external", [])
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            for m in INCLUDE.finditer(text):
+                kind, inc = m.group(1), m.group(2)
+                line = text.count("\n", 0, m.start()) + 1
+                where = f"src/{rel}:{line}"
+                if kind == '"':
+                    target = group_of(inc, groups)
+                    if target is None:
+                        if os.path.exists(os.path.join(dirpath, inc)):
+                            continue  # a sibling file, same group
+                        faults.append(f'{where}: "{inc}" is in no group')
+                    elif target not in allowed:
+                        faults.append(f'{where}: {own} may not include {target} ("{inc}")')
+                    continue
+                if "/" not in inc and not inc.endswith(".h"):
+                    continue  # the standard library
+                if inc.startswith(PUBLIC_EXTERNAL):
+                    continue
+                if not any(inc.startswith(p) for p in external):
+                    if not _is_system(inc):
+                        faults.append(f"{where}: {own} may not include <{inc}>")
+                elif not name.endswith(".cpp"):
+                    faults.append(f"{where}: <{inc}> belongs in a .cpp, not a header")
+    for line in faults:
+        print(line)
+    if faults:
+        print(f"check_layers: {len(faults)} include(s) cross the layer map", file=sys.stderr)
+        return 1
+    if args.stamp:
+        with open(args.stamp, "w", encoding="utf-8") as f:
+            f.write("ok\n")
+    return 0
+
+
+# POSIX and C headers that any layer may use.
+SYSTEM = ("sys/", "unistd.h", "spawn.h", "signal.h", "fcntl.h", "dlfcn.h", "poll.h", "pthread.h",
+          "errno.h", "time.h", "stdio.h", "stdlib.h", "string.h")
+
+
+def _is_system(inc):
+    return inc.startswith(SYSTEM)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
