@@ -27,6 +27,7 @@
 #include "engine/render/Screenshot.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
+#include "engine/services/PrefsStore.h"
 #include "engine/ui/InputSystem.h"
 #include "engine/ui/UiEvents.h"
 #include "engine/ui/UiRenderer.h"
@@ -138,7 +139,9 @@ int main(int argc, char** argv) {
   if (opt.checkAssets) return RunAssetCheck(std::cout);
 
   Paths::SetDataDir(opt.dataDir.empty() ? Paths::DefaultDataDir() : opt.dataDir);
-  if (!Paths::EnsureDir(Paths::DataDir())) return Fail(1, "cannot use the data dir " + Paths::DataDir());
+  // An unusable data dir is no reason not to play: the store keeps this
+  // session's progress in memory and tells the player it cannot be saved.
+  if (!Paths::EnsureDir(Paths::DataDir())) Log::Error("cannot use the data dir %s", Paths::DataDir().c_str());
   Log::OpenFile(Paths::DataDir() + "/driftline.log");
 
   const int seed = opt.seed.value_or(0);
@@ -153,6 +156,7 @@ int main(int argc, char** argv) {
 
   AudioDevice::Init(Application::headless());
   const int status = RunGame(opt, scenario);
+  PrefsStore::Close();  // saves what is queued while the log can still say so
   Log::Close();
   AudioDevice::Shutdown();
   return status;

@@ -17,6 +17,7 @@
 #include "game/flow/UITouchPanel.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
+#include "game/progress/SaveNotice.h"
 #include "game/sound/SoundManager.h"
 #include "game/track/CameraControl.h"
 #include "game/track/CoinControl.h"
@@ -51,6 +52,7 @@ void RegisterGameComponents() {
                                     MyCarAutoRotate,
                                     MyCarControl,
                                     MyCarRotateAccel,
+                                    SaveNotice,
                                     SoundManager,
                                     UIADViewPopUp,
                                     UIGamePanel,

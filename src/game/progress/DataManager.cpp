@@ -11,9 +11,13 @@
 #include "engine/core/WallClock.h"
 #include "engine/os/Application.h"
 #include "engine/os/Input.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
+#include "engine/scene/World.h"
+#include "engine/services/PrefsStore.h"
 #include "game/progress/BlueCubeRefill.h"
 #include "game/progress/GameTables.h"
+#include "game/progress/SaveNotice.h"
 
 namespace dl {
 
@@ -27,6 +31,7 @@ constexpr const char* kKeyBlueCube = "BlueCube";
 constexpr const char* kKeyBlueCubeTime = "BlueCubeTime";
 constexpr int kDefaultRedCube = 1000;
 constexpr std::size_t kPassPhraseLength = 53;
+constexpr const char* kNoticeCanvas = "UIGamePanel";
 
 std::string CarLevelKey(int carID) { return "CarLV" + std::to_string(carID); }
 
@@ -74,10 +79,17 @@ void DataManager::Awake() {
   }
   secret_ = SaveLoadScript::MakeSecret(pass);
   if (!LoadTables()) return;
+  if (!SaveLoadScript::CheckSecret(secret_)) {
+    // Writing under this key would bury what the store holds under the other.
+    PrefsStore::RefuseWrites("its values were written under another pass phrase",
+                             "the saved progress was made under another key.");
+  }
   ready_ = true;
   devResetKey_ = Settings::GetBool("dev_reset_key", false);
   LoadProgress();
   AddReadouts();
+  // The save notice sits on the game panel's canvas, over every window.
+  if (GameObject* canvas = World::Get().FindByPath(kNoticeCanvas)) SaveNotice::Create(*canvas);
 }
 
 bool DataManager::LoadTables() {
@@ -102,11 +114,22 @@ bool DataManager::LoadTables() {
   return true;
 }
 
+int DataManager::ReadInt(const std::string& key, int fallback) {
+  std::string text;
+  const SaveLoadScript::Read r = SaveLoadScript::TryGetString(key, secret_, text);
+  if (r == SaveLoadScript::Read::Value) {
+    if (std::optional<int> v = SaveLoadScript::ParseInt(text)) return *v;
+  }
+  if (r != SaveLoadScript::Read::Absent) unreadable_ = true;
+  return fallback;
+}
+
 void DataManager::LoadProgress() {
+  unreadable_ = PrefsStore::someRowsUnreadable();
   myCarLevels_.assign(static_cast<std::size_t>(GameTables::LargestCarId(carInfoDatas_)) + 1, 0);
   for (std::size_t i = 0; i < myCarLevels_.size(); ++i) {
     const int id = static_cast<int>(i);
-    const int stored = SaveLoadScript::GetInt(CarLevelKey(id), 0, secret_);
+    const int stored = ReadInt(CarLevelKey(id), 0);
     // A level the table does not have (a shrunk table, a damaged value) is
     // read as the nearest one; the stored value stays until the next upgrade.
     myCarLevels_[i] = std::clamp(stored, 0, maxLevel_);
@@ -114,22 +137,33 @@ void DataManager::LoadProgress() {
       Log::Warn("stored level %d of car %d is outside 0..%d; using %d", stored, id, maxLevel_, myCarLevels_[i]);
     }
   }
+  // A value that could not be read is never written over with a default:
+  // the corrections below then hold for this session only.
+  if (unreadable_) {
+    Log::Warn("some stored progress cannot be read; it is kept as stored and defaults are used in its place");
+  }
   if (myCarLevels_[1] == 0) {
     myCarLevels_[1] = 1;
-    SaveLoadScript::SetInt(CarLevelKey(1), 1, secret_);
+    if (!unreadable_) SaveLoadScript::SetInt(CarLevelKey(1), 1, secret_);
   }
-  curMyCarID_ = SaveLoadScript::GetInt(kKeyMyCarID, 1, secret_);
+  curMyCarID_ = ReadInt(kKeyMyCarID, 1);
   if (!ValidCarIndex(curMyCarID_) || curMyCarID_ < 1 || myCarLevels_[static_cast<std::size_t>(curMyCarID_)] == 0) {
     curMyCarID_ = 1;
-    SaveLoadScript::SetInt(kKeyMyCarID, 1, secret_);
+    if (!unreadable_) SaveLoadScript::SetInt(kKeyMyCarID, 1, secret_);
   }
-  curRedCube_ = SaveLoadScript::GetInt(kKeyRedCube, kDefaultRedCube, secret_);
+  curRedCube_ = ReadInt(kKeyRedCube, kDefaultRedCube);
+  if (curRedCube_ < 0) {
+    Log::Warn("stored red cube balance %d is negative; using 0", curRedCube_);
+    curRedCube_ = 0;
+  }
 }
 
 void DataManager::AddReadouts() {
   Readouts::Add(this, "progress.red", [this](TraceWriter& w) { w.Int(curRedCube_); });
   Readouts::Add(this, "progress.blue", [this](TraceWriter& w) { w.Int(curBlueCube_); });
   Readouts::Add(this, "progress.car", [this](TraceWriter& w) { w.Int(curMyCarID_); });
+  // Writes handed to the store and not yet on disk (0: everything shown is saved).
+  Readouts::Add(this, "prefs.pending", [](TraceWriter& w) { w.Int(PrefsStore::PendingWrites()); });
   Readouts::Add(this, "progress.levels", [this](TraceWriter& w) {
     w.BeginArray();
     for (int level : myCarLevels_) w.Int(level);

@@ -88,6 +88,9 @@ class DataManager : public Behaviour {
  private:
   bool LoadTables();
   void LoadProgress();
+  // A stored int; `fallback` for an absent or unreadable one (the latter
+  // also sets unreadable_).
+  int ReadInt(const std::string& key, int fallback);
   void AddReadouts();
   LocalTicks Now() const;
   std::optional<LocalTicks> ReadStamp() const;
@@ -107,6 +110,7 @@ class DataManager : public Behaviour {
   SaveLoadScript::Secret secret_{};
   bool devResetKey_ = false;  // setting "dev_reset_key"
   bool ready_ = false;        // tables and pass phrase loaded
+  bool unreadable_ = false;   // some stored progress could not be read at creation
 };
 
 }  // namespace dl

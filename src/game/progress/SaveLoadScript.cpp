@@ -13,6 +13,11 @@ std::span<const std::uint8_t> AsBytes(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// Encrypted under the key and kept beside the values: tells a store written
+// under another key from ours without trying every value.
+constexpr const char* kCheckName = "key_check";
+constexpr const char* kCheckText = "driftline store key check";
+
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
@@ -44,16 +49,41 @@ void SaveLoadScript::SetInt(std::string_view _key, int _value, const Secret& _se
   SetString(_key, std::to_string(_value), _secret);
 }
 
-std::string SaveLoadScript::GetString(std::string_view _key, const Secret& _secret) {
+SaveLoadScript::Read SaveLoadScript::TryGetString(std::string_view _key, const Secret& _secret, std::string& out) {
+  out.clear();
   const std::string stored = PrefsStore::GetString(StoredKey(_key), "");
-  if (stored.empty()) return stored;
+  if (stored.empty()) return Read::Absent;
   std::optional<std::string> value = DecryptValue(stored, _secret);
   if (!value) {
     Log::Warn("stored value of \"%.*s\" cannot be read; using its default", static_cast<int>(_key.size()),
               _key.data());
-    return "";
+    return Read::Unreadable;
   }
-  return std::move(*value);
+  out = std::move(*value);
+  return Read::Value;
+}
+
+std::string SaveLoadScript::GetString(std::string_view _key, const Secret& _secret) {
+  std::string out;
+  TryGetString(_key, _secret, out);
+  return out;
+}
+
+bool SaveLoadScript::CheckSecret(const Secret& _secret) {
+  const std::string expected = EncryptValue(kCheckText, _secret);
+  if (const std::optional<std::string> check = PrefsStore::GetMeta(kCheckName)) return *check == expected;
+  // No check value yet: the encrypted values decide. Under another key a
+  // value still decrypts now and then (its padding happens to hold), so the
+  // larger share wins.
+  int readable = 0, unreadable = 0;
+  for (const std::string& key : PrefsStore::Keys()) {
+    const std::string stored = PrefsStore::GetString(key, "");
+    if (stored.empty() || !crypto::Base64Decode(stored)) continue;  // plain settings are ints
+    ++(DecryptValue(stored, _secret) ? readable : unreadable);
+  }
+  if (unreadable > readable) return false;
+  PrefsStore::SetMeta(kCheckName, expected);
+  return true;
 }
 
 int SaveLoadScript::GetInt(std::string_view _key, int defaultValue, const Secret& _secret) {

@@ -36,6 +36,17 @@ class SaveLoadScript {
   // leading sign allowed); `defaultValue` when it does not parse.
   static int GetInt(std::string_view _key, int defaultValue, const Secret& _secret);
 
+  // What a read found: nothing stored, a value, or a stored value that
+  // cannot be read (which must never be replaced by a default).
+  enum class Read { Absent, Value, Unreadable };
+  static Read TryGetString(std::string_view _key, const Secret& _secret, std::string& out);
+
+  // Whether the store's values were written under `_secret`: the check value
+  // kept beside them says so; a store without one (written before it existed,
+  // or new) is judged by whether its encrypted values decrypt, and then gets
+  // one. False when the store belongs to another key: nothing may be written.
+  static bool CheckSecret(const Secret& _secret);
+
   // Signed 32-bit decimal with optional surrounding white space and sign.
   static std::optional<int> ParseInt(std::string_view text);
 };

@@ -1,12 +1,17 @@
 // The SQLite key-value store: byte-exact keys, kinds, durability across a
-// killed process, and a damaged file left as it was.
+// killed process, damaged and foreign files kept aside, and a disk that is
+// locked, full or not there.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "engine/services/PrefsStore.h"
@@ -19,7 +24,11 @@ namespace fs = std::filesystem;
 
 class PrefsStoreTest : public ::testing::Test {
  protected:
-  void TearDown() override { PrefsStore::Close(); }
+  void SetUp() override { PrefsStore::SetCloseWait(300); }
+  void TearDown() override {
+    PrefsStore::Close();
+    PrefsStore::SetCloseWait(3000);
+  }
   std::string dir() const { return tmp_.str(); }
   fs::path file() const { return tmp_.path() / PrefsStore::kFileName; }
 
@@ -73,6 +82,7 @@ TEST_F(PrefsStoreTest, FlushFoldsTheLogIntoTheFile) {
   ASSERT_TRUE(PrefsStore::Open(dir()));
   PrefsStore::SetString("flushed", "value-in-main-file");
   PrefsStore::Flush();
+  ASSERT_TRUE(PrefsStore::WaitIdle(5000));
   // A checkpointed write sits in prefs.sqlite itself, the log is emptied.
   std::ifstream in(file(), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -81,7 +91,7 @@ TEST_F(PrefsStoreTest, FlushFoldsTheLogIntoTheFile) {
   EXPECT_TRUE(!fs::exists(wal) || fs::file_size(wal) == 0);
 }
 
-// A writer process acknowledges each write once SetInt has returned, and is
+// A writer process acknowledges each write once the store has it on disk, and is
 // killed with SIGKILL mid-stream: every acknowledged write must be stored.
 TEST_F(PrefsStoreTest, KilledWriterLosesNoAcknowledgedWrite) {
   PrefsStore::Close();  // no connection may cross the fork
@@ -94,6 +104,7 @@ TEST_F(PrefsStoreTest, KilledWriterLosesNoAcknowledgedWrite) {
     if (!PrefsStore::Open(dir())) _exit(2);
     for (int i = 0;; ++i) {
       PrefsStore::SetInt("k" + std::to_string(i % 500), i);
+      if (!PrefsStore::WaitIdle(10000)) _exit(4);
       if (write(pipeFds[1], &i, sizeof i) != sizeof i) _exit(3);
     }
   }
@@ -122,16 +133,173 @@ TEST_F(PrefsStoreTest, KilledWriterLosesNoAcknowledgedWrite) {
   }
 }
 
-TEST_F(PrefsStoreTest, DamagedFileIsLeftAloneAndTheSessionRunsInMemory) {
-  const std::string junk = "this is not a database, but the player's file all the same";
-  { std::ofstream(file(), std::ios::binary) << junk; }
-  EXPECT_FALSE(PrefsStore::Open(dir()));
-  PrefsStore::SetInt("k", 1);
-  EXPECT_EQ(PrefsStore::GetInt("k", 0), 1);
-  EXPECT_EQ(PrefsStore::FilePath(), "");
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Runs SQL on a file through a connection of its own (a foreign program).
+void RunSql(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// Each damaged or foreign file is kept aside byte for byte, a fresh store
+// takes its place with every row that could be read, and the player is told
+// once.
+TEST_F(PrefsStoreTest, ADamagedOrForeignFileIsKeptAsideAndWhatCanBeReadCarriesOver) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::vector<std::pair<std::string, int>> carried;  // rows the fresh store must hold
+  };
+  const Case cases[] = {
+      {"not a database", [](const fs::path& f) { std::ofstream(f, std::ios::binary) << "the player's file all the same"; },
+       {}},
+      {"a foreign schema",
+       [](const fs::path& f) { RunSql(f, "CREATE TABLE scores (who TEXT, points INT); INSERT INTO scores VALUES ('a', 1);"); },
+       {}},
+      {"prefs without a primary key",
+       [](const fs::path& f) {
+         RunSql(f, "CREATE TABLE prefs (key BLOB, kind TEXT, value);"
+                   "INSERT INTO prefs VALUES (CAST('MyCarID' AS BLOB), 'int', 2);");
+       },
+       {{"MyCarID", 2}}},
+      {"one byte cut off the end",
+       [](const fs::path& f) {
+         ASSERT_TRUE(PrefsStore::Open(f.parent_path().string()));
+         for (int i = 0; i < 400; ++i) PrefsStore::SetInt("key" + std::to_string(i), i);
+         PrefsStore::SetInt("MyCarID", 2);
+         PrefsStore::Close();
+         fs::resize_file(f, fs::file_size(f) - 1);
+       },
+       {{"MyCarID", 2}, {"key0", 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(tmp_.path());
+    fs::create_directories(tmp_.path());
+    c.make(file());
+    const std::string before = ReadAll(file());
+
+    EXPECT_FALSE(PrefsStore::Open(dir()));
+    const std::string aside = PrefsStore::keptAsidePath();
+    ASSERT_NE(aside, "");
+    EXPECT_NE(aside.find(".damaged-"), std::string::npos);
+    EXPECT_EQ(ReadAll(aside), before) << "the kept file is exactly what was found";
+    for (const auto& [key, value] : c.carried) EXPECT_EQ(PrefsStore::GetInt(key, -1), value) << key;
+    EXPECT_NE(PrefsStore::TakePlayerNotice(), "");
+    EXPECT_EQ(PrefsStore::TakePlayerNotice(), "") << "told once";
+
+    PrefsStore::SetInt("earned", 7);
+    PrefsStore::Close();
+    ASSERT_TRUE(PrefsStore::Open(dir())) << "the fresh store is sound";
+    EXPECT_EQ(PrefsStore::keptAsidePath(), "");
+    EXPECT_EQ(PrefsStore::GetInt("earned", 0), 7);
+    for (const auto& [key, value] : c.carried) EXPECT_EQ(PrefsStore::GetInt(key, -1), value) << key;
+    PrefsStore::Close();
+  }
+}
+
+// Another program holds a write transaction: writes go on in memory, the
+// player is told once, and everything lands once the lock is gone.
+TEST_F(PrefsStoreTest, ALockedStoreKeepsWritesAndSavesThemWhenItCan) {
+  ASSERT_TRUE(PrefsStore::Open(dir()));
+  PrefsStore::SetInt("RedCube", 100);
+  ASSERT_TRUE(PrefsStore::WaitIdle(5000));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  for (int i = 1; i <= 5; ++i) PrefsStore::SetInt("RedCube", 100 + i);
+  EXPECT_EQ(PrefsStore::GetInt("RedCube", 0), 105) << "memory is the truth meanwhile";
+  EXPECT_FALSE(PrefsStore::WaitIdle(600));
+  EXPECT_TRUE(PrefsStore::saveFailing());
+  EXPECT_GE(PrefsStore::PendingWrites(), 1);
+  EXPECT_NE(PrefsStore::TakePlayerNotice(), "");
+
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  ASSERT_TRUE(PrefsStore::WaitIdle(10000));
+  EXPECT_FALSE(PrefsStore::saveFailing());
+  EXPECT_EQ(PrefsStore::TakePlayerNotice(), "") << "told once";
   PrefsStore::Close();
-  std::ifstream in(file(), std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), junk);
+  ASSERT_TRUE(PrefsStore::Open(dir()));
+  EXPECT_EQ(PrefsStore::GetInt("RedCube", 0), 105);
+}
+
+// The store's place is a directory, or the data dir is a file: the session
+// plays in memory, nothing on disk is touched, the player is told once.
+TEST_F(PrefsStoreTest, AStorePathThatIsNoFilePlaysInMemory) {
+  fs::create_directories(file() / "inside");
+  const fs::path plainFile = tmp_.path() / "data-dir-is-a-file";
+  std::ofstream(plainFile) << "x";
+  for (const std::string& d : {dir(), plainFile.string()}) {
+    SCOPED_TRACE(d);
+    EXPECT_FALSE(PrefsStore::Open(d));
+    PrefsStore::SetInt("k", 1);
+    EXPECT_EQ(PrefsStore::GetInt("k", 0), 1);
+    EXPECT_NE(PrefsStore::TakePlayerNotice(), "");
+    EXPECT_EQ(PrefsStore::TakePlayerNotice(), "");
+    PrefsStore::Close();
+  }
+  EXPECT_TRUE(fs::is_directory(file() / "inside"));
+  EXPECT_EQ(ReadAll(plainFile), "x");
+}
+
+// A full disk (a small tmpfs in a mount namespace of a child process): the
+// game keeps playing, writes wait in memory, and are saved once room is made.
+TEST_F(PrefsStoreTest, AFullDiskKeepsWritesUntilThereIsRoom) {
+  PrefsStore::Close();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0) {
+      // Not root: a user namespace of our own maps us to its root.
+      const uid_t uid = getuid();
+      const gid_t gid = getgid();
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+      std::ofstream("/proc/self/setgroups") << "deny";
+      std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+      std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+    if (mount("tmpfs", dir().c_str(), "tmpfs", 0, "size=256k") != 0) _exit(77);
+    PrefsStore::SetCloseWait(200);
+    if (!PrefsStore::Open(dir())) _exit(10);
+    PrefsStore::SetInt("RedCube", 1);
+    if (!PrefsStore::WaitIdle(5000)) _exit(11);
+    const fs::path filler = tmp_.path() / "filler";
+    {
+      std::ofstream out(filler, std::ios::binary);
+      const std::string block(4096, 'f');
+      while (out.write(block.data(), block.size())) {
+      }
+    }
+    // Values big enough to need new pages: the disk cannot take them.
+    const std::string big(64 * 1024, 'v');
+    PrefsStore::SetString("big", big);
+    PrefsStore::SetInt("RedCube", 2);
+    if (PrefsStore::WaitIdle(800)) _exit(12);
+    if (!PrefsStore::saveFailing()) _exit(13);
+    if (PrefsStore::GetInt("RedCube", 0) != 2) _exit(14);
+    if (PrefsStore::TakePlayerNotice().empty()) _exit(15);
+    fs::remove(filler);
+    if (!PrefsStore::WaitIdle(10000)) _exit(16);
+    PrefsStore::Close();
+    if (!PrefsStore::Open(dir()) || PrefsStore::GetInt("RedCube", 0) != 2 || PrefsStore::GetString("big") != big) {
+      _exit(17);
+    }
+    PrefsStore::Close();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at step " << WEXITSTATUS(status);
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "engine/scene/World.h"
 #include "engine/services/Culture.h"
 #include "engine/services/PrefsStore.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/InputSystem.h"
+#include "engine/ui/Text.h"
 #include "game/progress/DataManager.h"
 #include "game/progress/SaveLoadScript.h"
 #include "support/TempDir.h"
@@ -424,6 +426,94 @@ TEST_F(DataManagerTest, MissingOrUnusableDataStopsStartUpWithStatus3) {
     dm.GetBlueCube(remain);
     EXPECT_TRUE(PrefsStore::Keys().empty());
   }
+}
+
+}  // namespace
+}  // namespace dl
+
+namespace dl {
+namespace {
+
+// A value that cannot be read is never replaced by a default: with car 2's
+// level unreadable, the stored car in use (2) is not rewritten to car 1.
+TEST_F(DataManagerTest, AnUnreadableValueIsNeverOverwrittenWithADefault) {
+  Store("CarLV2", 3);
+  Store("MyCarID", 2);
+  const std::string storedLevel = SaveLoadScript::StoredKey("CarLV2");
+  PrefsStore::SetString(storedLevel, "damaged!");
+  Store("RedCube", -49700);
+  DataManager& dm = Start();
+  EXPECT_EQ(dm.curMyCarID(), 1) << "this session drives a car it can read";
+  EXPECT_EQ(StoredInt("MyCarID"), 2) << "the stored car in use is kept";
+  EXPECT_EQ(PrefsStore::GetString(storedLevel), "damaged!");
+  EXPECT_EQ(dm.curRedCube(), 0) << "a negative stored balance reads as 0";
+}
+
+// Another well-formed pass phrase: the store says it was written under
+// another key, nothing is written into it, and the shipped phrase finds the
+// player's progress as it was. A store from before the check value is told
+// apart by its values.
+TEST_F(DataManagerTest, AnotherPassPhraseNeverWritesIntoTheStore) {
+  for (bool withCheck : {true, false}) {
+    SCOPED_TRACE(withCheck ? "store with its check value" : "store from before the check value");
+    PrefsStore::Open(data_.str());
+    Store("RedCube", 54321);
+    Store("CarLV1", 3);
+    if (withCheck) {
+      Start();
+    }
+    PrefsStore::Close();
+    if (!withCheck) {
+      // Rebuild the file without the check value, as an older game left it.
+      PrefsStore::Open(data_.str());
+      ASSERT_EQ(PrefsStore::GetMeta("key_check"), std::nullopt);
+      PrefsStore::Close();
+    }
+
+    Settings::Set("prefs_passphrase", "Another pass phrase, also fifty-three characters long");
+    PrefsStore::Open(data_.str());
+    DataManager& other = Start();
+    EXPECT_TRUE(PrefsStore::writesRefused());
+    EXPECT_EQ(other.curRedCube(), 1000);
+    other.PlusRedCube(5);
+    other.UpgradeCar(1);
+    float remain = 0;
+    other.UseBlueCube(remain);
+    EXPECT_NE(PrefsStore::TakePlayerNotice(), "");
+    PrefsStore::Close();
+
+    Settings::Set("prefs_passphrase", kPhrase);
+    PrefsStore::Open(data_.str());
+    DataManager& dm = Start();
+    EXPECT_FALSE(PrefsStore::writesRefused());
+    EXPECT_EQ(dm.curRedCube(), 54321);
+    EXPECT_EQ(dm.GetCarCurLV(1), 3);
+    PrefsStore::Close();
+    for (const char* side : {"", "-wal", "-shm"}) fs::remove(data_.path() / (std::string(PrefsStore::kFileName) + side));
+  }
+}
+
+}  // namespace
+}  // namespace dl
+
+namespace dl {
+namespace {
+
+// The player reads the store's trouble on screen once, for a few seconds.
+TEST_F(DataManagerTest, TheSaveNoticeShowsEachMessageOnceOnTheCanvas) {
+  PrefsStore::Open(data_.str());
+  world_ = std::make_unique<World>();
+  world_->CreateScene("D");
+  world_->CreateObject("UIGamePanel")->AddComponent<Canvas>();
+  PrefsStore::RefuseWrites("a test", "for a test.");
+  world_->CreateObject("DataManager")->AddComponent<DataManager>();
+  world_->Tick(1.0f / 60);
+  GameObject* text = world_->FindByPath("UIGamePanel/SaveNotice/SaveNoticeText");
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->activeSelf());
+  EXPECT_NE(text->GetComponent<Text>()->text.find("cannot be saved"), std::string::npos);
+  for (int i = 0; i < 60 * 7; ++i) world_->Tick(1.0f / 60);
+  EXPECT_FALSE(text->activeSelf()) << "hidden after its time, and nothing more to tell";
 }
 
 }  // namespace
