@@ -26,7 +26,10 @@ struct BuildContext {
   std::vector<std::pair<std::string, GameObject*>> ids;
   std::vector<std::pair<std::string, GameObject*>> names;
   std::vector<PendingRef> refs;
+  int depth = 0;  // of the object being built
 };
+
+constexpr int kMaxDepth = 64;  // children of children; content never comes near it
 
 bool ReadVec(const json& v, float* out, int n, int minN) {
   if (!v.is_array() || static_cast<int>(v.size()) < minN || static_cast<int>(v.size()) > n) return false;
@@ -141,12 +144,15 @@ void ApplyComponent(GameObject& g, const json& desc, BuildContext& ctx, const st
   Component* c = nullptr;
   for (const auto& existing : g.components())
     if (&existing->Type() == type) c = existing.get();
-  if (!c || desc.value("add", false)) c = g.AddComponent(*type);
+  const bool add =
+      ObjectJson::OptionalBool(desc, "add", false, ctx.problems.file + ": " + where + ": " + typeName, ctx.problems.lines);
+  if (!c || add) c = g.AddComponent(*type);
   for (auto it = desc.begin(); it != desc.end(); ++it) {
     const std::string& key = it.key();
     if (key == "type" || key == "add") continue;
     if (key == "enabled") {
       if (it->is_boolean()) c->SetEnabled(it->get<bool>());
+      else ctx.problems.Add(where + ": " + typeName + ".enabled must be true or false");
       continue;
     }
     const FieldInfo* f = type->Field(key);
@@ -167,7 +173,9 @@ GameObject* BuildOne(const json& desc, GameObject* parent, Scene* scene, BuildCo
     ctx.problems.Add(path + ": an object must be a JSON object");
     return nullptr;
   }
-  const std::string name = desc.value("name", std::string("GameObject"));
+  const std::string name =
+      ObjectJson::OptionalString(desc, "name", "GameObject", ctx.problems.file + ": " + (path.empty() ? "(root)" : path),
+                                 ctx.problems.lines);
   const std::string where = path.empty() ? name : path + "/" + name;
   World& world = World::Get();
   GameObject* g = nullptr;
@@ -208,7 +216,10 @@ GameObject* BuildOne(const json& desc, GameObject* parent, Scene* scene, BuildCo
     if (ReadVec(desc["scale"], v, 3, 3)) g->transform.SetLocalScale({v[0], v[1], v[2]});
     else ctx.problems.Add(where + ": \"scale\" must be [x, y, z]");
   }
-  if (desc.contains("id") && desc["id"].is_string()) ctx.ids.emplace_back(desc["id"].get<std::string>(), g);
+  if (desc.contains("id")) {
+    if (desc["id"].is_string()) ctx.ids.emplace_back(desc["id"].get<std::string>(), g);
+    else ctx.problems.Add(where + ": \"id\" must be a string");
+  }
   ctx.names.emplace_back(g->name(), g);
   if (desc.contains("components")) {
     const json& comps = desc["components"];
@@ -219,10 +230,14 @@ GameObject* BuildOne(const json& desc, GameObject* parent, Scene* scene, BuildCo
   if (desc.contains("children")) {
     const json& kids = desc["children"];
     if (!kids.is_array()) ctx.problems.Add(where + ": \"children\" must be a list");
+    else if (++ctx.depth > kMaxDepth) ctx.problems.Add(where + ": objects are nested more than 64 deep");
     else
       for (const json& k : kids) BuildOne(k, g, nullptr, ctx, where);
+    if (kids.is_array()) --ctx.depth;
   }
-  if (desc.contains("active")) g->SetActive(desc["active"].is_boolean() ? desc["active"].get<bool>() : true);
+  if (desc.contains("active")) {
+    g->SetActive(ObjectJson::OptionalBool(desc, "active", true, ctx.problems.file + ": " + where, ctx.problems.lines));
+  }
   return g;
 }
 
@@ -305,6 +320,33 @@ void ResolveRefs(BuildContext& ctx) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class T>
+T Optional(const json& obj, const char* key, T fallback, const char* kindName, bool (json::*is)() const noexcept,
+           const std::string& where, std::vector<std::string>& problems) {
+  if (!obj.is_object()) return fallback;
+  const auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return fallback;
+  if (!((*it).*is)()) {
+    problems.push_back(where + ": \"" + key + "\" must be " + kindName);
+    return fallback;
+  }
+  return it->get<T>();
+}
+
+}  // namespace
+
+std::string ObjectJson::OptionalString(const json& obj, const char* key, const std::string& fallback,
+                                       const std::string& where, std::vector<std::string>& problems) {
+  return Optional<std::string>(obj, key, fallback, "a string", &json::is_string, where, problems);
+}
+
+bool ObjectJson::OptionalBool(const json& obj, const char* key, bool fallback, const std::string& where,
+                              std::vector<std::string>& problems) {
+  return Optional<bool>(obj, key, fallback, "true or false", &json::is_boolean, where, problems);
+}
 
 GameObject* ObjectJson::Build(const json& desc, GameObject* parent, Scene* scene, LoadProblems& problems) {
   BuildContext ctx{problems, {}, {}, {}};

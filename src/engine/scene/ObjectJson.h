@@ -37,6 +37,14 @@ class ObjectJson {
   // references together.
   static void BuildAll(const nlohmann::json& list, GameObject* parent, Scene* scene, LoadProblems& problems,
                        std::vector<GameObject*>* built = nullptr);
+
+  // An optional field of an object: absent (or null) gives `fallback`; a
+  // value of another kind gives `fallback` and a problem line naming the
+  // field ("<where>: \"name\" must be a string"). Never throws.
+  static std::string OptionalString(const nlohmann::json& obj, const char* key, const std::string& fallback,
+                                    const std::string& where, std::vector<std::string>& problems);
+  static bool OptionalBool(const nlohmann::json& obj, const char* key, bool fallback, const std::string& where,
+                           std::vector<std::string>& problems);
 };
 
 }  // namespace dl

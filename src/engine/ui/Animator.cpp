@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/ObjectJson.h"
 #include "engine/scene/Resources.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -69,44 +71,58 @@ Vec4 AnimatorTrack::Evaluate(float t) const {
 }
 
 std::vector<AnimatorState> Animator::ParseStates(const std::string& text, const std::string& file,
-                                                 std::string* defaultState) {
+                                                 std::string* defaultState, std::vector<std::string>* problems) {
   std::vector<AnimatorState> out;
+  std::vector<std::string> lines;
+  // Every problem is one warning line, and goes to the caller's list too.
+  auto warn = [&](const char* fmt, auto... args) {
+    char line[512];
+    std::snprintf(line, sizeof line, fmt, args...);
+    Log::Warn("%s", line);
+    if (problems) problems->emplace_back(line);
+  };
+  auto flush = [&] {
+    for (const std::string& l : lines) warn("%s", l.c_str());
+    lines.clear();
+  };
   const json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("states") || !doc["states"].is_array()) {
-    Log::Warn("%s: an animator file needs {\"states\": [...]}", file.c_str());
+    warn("%s: an animator file needs {\"states\": [...]}", file.c_str());
     return out;
   }
-  if (defaultState && doc.contains("default") && doc["default"].is_string()) *defaultState = doc["default"].get<std::string>();
+  const std::string def = ObjectJson::OptionalString(doc, "default", "", file, lines);
+  if (defaultState && !def.empty()) *defaultState = def;
   int index = 0;
   for (const json& js : doc["states"]) {
     ++index;
     if (!js.is_object() || !js.contains("name") || !js["name"].is_string()) {
-      Log::Warn("%s: state %d has no \"name\"; skipped", file.c_str(), index);
+      warn("%s: state %d has no \"name\"; skipped", file.c_str(), index);
       continue;
     }
     AnimatorState s;
     s.name = js["name"].get<std::string>();
-    s.clip = js.value("clip", s.name);
-    s.next = js.value("next", std::string());
-    s.loop = js.value("loop", false);
+    const std::string where = file + ": state \"" + s.name + "\"";
+    s.clip = ObjectJson::OptionalString(js, "clip", s.name, where, lines);
+    s.next = ObjectJson::OptionalString(js, "next", "", where, lines);
+    s.loop = ObjectJson::OptionalBool(js, "loop", false, where, lines);
     const json& len = js.contains("length") ? js["length"] : json();
-    if (!len.is_number() || len.get<float>() < 0 || !std::isfinite(len.get<float>())) {
-      Log::Warn("%s: state \"%s\" needs a \"length\" of 0 or more seconds; 0 used", file.c_str(), s.name.c_str());
+    if (!len.is_number() || !(len.get<double>() >= 0 && len.get<double>() <= 1e6)) {
+      warn("%s: state \"%s\" needs a \"length\" of 0 or more seconds; 0 used", file.c_str(), s.name.c_str());
     } else {
       s.length = len.get<float>();
     }
     if (js.contains("tracks") && js["tracks"].is_array()) {
       for (const json& jt : js["tracks"]) {
-        const std::string prop = jt.is_object() ? jt.value("property", std::string()) : std::string();
+        const std::string prop = ObjectJson::OptionalString(jt, "property", "", where, lines);
         const PropertyInfo* info = nullptr;
         for (const PropertyInfo& p : kProperties)
           if (prop == p.name) info = &p;
         if (!info) {
-          Log::Warn("%s: state \"%s\": unknown track property \"%s\"; skipped", file.c_str(), s.name.c_str(), prop.c_str());
+          warn("%s: state \"%s\": unknown track property \"%s\"; skipped", file.c_str(), s.name.c_str(), prop.c_str());
           continue;
         }
         AnimatorTrack t;
-        t.path = jt.value("path", std::string());
+        t.path = ObjectJson::OptionalString(jt, "path", "", where, lines);
         t.property = info->property;
         bool ok = jt.contains("keys") && jt["keys"].is_array() && !jt["keys"].empty();
         if (ok)
@@ -119,7 +135,7 @@ std::vector<AnimatorState> Animator::ParseStates(const std::string& text, const 
             t.keys.push_back(key);
           }
         if (!ok) {
-          Log::Warn("%s: state \"%s\": track \"%s\" of \"%s\" needs keys [time, %d value(s)]; skipped", file.c_str(),
+          warn("%s: state \"%s\": track \"%s\" of \"%s\" needs keys [time, %d value(s)]; skipped", file.c_str(),
                     s.name.c_str(), prop.c_str(), t.path.c_str(), info->minValues);
           continue;
         }
@@ -128,7 +144,9 @@ std::vector<AnimatorState> Animator::ParseStates(const std::string& text, const 
       }
     }
     out.push_back(std::move(s));
+    flush();
   }
+  flush();
   return out;
 }
 

@@ -90,10 +90,12 @@ class Animator : public Behaviour {
   float stateTime() const { return time_; }  // seconds into the current clip
   bool clipEnded() const { return ended_; }  // holding the last pose of a clip that has no next state
 
-  // Reads a states file's text; problems are logged naming `file`. Returns
-  // the states that could be read.
+  // Reads a states file's text; problems are logged naming `file` (and each
+  // is added to `problems` when given, one line naming the file and field).
+  // Returns the states that could be read.
   static std::vector<AnimatorState> ParseStates(const std::string& json, const std::string& file,
-                                                std::string* defaultState = nullptr);
+                                                std::string* defaultState = nullptr,
+                                                std::vector<std::string>* problems = nullptr);
 
   void Awake() override;
   void OnEnable() override;

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Paths.h"
 #include "engine/core/Time.h"
 #include "engine/mesh/Mesh.h"
@@ -14,6 +16,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
+#include "engine/scene/ObjectJson.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
@@ -195,6 +198,48 @@ TEST_F(TemplateTest, ShippedSegmentAnswersTheGroundProbe) {
   const Vec3 shoulder = seg->transform.TransformPoint(centre + right * (l > 0 ? 9.0f : -9.0f));
   ASSERT_TRUE(probe(shoulder, layer));
   EXPECT_EQ(layer, Layers::GroundLoad);
+}
+
+}  // namespace
+}  // namespace dl
+
+namespace dl {
+namespace {
+
+// A field of the wrong kind in a template or scene is one problem line that
+// names the file and the field; the reader never throws.
+TEST(ObjectJsonTypes, WrongKindsOfFieldsAreReportedNotThrown) {
+  World world;
+  Scene& templates = world.templateStore();
+  struct Case {
+    const char* json;
+    const char* field;  // the problem line names it
+  };
+  const Case cases[] = {
+      {R"({"name": 7})", "\"name\""},
+      {R"({"name": "A", "components": [{"type": "TemplateRefs", "add": "yes"}]})", "\"add\""},
+      {R"({"name": "A", "active": 1})", "\"active\""},
+      {R"({"name": "A", "id": ["x"]})", "\"id\""},
+      {R"({"name": "A", "components": [{"type": "TemplateRefs", "enabled": "no"}]})", "enabled"},
+      {R"({"name": "A", "components": [{"type": "TemplateRefs", "speed": "fast"}]})", "speed"},
+      {R"({"name": "A", "children": [{"name": {"deep": true}}]})", "\"name\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    LoadProblems problems{"Prefabs/Test/Bad"};
+    const nlohmann::json desc = nlohmann::json::parse(c.json);
+    EXPECT_NO_THROW(ObjectJson::Build(desc, nullptr, &templates, problems));
+    ASSERT_EQ(problems.lines.size(), 1u);
+    EXPECT_EQ(problems.lines[0].rfind("Prefabs/Test/Bad: ", 0), 0u) << problems.lines[0];
+    EXPECT_NE(problems.lines[0].find(c.field), std::string::npos) << problems.lines[0];
+  }
+  // Children nested without end stop at a depth no content reaches.
+  nlohmann::json deep = {{"name", "leaf"}};
+  for (int i = 0; i < 200; ++i) deep = {{"name", "n"}, {"children", nlohmann::json::array({deep})}};
+  LoadProblems problems{"Scenes/Deep"};
+  ObjectJson::Build(deep, nullptr, &templates, problems);
+  ASSERT_EQ(problems.lines.size(), 1u);
+  EXPECT_NE(problems.lines[0].find("nested"), std::string::npos);
 }
 
 }  // namespace

@@ -574,6 +574,25 @@ TEST_F(UiTest, AnimatorStatesFileKeepsGoodTracksAndReportsBadOnes) {
   EXPECT_EQ(states[1].length, 0);
   EXPECT_EQ(Log::WarningCount() - warningsBefore, 3);
   EXPECT_TRUE(Animator::ParseStates("not json", "Anim/Broken").empty());
+
+  // Fields of the wrong kind: each is one line naming the file and field.
+  std::vector<std::string> problems;
+  const auto typed = Animator::ParseStates(R"({"default": 3, "states": [
+      {"name": "A", "clip": 5, "next": [], "loop": "yes", "length": 1e300,
+       "tracks": [{"path": 1, "property": "alpha", "keys": [[0, 1]]}, {"property": {}}]}]})",
+                                           "Anim/Typed", nullptr, &problems);
+  ASSERT_EQ(typed.size(), 1u);
+  EXPECT_EQ(typed[0].clip, "A");
+  EXPECT_FALSE(typed[0].loop);
+  for (const char* field : {"\"default\"", "\"clip\"", "\"next\"", "\"loop\"", "\"length\"", "\"path\"",
+                            "\"property\""}) {
+    EXPECT_EQ(std::count_if(problems.begin(), problems.end(),
+                            [&](const std::string& l) {
+                              return l.rfind("Anim/Typed", 0) == 0 && l.find(field) != std::string::npos;
+                            }),
+              1)
+        << field;
+  }
 }
 
 // ---- drawing (CPU side) -------------------------------------------------------
