@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/Log.h"
+
 namespace dl {
 namespace {
+
+constexpr double kMinDt = 1e-4;  // seconds
 
 bool ToDouble(const char* s, double& out) {
   char* end = nullptr;
@@ -27,7 +31,7 @@ bool ToLong(const char* s, long long& out) {
 const char* UsageText() {
   return "usage: driftline [options]\n"
          "  --headless            run without a window or sound, at a fixed step\n"
-         "  --dt S                headless step in seconds (default 1/60)\n"
+         "  --dt S                headless step in seconds, 0.0001 to 1 (default 1/60)\n"
          "  --frames N            stop after N frames\n"
          "  --seconds S           stop after S seconds of unscaled time\n"
          "  --scene NAME          first scene (default D)\n"
@@ -66,8 +70,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (a == "--dt") {
       double d;
       if (!value(v)) return false;
-      if (!ToDouble(v, d) || d <= 0 || d > 1) {
-        error = "--dt takes seconds in (0, 1], not \"" + std::string(v) + "\"";
+      // Below a tenth of a millisecond a run would take forever to get anywhere
+      // (and 1e-300 becomes 0 as a float).
+      if (!ToDouble(v, d) || d < kMinDt || d > 1) {
+        error = "--dt takes seconds in [0.0001, 1], not \"" + std::string(v) + "\"";
         return false;
       }
       o.dt = static_cast<float>(d);
@@ -148,10 +154,19 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--log-level") {
       if (!value(v)) return false;
       o.logLevel = v;
+      LogLevel level;
+      if (!Log::ParseLevel(o.logLevel, level)) {
+        error = "--log-level takes debug, info, warn, error or off, not \"" + o.logLevel + "\"";
+        return false;
+      }
     } else {
       error = "unknown argument \"" + a + "\" (see --help)";
       return false;
     }
+  }
+  if (o.autoplay && !o.sandbox.empty()) {
+    error = "--autoplay plays from the lobby and --sandbox races at once: choose one";
+    return false;
   }
   if (o.autopilot && o.sandbox.empty()) {
     error = "--autopilot drives the race sandbox: add --sandbox race";

@@ -41,7 +41,8 @@ TEST(Runner, BadInputIsOneLineAndStatusTwo) {
   const std::string cases[] = {
       "--frames x", "--dt 0", "--bogus", "--scene NoSuchScene", "--scenario " + (dir / "bad.json").string(),
       "--scenario " + (dir / "broken.json").string(), "--scenario " + (dir / "missing.json").string(),
-      "--seed 99999999999", "--trace-every 0",
+      "--seed 99999999999", "--trace-every 0", "--dt 1e-300", "--log-level ''", "--autoplay --sandbox race",
+      "--settings " + dir.string(),
   };
   for (const auto& c : cases) {
     auto r = RunDriftline("--headless --frames 1" + dd + " " + c);

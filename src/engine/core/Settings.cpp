@@ -1,5 +1,6 @@
 #include "engine/core/Settings.h"
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -14,13 +15,23 @@ nlohmann::json& Store() {
 }
 
 bool ReadFile(const std::string& path, nlohmann::json& out, std::string& error) {
-  std::ifstream in(path);
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = path + ": is a directory, not a settings file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot open";
     return false;
   }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = path + ": cannot be read";
+    return false;
+  }
   try {
-    out = nlohmann::json::parse(in);
+    out = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     error = path + ": " + e.what();
     return false;

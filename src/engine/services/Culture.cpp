@@ -173,13 +173,22 @@ std::string Culture::FormatDateTime(LocalTicks t) {
   return ToUtf8(out);
 }
 
+namespace {
+constexpr std::size_t kMaxStampLength = 64;
+constexpr double kFirstMs = -62135596800000.0;  // 0001-01-01 00:00:00
+constexpr double kLastMs = 253402300799999.0;   // 9999-12-31 23:59:59.999
+}  // namespace
+
 std::optional<LocalTicks> Culture::ParseDateTime(std::string_view text) {
   auto* f = Current().dateTime.get();
-  if (!f || text.empty()) return std::nullopt;
+  // A stamp is a short date and time; anything longer is not one (and a
+  // forged text of millions of digits would take seconds to parse).
+  if (!f || text.empty() || text.size() > kMaxStampLength) return std::nullopt;
   const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   icu::ParsePosition pos(0);
   const UDate ms = f->parse(u, pos);
   if (pos.getErrorIndex() >= 0 || pos.getIndex() != u.length()) return std::nullopt;
+  if (!(ms >= kFirstMs && ms <= kLastMs)) return std::nullopt;  // years 1 to 9999 only
   return static_cast<LocalTicks>(ms) * kTicksPerMs;
 }
 

@@ -334,7 +334,10 @@ void CheckSegment(GameObject& root, SegmentInfo& info, Problems& out) {
   info.measured = true;
 
   RoadSurface road{mesh.get(), glm::inverse(m), m};
-  for (float d = 0; d <= info.length; d += 2) {
+  // Whole-number steps: a float counter stops advancing on a huge road (2^25).
+  const double stepLen = std::max(2.0, static_cast<double>(info.length) / 100000.0);
+  for (long step = 0; static_cast<double>(step) * stepLen <= info.length; ++step) {
+    const float d = static_cast<float>(static_cast<double>(step) * stepLen);
     float y = 0;
     bool under = true;
     for (float x : {-kCarHalfTrack, 0.0f, kCarHalfTrack}) under = under && road.HeightAt(Vec3(x, 0, rb.min.z + d), y);

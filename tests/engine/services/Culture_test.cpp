@@ -2,10 +2,14 @@
 // from the environment.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 
+#include "engine/core/WallClock.h"
 #include "engine/services/Culture.h"
 
 namespace dl {
@@ -105,6 +109,42 @@ TEST_F(CultureTest, DateTimeIsWholeSecondsAndReadsBackInItsCulture) {
   Culture::Set("de-DE");
   EXPECT_EQ(Culture::FormatDateTime(t), "14.03.2024 17:07:09");
   EXPECT_FALSE(Culture::ParseDateTime("3/14/2024 5:07:09\u202fPM"));
+}
+
+// Forged stamps: a text far longer than any date, or a date outside years
+// 1..9999, is no stamp (and is refused at once, not after seconds).
+TEST_F(CultureTest, StampsOutsideTheCalendarOrTooLongAreNoStamps) {
+  Culture::Set("en-US");
+  const std::string cases[] = {
+      std::string(1'000'000, '1'),
+      "3/14/2024, 12:00:00 PM" + std::string(100, ' '),
+      "3/14/99999999999, 12:00:00 PM",
+      "3/14/-99999999, 12:00:00 PM",
+  };
+  for (const std::string& c : cases) EXPECT_EQ(Culture::ParseDateTime(c), std::nullopt) << c.substr(0, 40);
+  const std::string good = Culture::FormatDateTime(Culture::ToLocalTicks(std::chrono::system_clock::now()));
+  EXPECT_NE(Culture::ParseDateTime(good), std::nullopt) << good;
+}
+
+// A scenario's clock step of any size keeps the wall clock within a century
+// of the real time, both ways; a NaN step is no step.
+TEST_F(CultureTest, WallClockStepsSaturate) {
+  WallClock::Freeze(WallClock::TimePoint(std::chrono::seconds(1'710'417'600)));
+  const auto base = WallClock::Now();
+  for (double step : {8e9, 1e300, -1e300, std::numeric_limits<double>::quiet_NaN()}) {
+    WallClock::ResetOffset();
+    WallClock::Advance(std::chrono::duration<double>(step));
+    const auto moved = WallClock::Now() - base;
+    EXPECT_LE(std::chrono::abs(moved), WallClock::kMaxOffset) << step;
+    if (!std::isnan(step)) {
+      EXPECT_EQ(moved > moved.zero(), step > 0) << step;
+    }
+    // The stamp of the moved clock reads back as the same time.
+    const LocalTicks t = Culture::ToLocalTicks(WallClock::Now());
+    EXPECT_NE(Culture::ParseDateTime(Culture::FormatDateTime(t)), std::nullopt) << step;
+  }
+  WallClock::Unfreeze();
+  WallClock::ResetOffset();
 }
 
 TEST_F(CultureTest, LocalTicksFollowTheTimeZoneOffset) {
