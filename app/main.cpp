@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
     LogLevel level;
     if (!Log::ParseLevel(opt.logLevel, level)) return Fail(2, "--log-level takes debug, info, warn, error or off");
     Log::SetStderrLevel(level);
+    Log::SetFileLevel(level);
   }
 
   if (!Settings::Load(Paths::AssetDir() + "/settings.json", opt.settings, error)) {

@@ -82,3 +82,41 @@ TEST(Runner, AFirstStartStoresCarOneAtLevelOneEncrypted) {
 
 }  // namespace
 }  // namespace dl::test
+
+namespace dl::test {
+namespace {
+
+// No secret of the settings (the store's pass phrase, any ad or service key)
+// reaches the log, at the most talkative level, on screen or in the file;
+// nor when the store is refused for another pass phrase.
+TEST(Runner, SecretsNeverReachTheLog) {
+  std::ifstream in(std::string(DL_TEST_SOURCE_DIR) + "/assets/settings.json");
+  const nlohmann::json settings = nlohmann::json::parse(in);
+  std::vector<std::string> secrets;
+  for (const auto& [key, value] : settings.items()) {
+    const bool secretName = key.find("key") != std::string::npos || key.find("secret") != std::string::npos ||
+                            key.find("pass") != std::string::npos || key.find("token") != std::string::npos;
+    if (secretName && value.is_string() && value.get<std::string>().size() >= 8) secrets.push_back(value);
+  }
+  ASSERT_FALSE(secrets.empty()) << "the pass phrase at least is a secret";
+  auto dir = ScratchDir("secrets");
+  WriteFile(dir / "other.json", R"({"prefs_passphrase": "Another pass phrase, also fifty-three characters long"})");
+  const std::string runs[] = {
+      "--headless --autoplay --runs 1 --seconds 120 --log-level debug --data-dir " + dir.string(),
+      "--headless --frames 30 --log-level debug --data-dir " + dir.string() + " --settings " +
+          (dir / "other.json").string(),
+  };
+  for (const std::string& run : runs) {
+    auto r = RunDriftline(run);
+    std::ifstream logFile(dir / "driftline.log");
+    const std::string log((std::istreambuf_iterator<char>(logFile)), {});
+    ASSERT_FALSE(log.empty());
+    for (const std::string& s : secrets) {
+      EXPECT_EQ(r.output.find(s), std::string::npos) << run;
+      EXPECT_EQ(log.find(s), std::string::npos) << run;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dl::test

@@ -3,14 +3,28 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 namespace dl {
 namespace {
 
 std::mutex gMutex;
 FILE* gFile = nullptr;
+std::string gPath;
+long gFileBytes = 0;
+long gMaxBytes = Log::kDefaultMaxFileBytes;
 LogLevel gStderrLevel = LogLevel::Info;
-LogLevel gFileLevel = LogLevel::Debug;
+LogLevel gFileLevel = LogLevel::Info;
+
+// The file grown past its bound becomes "<path>.1" (the one before is
+// dropped) and a fresh file starts. Under gMutex.
+void Rotate() {
+  std::fclose(gFile);
+  const std::string old = gPath + ".1";
+  std::rename(gPath.c_str(), old.c_str());
+  gFile = std::fopen(gPath.c_str(), "w");
+  gFileBytes = 0;
+}
 int gWarnings = 0;
 char gLast[1024] = {};
 
@@ -24,8 +38,10 @@ void Write(LogLevel level, const char* fmt, va_list args) {
   const char* name = kNames[static_cast<int>(level)];
   if (level >= gStderrLevel) std::fprintf(stderr, "[%s] %s\n", name, line);
   if (gFile && level >= gFileLevel) {
-    std::fprintf(gFile, "[%s] %s\n", name, line);
+    const int n = std::fprintf(gFile, "[%s] %s\n", name, line);
     std::fflush(gFile);
+    if (n > 0) gFileBytes += n;
+    if (gFileBytes > gMaxBytes) Rotate();
   }
 }
 
@@ -34,14 +50,27 @@ void Write(LogLevel level, const char* fmt, va_list args) {
 void Log::OpenFile(const std::string& path) {
   std::lock_guard lock(gMutex);
   if (gFile) std::fclose(gFile);
+  gPath = path;
   gFile = std::fopen(path.c_str(), "a");
-  if (!gFile) std::fprintf(stderr, "[warn] cannot open log file %s\n", path.c_str());
+  if (!gFile) {
+    std::fprintf(stderr, "[warn] cannot open log file %s\n", path.c_str());
+    return;
+  }
+  std::fseek(gFile, 0, SEEK_END);
+  gFileBytes = std::ftell(gFile);
+  if (gFileBytes > gMaxBytes) Rotate();
+}
+
+void Log::SetMaxFileBytes(long bytes) {
+  std::lock_guard lock(gMutex);
+  gMaxBytes = bytes;
 }
 
 void Log::Close() {
   std::lock_guard lock(gMutex);
   if (gFile) std::fclose(gFile);
   gFile = nullptr;
+  gPath.clear();
 }
 
 void Log::SetStderrLevel(LogLevel level) { gStderrLevel = level; }

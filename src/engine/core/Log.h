@@ -1,5 +1,7 @@
 // The debug log: levelled lines to stderr and to "driftline.log" in the data
-// dir. Every subsystem writes its plain failure lines here.
+// dir (info and above unless set otherwise; past 1 MiB the file becomes
+// "driftline.log.1" and a fresh one starts). Every subsystem writes its
+// plain failure lines here; secrets never go into a line.
 #pragma once
 
 #include <string>
@@ -10,8 +12,12 @@ enum class LogLevel { Debug = 0, Info = 1, Warn = 2, Error = 3, Off = 4 };
 
 class Log {
  public:
+  static constexpr long kDefaultMaxFileBytes = 1L << 20;
+
   // Opens (appends to) the log file; lines before this go to stderr only.
   static void OpenFile(const std::string& path);
+  // The size past which the file is rotated (tests).
+  static void SetMaxFileBytes(long bytes);
   static void Close();
   static void SetStderrLevel(LogLevel level);
   static void SetFileLevel(LogLevel level);

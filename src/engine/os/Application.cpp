@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <thread>
 
 #include "engine/core/Log.h"
 
@@ -28,13 +29,19 @@ void Application::Fatal(int exitStatus, const char* fmt, ...) {
   status_ = exitStatus;
 }
 
-bool Application::OpenURL(const std::string& url) {
-  const bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
-  bool clean = web;
+bool Application::IsOpenableAddress(const std::string& url) {
+  static const char* const kSchemes[] = {"https://", "http://", "market://"};
+  bool known = false;
+  for (const char* scheme : kSchemes) known = known || url.rfind(scheme, 0) == 0;
+  if (!known || url.size() > 2048) return false;
   for (unsigned char c : url)
-    if (c < 0x21 || c == 0x7F) clean = false;  // no spaces or control characters
-  if (!clean) {
-    Log::Warn("refusing to open an address that is not plain http or https");
+    if (c < 0x21 || c >= 0x7F) return false;  // no spaces, control or non-ASCII characters
+  return true;
+}
+
+bool Application::OpenURL(const std::string& url) {
+  if (!IsOpenableAddress(url)) {
+    Log::Warn("refusing to open an address that is not plain http, https or store");
     return false;
   }
   if (headless_) {
@@ -51,7 +58,19 @@ bool Application::OpenURL(const std::string& url) {
     Log::Warn("cannot start xdg-open to open an address (error %d)", rc);
     return false;
   }
-  Log::Info("opened address in the system browser: %s", url.c_str());
+  // The opener's own answer comes later: a thread waits for it (so no
+  // finished child is left behind) and logs what really happened.
+  std::thread([pid, url] {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      Log::Info("opened address in the system browser: %s", url.c_str());
+    } else if (WIFEXITED(status)) {
+      Log::Warn("the system could not open %s (xdg-open ended with status %d)", url.c_str(), WEXITSTATUS(status));
+    } else {
+      Log::Warn("the system could not open %s (xdg-open was stopped by a signal)", url.c_str());
+    }
+  }).detach();
   return true;
 }
 

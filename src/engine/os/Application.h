@@ -22,9 +22,12 @@ class Application {
   static bool headless() { return headless_; }
   static void SetHeadless(bool h) { headless_ = h; }
 
-  // Opens an http or https address in the system's browser (xdg-open, no
-  // shell). Anything else is refused with a log line. False on refusal.
+  // The one way out of the game to an address: http, https or the app
+  // store's scheme, handed to xdg-open as an argument (no shell). Anything
+  // else is refused with a log line; false on refusal or when the opener
+  // cannot start. Its outcome is logged once it has finished.
   static bool OpenURL(const std::string& url);
+  static bool IsOpenableAddress(const std::string& url);
   static void KeepScreenOn(bool on);
   static bool screenKeptOn() { return keepScreenOn_; }
 
