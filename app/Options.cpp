@@ -46,6 +46,8 @@ const char* UsageText() {
          "  --autopilot           a bot drives the sandbox race\n"
          "  --autoplay            a bot plays whole games from the lobby\n"
          "  --runs N              paid races for --autoplay (default 1)\n"
+         "  --monkey N            random presses, clicks, back keys, pauses and clock jumps,\n"
+         "                        N of them (seeded by --seed), checking the game holds\n"
          "  --check-assets        verify every template, scene and table; exit 3 on a fault\n"
          "  --log-level L         debug, info, warn, error or off (stderr)\n";
 }
@@ -151,6 +153,14 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.runs = static_cast<int>(n);
+    } else if (a == "--monkey") {
+      long long n;
+      if (!value(v)) return false;
+      if (!ToLong(v, n) || n < 1 || n > 100000000) {
+        error = "--monkey takes a number of actions >= 1, not \"" + std::string(v) + "\"";
+        return false;
+      }
+      o.monkey = static_cast<int>(n);
     } else if (a == "--log-level") {
       if (!value(v)) return false;
       o.logLevel = v;
@@ -163,6 +173,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       error = "unknown argument \"" + a + "\" (see --help)";
       return false;
     }
+  }
+  if (o.monkey > 0 && (o.autoplay || !o.sandbox.empty())) {
+    error = "--monkey plays on its own: drop --autoplay and --sandbox";
+    return false;
   }
   if (o.autoplay && !o.sandbox.empty()) {
     error = "--autoplay plays from the lobby and --sandbox races at once: choose one";

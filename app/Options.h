@@ -24,6 +24,7 @@ struct Options {
   bool autopilot = false;
   bool autoplay = false;
   int runs = 1;
+  int monkey = 0;  // actions of the monkey; 0: no monkey
   bool checkAssets = false;
   std::string logLevel;
   bool help = false;

@@ -12,6 +12,7 @@
 #include "dev/Scenario.h"
 #include "dev/Trace.h"
 #include "dev/bots/GameAutoplay.h"
+#include "dev/bots/Monkey.h"
 #include "dev/bots/RaceSandbox.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
@@ -75,6 +76,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
 
   if (opt.sandbox == "race") SetupRaceSandbox(world, opt.autopilot);
   if (opt.autoplay) SetupAutoplay(world, opt.runs);
+  if (opt.monkey > 0) SetupMonkey(world, opt.monkey, static_cast<uint32_t>(opt.seed.value_or(1)));
 
   Trace trace;
   if (!opt.trace.empty() && !trace.Open(opt.trace, opt.traceEvery, error)) return Fail(2, error);
