@@ -249,28 +249,45 @@ TEST_F(PrefsStoreTest, AStorePathThatIsNoFilePlaysInMemory) {
   EXPECT_EQ(ReadAll(plainFile), "x");
 }
 
-// A full disk (a small tmpfs in a mount namespace of a child process): the
-// game keeps playing, writes wait in memory, and are saved once room is made.
-TEST_F(PrefsStoreTest, AFullDiskKeepsWritesUntilThereIsRoom) {
-  PrefsStore::Close();
+// A mount namespace of a child process, where a small tmpfs can be mounted
+// without touching the machine: false when the system allows none.
+bool EnterMountNamespace() {
+  if (unshare(CLONE_NEWNS) != 0) {
+    // Not root: a user namespace of our own maps us to its root.
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+  }
+  return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Runs `body` in a child with a tmpfs of `size` mounted on `dir`; its exit
+// status is the step that failed (0: all held, 77: no namespace here).
+int InTmpfsChild(const std::string& dir, const char* size, const std::function<int()>& body) {
+  PrefsStore::Close();  // no writer thread may cross the fork
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return -1;
   if (child == 0) {
-    if (unshare(CLONE_NEWNS) != 0) {
-      // Not root: a user namespace of our own maps us to its root.
-      const uid_t uid = getuid();
-      const gid_t gid = getgid();
-      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
-      std::ofstream("/proc/self/setgroups") << "deny";
-      std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-      std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-    }
-    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
-    if (mount("tmpfs", dir().c_str(), "tmpfs", 0, "size=256k") != 0) _exit(77);
+    if (!EnterMountNamespace()) _exit(77);
+    if (mount("tmpfs", dir.c_str(), "tmpfs", 0, size) != 0) _exit(77);
     PrefsStore::SetCloseWait(200);
-    if (!PrefsStore::Open(dir())) _exit(10);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A full disk: the game keeps playing, writes wait in memory, and are saved
+// once room is made.
+TEST_F(PrefsStoreTest, AFullDiskKeepsWritesUntilThereIsRoom) {
+  const int step = InTmpfsChild(dir(), "size=256k", [&] {
+    if (!PrefsStore::Open(dir())) return 10;
     PrefsStore::SetInt("RedCube", 1);
-    if (!PrefsStore::WaitIdle(5000)) _exit(11);
+    if (!PrefsStore::WaitIdle(5000)) return 11;
     const fs::path filler = tmp_.path() / "filler";
     {
       std::ofstream out(filler, std::ios::binary);
@@ -282,24 +299,47 @@ TEST_F(PrefsStoreTest, AFullDiskKeepsWritesUntilThereIsRoom) {
     const std::string big(64 * 1024, 'v');
     PrefsStore::SetString("big", big);
     PrefsStore::SetInt("RedCube", 2);
-    if (PrefsStore::WaitIdle(800)) _exit(12);
-    if (!PrefsStore::saveFailing()) _exit(13);
-    if (PrefsStore::GetInt("RedCube", 0) != 2) _exit(14);
-    if (PrefsStore::TakePlayerNotice().empty()) _exit(15);
+    if (PrefsStore::WaitIdle(800)) return 12;
+    if (!PrefsStore::saveFailing()) return 13;
+    if (PrefsStore::GetInt("RedCube", 0) != 2) return 14;
+    if (PrefsStore::TakePlayerNotice().empty()) return 15;
     fs::remove(filler);
-    if (!PrefsStore::WaitIdle(10000)) _exit(16);
+    if (!PrefsStore::WaitIdle(10000)) return 16;
     PrefsStore::Close();
     if (!PrefsStore::Open(dir()) || PrefsStore::GetInt("RedCube", 0) != 2 || PrefsStore::GetString("big") != big) {
-      _exit(17);
+      return 17;
     }
     PrefsStore::Close();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at step " << WEXITSTATUS(status);
+    return 0;
+  });
+  if (step == 77) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+  EXPECT_EQ(step, 0) << "failed at step " << step;
+}
+
+// A read-only data dir holding good progress: it is read, never written over,
+// the player is told once, and saving resumes once the dir is writable.
+TEST_F(PrefsStoreTest, AReadOnlyDataDirIsReadAndSavedToOnceItIsWritable) {
+  const int step = InTmpfsChild(dir(), "size=1m", [&] {
+    if (!PrefsStore::Open(dir())) return 10;
+    PrefsStore::SetInt("RedCube", 54321);
+    PrefsStore::Close();
+    const std::string before = ReadAll(file());
+    if (mount("none", dir().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return 77;
+    PrefsStore::Open(dir());
+    if (PrefsStore::GetInt("RedCube", 0) != 54321) return 11;
+    PrefsStore::SetInt("RedCube", 54400);
+    if (PrefsStore::WaitIdle(500)) return 12;
+    if (PrefsStore::TakePlayerNotice().empty() || !PrefsStore::TakePlayerNotice().empty()) return 13;
+    if (ReadAll(file()) != before) return 14;
+    if (mount("none", dir().c_str(), nullptr, MS_REMOUNT, nullptr) != 0) return 15;
+    if (!PrefsStore::WaitIdle(10000)) return 16;
+    PrefsStore::Close();
+    if (!PrefsStore::Open(dir()) || PrefsStore::GetInt("RedCube", 0) != 54400) return 17;
+    PrefsStore::Close();
+    return 0;
+  });
+  if (step == 77) GTEST_SKIP() << "no mount namespace for a small tmpfs here";
+  EXPECT_EQ(step, 0) << "failed at step " << step;
 }
 
 }  // namespace
