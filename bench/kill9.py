@@ -64,10 +64,11 @@ def main():
     work = tempfile.mkdtemp(prefix="driftline-kill9-")
     data = os.path.join(work, "data")
     os.makedirs(data)
-    # The clock jumps an hour every second: blue cubes refill, races go on.
+    # A day has gone by at each start and an hour more every half second:
+    # blue cubes refill, so every cycle races and writes.
     scenario = os.path.join(work, "clock.json")
     with open(scenario, "w") as f:
-        json.dump([{"at": 0.5 + i, "clock": 3600} for i in range(600)], f)
+        json.dump([{"at": 0, "clock": 86400}] + [{"at": 0.5 * (i + 1), "clock": 3600} for i in range(1200)], f)
     checked = kills = 0
     start = time.time()
     try:
