@@ -4,7 +4,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Readouts.h"
 #include "engine/core/Time.h"
-#include "engine/os/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/car/MyCarControl.h"
@@ -100,22 +99,6 @@ void RaceSandbox::Update() {
     Log::Warn("race sandbox: the car fell but reached no catch volume; restarting");
     StartNextRace();
     return;
-  }
-  if (!autopilot) ManualSteer();
-}
-
-void RaceSandbox::ManualSteer() {
-  MyCarControl* car = MyCarControl::instance;
-  UIGamePanel* panel = UIGamePanel::instance;
-  const bool held = Input::PrimaryPointerHeld();
-  if (held && !manualPressed_) {
-    if (!panel || !panel->touchRaycast() || car->gameState == MyGameState::Drop) return;
-    manualPressed_ = true;
-    const bool left = Input::PointerPosition().x < static_cast<float>(Screen::width()) * 0.5f;
-    car->MyCarDrift(left ? MyCarTurnState::Left : MyCarTurnState::Right);
-  } else if (!held && manualPressed_) {
-    manualPressed_ = false;
-    if (car->gameState != MyGameState::Drop) car->MyCarDriftEnd();
   }
 }
 

@@ -1,5 +1,6 @@
 // The race sandbox: a race from the lobby road at once, the next one after each
-// fall or crash, steered by the AutoPilot or by the pointer held on a screen half.
+// fall or crash, steered by the AutoPilot or, without it, by the game panel's own
+// touch steering (the pointer held on a screen half).
 // Installed by the runner's `--sandbox race`; reads the car, the track and the
 // game panel's record of run ends.
 #pragma once
@@ -30,11 +31,9 @@ class RaceSandbox : public Behaviour {
   void StartNextRace();
 
  private:
-  void ManualSteer();
   void NoteRaceEnd();
   int seenEnds_ = 0;
   float dropSeconds_ = 0;
-  bool manualPressed_ = false;
 };
 
 // Adds the sandbox (and, with `autopilot`, its driver) to the loaded scene.

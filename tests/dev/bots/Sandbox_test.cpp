@@ -3,6 +3,7 @@
 
 #include "dev/bots/AutoPilot.h"
 #include "dev/bots/RaceSandbox.h"
+#include "support/GameFixture.h"
 #include "support/RaceFixture.h"
 
 namespace dl {
@@ -25,6 +26,27 @@ TEST(RaceSandbox, StartsARaceAtOnceAndTheNextOneAfterAFall) {
   EXPECT_GT(sandbox->bestDistanceM, 0);
   w.Frames(60);
   EXPECT_EQ(w.car().gameState, MyGameState::None);  // the new race drives on its road
+}
+
+// By hand the sandbox steers through the game panel's touch steering alone:
+// one turn per press, and the release keeps the side for the straightening.
+TEST(RaceSandbox, APressByHandSteersOnceAndItsReleaseKeepsTheSide) {
+  test::GameWorld w;  // with the interface's pointer events
+  SetupRaceSandbox(w.world(), false);
+  w.Frames(30);
+  MyCarControl& car = w.car();
+  w.Pointer(InputEventType::PointerDown, {200, 900});
+  w.Frames(1);
+  EXPECT_EQ(car.carDriftState, MyCarDriftState::Drift);
+  EXPECT_EQ(car.carTurnState, MyCarTurnState::Left);
+  w.Frames(20);
+  w.Pointer(InputEventType::PointerUp, {200, 900});
+  w.Frames(1);
+  EXPECT_EQ(car.carDriftState, MyCarDriftState::None);
+  EXPECT_EQ(car.oldTurnState, MyCarTurnState::Left);  // a second release would have cleared it
+  const float yaw = car.yaw();
+  w.Frames(5);
+  EXPECT_GT(car.yaw(), yaw);  // straightening back towards 180 from a left turn
 }
 
 class Driver : public ::testing::Test {

@@ -86,7 +86,7 @@ TEST_F(Booster, TheRoadFollowsTheCurveAndStaysOnIt) {
 
 TEST_F(Booster, FiredPastTheCurrentSegmentTheCurveStillRunsAhead) {
   MyCarControl& car = w.car();
-  w.Frames(60);
+  ASSERT_TRUE(w.RunUntil([&] { return w.ground().currentLoad()->position().z < -40.0f; }, 600));
   // The segment under the car is the next one, with its first waypoints
   // behind the car; the current one lies wholly behind.
   std::vector<Vec3> ahead;
