@@ -2,6 +2,7 @@
 // curve through the waypoints, the slow-down and the hand-back.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "game/car/MyCarAutoMove.h"
@@ -141,6 +142,38 @@ TEST(BoosterStart, NoStartTurnsTheCarMoreThanAFewDegreesInAFrame) {
     EXPECT_LT(worst, 6.0f);
     EXPECT_LT(longest, 1.5f * car.accelator * 50.0f / 60.0f);  // no jump of the mover
   }
+}
+
+// What the view does at each turn of a run: the field of view it steps to,
+// how the camera clears and the background's tint a second later.
+TEST_F(Booster, TheViewNarrowsInADriftWidensInABoostAndClearsToAColourWhileItRuns) {
+  MyCarControl& car = w.car();
+  car.boosterAccelPer = 5;  // a slow-down of two seconds: longer than the view's step
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    float seconds;  // game time after it
+    float fov;      // degrees
+    CameraClearFlags clear;
+    Color bg;
+  };
+  const Step steps[] = {
+      {"a counting drift", [&] { car.MyCarDrift(MyCarTurnState::Left); }, 2, 60, CameraClearFlags::Skybox,
+       Color::White()},
+      {"its end", [&] { car.MyCarDriftEnd(); }, 2, 85, CameraClearFlags::Skybox, Color::White()},
+      {"the booster", [&] { Fire(DataManager::instance->boosterCoin()); }, 2.5f, 90, CameraClearFlags::SolidColor,
+       Color::Black()},
+      {"its slow-down", [&] { car.MyCarBoostEndWait(); }, 1.2f, 80, CameraClearFlags::Skybox, Color::White()},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    for (int i = 0; i < static_cast<int>(s.seconds * 50); ++i) w.ScaledFrame(0.02f);
+    EXPECT_FLOAT_EQ(w.camera().fieldOfView, s.fov);
+    EXPECT_EQ(w.camera().clearFlags, s.clear);
+    EXPECT_EQ(w.ground().bgMaterialColor, s.bg);
+  }
+  EXPECT_EQ(car.carDriftState, MyCarDriftState::Boost);  // still slowing down on the curve
 }
 
 TEST_F(Booster, ANewSegmentRestartsTheCurveUnderTheCar) {

@@ -231,6 +231,9 @@ TEST(TrackWayPoints, TheCurrentSegmentHandsOutFromTheNearestWayPointAheadWithin8
       // (10, 0.5) is nearer but 87 degrees off the travel; (3, 1) is 72 degrees off.
       {"wide but near", 180, {{10, 0, 0.5f}, {3, 0, 1}, {0, 0, 20}, {0, 0, 40}}, 1},
       {"too wide", 180, {{10, 0, 0.5f}, {0, 0, -3}, {0, 0, 30}, {0, 0, 60}}, 2},
+      // Five units away at 84 and at 86 degrees off the travel: the limit lies between.
+      {"84 degrees", 180, {{4.973f, 0, 0.523f}, {0, 0, 20}, {0, 0, 40}, {0, 0, 60}}, 0},
+      {"86 degrees", 180, {{4.988f, 0, 0.349f}, {0, 0, 20}, {0, 0, 40}, {0, 0, 60}}, 1},
       {"all behind", 180, {{0, 0, -40}, {0, 0, -30}, {0, 0, -20}, {0, 0, -10}}, -1},
       // Turned 40 degrees right, the car travels towards +x: (20, 20) is ahead, (-20, 20) is not.
       {"turned", 220, {{-20, 0, 20}, {20, 0, 20}, {30, 0, 30}, {40, 0, 40}}, 1},
