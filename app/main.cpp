@@ -72,7 +72,8 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
     return Fail(2, "unknown scene \"" + opt.scene + "\"");
   }
 
-  if (opt.sandbox == "race") SetupRaceSandbox(world, opt.autopilot);
+  if (opt.sandbox == "race")
+    SetupRaceSandbox(world, opt.autopilot, opt.humanDriver, opt.runsGiven ? opt.runs : 0)->reportOnExit = true;
   if (opt.autoplay) SetupAutoplay(world, opt.runs);
 
   Trace trace;

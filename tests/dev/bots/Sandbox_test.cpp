@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "dev/bots/AutoPilot.h"
+#include "dev/bots/HumanDriver.h"
 #include "dev/bots/RaceSandbox.h"
 #include "support/GameFixture.h"
 #include "support/RaceFixture.h"
@@ -95,6 +96,44 @@ TEST_F(Driver, PressesOnlyWhileTheTouchPanelTakesTouches) {
   w.Frames(60);
   EXPECT_EQ(sandbox->driver->presses, presses);
   EXPECT_EQ(car.carDriftState, MyCarDriftState::None);
+}
+
+// The human-like driver taps for a small correction and holds for a large
+// one, and gets back to the road's middle either way.
+TEST(HumanDriver, TapsForALittleHoldsForMoreAndFindsTheMiddle) {
+  for (const float shift : {1.5f, 8.0f}) {
+    SCOPED_TRACE(shift);
+    test::RaceWorld w;
+    RaceSandbox* sandbox = SetupRaceSandbox(w.world(), true, true);
+    ASSERT_NE(sandbox->human, nullptr);
+    w.Frames(30);
+    MyCarControl& car = w.car();
+    for (GameObject* s : w.ground().loadParentObj->children()) {
+      Vec3 p = s->transform.localPosition();
+      s->transform.SetLocalPosition({p.x + shift, p.y, p.z});
+    }
+    // The first press and how long it is held (game seconds).
+    float held = 0;
+    bool pressed = false, released = false;
+    for (int i = 0; i < 600 && !released; ++i) {
+      w.Frames(1);
+      if (car.carDriftState == MyCarDriftState::Drift) {
+        pressed = true;
+        held += Time::deltaTime();
+      } else if (pressed) {
+        released = true;
+      }
+    }
+    ASSERT_TRUE(released);
+    if (shift < 2) {
+      EXPECT_LT(held, 0.15f);
+    } else {
+      EXPECT_GT(held, 0.2f);
+    }
+    w.Frames(600);
+    EXPECT_EQ(car.gameState, MyGameState::None);
+    EXPECT_NEAR(w.ground().currentLoad()->position().x, 0.0f, 2.0f);
+  }
 }
 
 }  // namespace
