@@ -29,7 +29,7 @@ constexpr float kCoinHeight = 4.0f;      // a coin floats at most this high over
 constexpr float kMinRoadAhead = 200.0f;  // road left ahead of the car when a segment is recycled
 constexpr float kCarHalfTrack = 1.2f;    // half the widest car's track
 constexpr float kCentreStep = 2.0f;      // the road under the car's centre line is probed this often
-constexpr int kMaxCentreSteps = 1 << 16; // ... up to this many times (far beyond any real segment)
+constexpr int kMaxCentreSteps = 1 << 13; // ... up to this many times (16 km, far beyond any real segment)
 
 struct RoadSurface {
   const Mesh* mesh = nullptr;

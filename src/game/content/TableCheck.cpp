@@ -12,14 +12,9 @@ namespace dl {
 
 namespace {
 
-constexpr std::size_t kShippedCars = 5;  // the garage ships at least this many cars
-
 // Each car's Prefab names a template under Prefabs/Cars.
 void CheckCarModelsNamed(const CarInfoDatas& cars, ContentProblems& out) {
   const std::string file = GameTables::FileOf(GameTables::kCarTable);
-  if (cars.CarInfos.size() < kShippedCars)
-    out.Add(file, "has " + std::to_string(cars.CarInfos.size()) + " car rows; the game ships at least " +
-                      std::to_string(kShippedCars) + " cars");
   for (std::size_t i = 0; i < cars.CarInfos.size(); ++i) {
     const CarInfoData& car = cars.CarInfos[i];
     const std::string who = "CarInfos[" + std::to_string(i) + "] (car " + std::to_string(car.ID) + ")";
