@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -79,11 +81,25 @@ class TableRulesTest : public ::testing::Test {
       if (row["ID"] == id) row["Value"] = value;
   }
 
+  // A new start of the game, its log lines kept in a file of its own.
   DataManager& Start() {
     world_.reset();
+    fs::remove(logFile());
+    Log::OpenFile(logFile().string());
     world_ = std::make_unique<World>();
     world_->CreateScene("D");
-    return *world_->CreateObject("DataManager")->AddComponent<DataManager>();
+    DataManager& dm = *world_->CreateObject("DataManager")->AddComponent<DataManager>();
+    Log::Close();
+    return dm;
+  }
+  fs::path logFile() const { return dir_.path() / "start.log"; }
+  // The lines the start wrote about the data tables.
+  std::vector<std::string> TableLines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(logFile());
+    for (std::string line; std::getline(in, line);)
+      if (line.find("data table") != std::string::npos) lines.push_back(line);
+    return lines;
   }
 
   test::TempDir dir_;
@@ -122,12 +138,13 @@ TEST_F(TableRulesTest, OutOfRangeValuesAreRepairedAtStartUpAndFailTheCheck) {
     Edit(c.table, c.edit);
     const std::string file = "Data/" + std::string(c.table) + ".json";
 
-    const int warnings = Log::WarningCount();
     DataManager& dm = Start();
     EXPECT_FALSE(Application::quitRequested()) << Log::LastLine();
-    EXPECT_EQ(Log::WarningCount(), warnings + 1) << "one line for the broken row";
-    EXPECT_NE(Log::LastLine().find(file), std::string::npos) << Log::LastLine();
-    EXPECT_NE(Log::LastLine().find(c.where), std::string::npos) << Log::LastLine();
+    const std::vector<std::string> lines = TableLines();
+    ASSERT_EQ(lines.size(), 1u) << "one line for the broken row: " << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("[warn]"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(file), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.where), std::string::npos) << lines[0];
     EXPECT_EQ(c.used(dm), c.expected);
 
     ContentProblems out;
@@ -138,10 +155,9 @@ TEST_F(TableRulesTest, OutOfRangeValuesAreRepairedAtStartUpAndFailTheCheck) {
 }
 
 TEST_F(TableRulesTest, ShippedTablesPassBothWithoutAWord) {
-  const int warnings = Log::WarningCount();
   Start();
   EXPECT_FALSE(Application::quitRequested());
-  EXPECT_EQ(Log::WarningCount(), warnings);
+  EXPECT_EQ(TableLines(), std::vector<std::string>());
   ContentProblems out;
   CheckTables(out);
   EXPECT_TRUE(out.lines().empty()) << ::testing::PrintToString(out.lines());
