@@ -6,6 +6,7 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/UiComponents.h"
+#include "engine/webview/WebViewComponents.h"
 #include "game/ads/AdControll.h"
 #include "game/car/CarGRScript.h"
 #include "game/car/MyCarAccelerate.h"
@@ -17,6 +18,7 @@
 #include "game/flow/UITouchPanel.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
+#include "game/services/WebViewScript.h"
 #include "game/sound/SoundManager.h"
 #include "game/track/CameraControl.h"
 #include "game/track/CoinControl.h"
@@ -24,6 +26,7 @@
 #include "game/track/GroundManager.h"
 #include "game/track/LoadControl.h"
 #include "game/windows/UIADViewPopUp.h"
+#include "game/windows/UILoading.h"
 #include "game/windows/UIMainWin.h"
 #include "game/windows/UINoAdPopUp.h"
 #include "game/windows/UIResult.h"
@@ -38,6 +41,7 @@ void RegisterGameComponents() {
   RegisterAudioComponents();
   RegisterPhysicsComponents();
   RegisterRenderComponents();
+  RegisterWebViewComponents();
   ComponentRegistry::RegisterTypes<AdControll,
                                     CameraControl,
                                     CarGRScript,
@@ -55,12 +59,14 @@ void RegisterGameComponents() {
                                     UIADViewPopUp,
                                     UIGamePanel,
                                     UIInGame,
+                                    UILoading,
                                     UIMainWin,
                                     UINoAdPopUp,
                                     UIResult,
                                     UIReward,
                                     UIShop,
-                                    UITouchPanel>();
+                                    UITouchPanel,
+                                    WebViewScript>();
 }
 
 }  // namespace dl

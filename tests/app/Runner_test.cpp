@@ -33,6 +33,32 @@ TEST(Runner, TraceEveryAndSecondsAndAScenarioQuit) {
   EXPECT_EQ(nlohmann::json::parse(lines[1])["frame"], 20);
 }
 
+TEST(Runner, TheDefaultStartLoadsTheGameSceneWithRealProgressAndEntersTheLobbyOnATouch) {
+  auto dir = ScratchDir("start");
+  WriteFile(dir / "touch.json", R"([{"at": 0.1, "down": [540, 960]}, {"at": 0.15, "up": [540, 960]}])");
+  auto r = RunDriftline("--headless --seconds 3 --data-dir " + dir.string() + " --scenario " +
+                        (dir / "touch.json").string() + " --trace " + (dir / "t.jsonl").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  double last = 0;
+  int progressSteps = 0;
+  bool sawLobbyWhileLoading = false, lobbyAtTheEnd = false;
+  for (const auto& line : ReadLines(dir / "t.jsonl")) {
+    auto f = nlohmann::json::parse(line);
+    if (f.contains("loading.progress")) {  // the start scene is still loaded
+      const double p = f["loading.progress"].get<double>();
+      EXPECT_GE(p, last) << line;  // progress never goes back
+      if (p > last) ++progressSteps;
+      last = p;
+      if (f.contains("screen") && f["loading.state"] == "loading") sawLobbyWhileLoading = true;
+    }
+    lobbyAtTheEnd = !f.contains("loading.progress") && f.contains("screen") && f["screen"][0] == "lobby";
+  }
+  EXPECT_GE(progressSteps, 5) << "the progress climbs frame by frame, not in one jump";
+  EXPECT_DOUBLE_EQ(last, 1.0);
+  EXPECT_FALSE(sawLobbyWhileLoading) << "the game scene stays inactive while it loads";
+  EXPECT_TRUE(lobbyAtTheEnd) << "the touch during loading lets the start scene go once the lobby is in";
+}
+
 TEST(Runner, BadInputIsOneLineAndStatusTwo) {
   auto dir = ScratchDir("bad");
   WriteFile(dir / "bad.json", R"([{"at": 1, "jump": true}])");
@@ -62,7 +88,7 @@ namespace {
 
 TEST(Runner, AFirstStartStoresCarOneAtLevelOneEncrypted) {
   auto dir = ScratchDir("first-start");
-  auto r = RunDriftline("--headless --frames 5 --data-dir " + dir.string());
+  auto r = RunDriftline("--headless --scene D --frames 5 --data-dir " + dir.string());
   ASSERT_EQ(r.status, 0) << r.output;
   // Nothing readable in the file: neither the key nor its value.
   std::ifstream in(dir / "prefs.sqlite", std::ios::binary);
