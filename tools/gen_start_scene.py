@@ -78,7 +78,9 @@ def scene():
     camera = {"name": "Main Camera", "components": [
         {"type": "Camera", "clearFlags": 1, "backgroundColor": NIGHT, "fieldOfView": 60}]}
     web = {"name": "WebView", "components": [{"type": "WebViewScript", "loadingUI": "LoadingUI"}]}
-    return {"name": "Start", "objects": [camera, loading_screen(), web]}
+    # Survives the start scene's unloading (it makes itself a lasting root).
+    attribution = {"name": "Attribution", "components": [{"type": "AttributionInit"}]}
+    return {"name": "Start", "objects": [camera, loading_screen(), web, attribution]}
 
 
 def render():

@@ -18,6 +18,7 @@
 #include "game/flow/UITouchPanel.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
+#include "game/services/AttributionInit.h"
 #include "game/services/WebViewScript.h"
 #include "game/sound/SoundManager.h"
 #include "game/track/CameraControl.h"
@@ -43,6 +44,7 @@ void RegisterGameComponents() {
   RegisterRenderComponents();
   RegisterWebViewComponents();
   ComponentRegistry::RegisterTypes<AdControll,
+                                    AttributionInit,
                                     CameraControl,
                                     CarGRScript,
                                     CoinControl,
