@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the start scene, assets/Scenes/Start.json: the loading screen and the
-start-up web page's behaviour.
+"""Writes the start scene, assets/Scenes/Start.json: the loading screen, the
+start-up web page's behaviour, the attribution start-up and the game
+services with their own screens (the last two outlive the scene).
 
 Regenerate:  python3 tools/gen_start_scene.py
 Verify:      python3 tools/gen_start_scene.py --check   (exit 1 when the committed scene differs)
@@ -30,6 +31,7 @@ SUN = [1, 0.78, 0.35, 1]
 ROAD = [0.12, 0.12, 0.16, 1]
 LINE = [1, 1, 1, 0.85]
 NIGHT = [0.03, 0.03, 0.07, 1]
+SOLID_PANEL = [0.08, 0.09, 0.16, 1]  # the platform's screens hide the game beneath
 BANDS = 12                         # sky gradient bands between the horizon and the top
 BAND_H = (1920 - 760) // BANDS     # reference pixels each
 
@@ -74,13 +76,45 @@ def loading_screen():
                   children=[main_img, touch, progress, cover])
 
 
+def game_services():
+    """The local game services' own screens, over everything: the leaderboard
+    and the sign-in question. The root survives the start scene."""
+    r = ui.rect
+    rows = [ui.label(f"Row{i}", f"{i + 1}.", r((0.5, 1), (0, -60 - i * 92), (820, 84)), size=50, align=3)
+            for i in range(10)]
+    board = ui.obj("LeaderboardWin", [ui.stretch(), {"type": "UILeaderboard", "bestText": "BestText"}], children=[
+        ui.shade(),
+        ui.panel("LeaderboardPanel", r((0.5, 0.5), (0, 0), (920, 1400)), [
+            ui.label("LeaderboardTitle", "RANKING", r((0.5, 1), (0, -90), (700, 110)), size=84, bold=True),
+            ui.obj("Rows", [r((0.5, 1), (0, -170), (860, 960), pivot=(0.5, 1))], children=rows),
+            ui.label("BestText", "YOUR BEST", r((0.5, 0), (0, 250), (820, 90)), size=56, bold=True,
+                     color=ui.BLUE),
+            ui.button("LeaderboardCloseBtn", r((0.5, 0), (0, 110), (420, 130)), "CLOSE", ui.BTN_DARK),
+        ], color=SOLID_PANEL),
+    ], active=False)
+    sign_in = ui.obj("SignInWin", [ui.stretch(), {"type": "UISignIn"}], children=[
+        ui.shade(),
+        ui.panel("SignInPanel", r((0.5, 0.5), (0, 0), (900, 620)), [
+            ui.label("SignInTitle", "SIGN IN", r((0.5, 1), (0, -90), (700, 100)), size=76, bold=True),
+            ui.label("SignInText", "Sign in to put your runs\non the leaderboard?", r((0.5, 0.5), (0, 40),
+                                                                                     (800, 200)), size=52),
+            ui.button("SignInNoBtn", r((0.5, 0), (-200, 100), (340, 130)), "NOT NOW", ui.BTN_DARK),
+            ui.button("SignInYesBtn", r((0.5, 0), (200, 100), (340, 130)), "SIGN IN", ui.BTN_GO),
+        ], color=SOLID_PANEL),
+    ], active=False)
+    return ui.obj("GameServices", [{"type": "Canvas", "sortOrder": 30}, {"type": "GPGSManager"},
+                                   {"type": "LocalServicesUI", "leaderboardWin": "LeaderboardWin",
+                                    "signInWin": "SignInWin"}],
+                  children=[board, sign_in])
+
+
 def scene():
     camera = {"name": "Main Camera", "components": [
         {"type": "Camera", "clearFlags": 1, "backgroundColor": NIGHT, "fieldOfView": 60}]}
     web = {"name": "WebView", "components": [{"type": "WebViewScript", "loadingUI": "LoadingUI"}]}
     # Survives the start scene's unloading (it makes itself a lasting root).
     attribution = {"name": "Attribution", "components": [{"type": "AttributionInit"}]}
-    return {"name": "Start", "objects": [camera, loading_screen(), web, attribution]}
+    return {"name": "Start", "objects": [camera, loading_screen(), web, attribution, game_services()]}
 
 
 def render():

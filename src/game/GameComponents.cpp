@@ -19,6 +19,7 @@
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
 #include "game/services/AttributionInit.h"
+#include "game/services/GPGSManager.h"
 #include "game/services/WebViewScript.h"
 #include "game/sound/SoundManager.h"
 #include "game/track/CameraControl.h"
@@ -27,12 +28,14 @@
 #include "game/track/GroundManager.h"
 #include "game/track/LoadControl.h"
 #include "game/windows/UIADViewPopUp.h"
+#include "game/windows/UILeaderboard.h"
 #include "game/windows/UILoading.h"
 #include "game/windows/UIMainWin.h"
 #include "game/windows/UINoAdPopUp.h"
 #include "game/windows/UIResult.h"
 #include "game/windows/UIReward.h"
 #include "game/windows/UIShop.h"
+#include "game/windows/UISignIn.h"
 
 namespace dl {
 
@@ -49,9 +52,11 @@ void RegisterGameComponents() {
                                     CarGRScript,
                                     CoinControl,
                                     DataManager,
+                                    GPGSManager,
                                     GroundControl,
                                     GroundManager,
                                     LoadControl,
+                                    LocalServicesUI,
                                     MyCarAccelerate,
                                     MyCarAutoMove,
                                     MyCarAutoRotate,
@@ -61,12 +66,14 @@ void RegisterGameComponents() {
                                     UIADViewPopUp,
                                     UIGamePanel,
                                     UIInGame,
+                                    UILeaderboard,
                                     UILoading,
                                     UIMainWin,
                                     UINoAdPopUp,
                                     UIResult,
                                     UIReward,
                                     UIShop,
+                                    UISignIn,
                                     UITouchPanel,
                                     WebViewScript>();
 }
