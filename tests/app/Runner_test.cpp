@@ -84,7 +84,7 @@ TEST(Runner, TheAttributionFileHoldsTheLaunchEventAndThePausesSessions) {
                         (dir / "pause.json").string());
   ASSERT_EQ(r.status, 0) << r.output;
   std::vector<std::string> seen;
-  for (const std::string& path : {"attribution.jsonl", "attribution-queue.jsonl"})
+  for (const char* path : {"attribution.jsonl", "attribution-queue.jsonl"})
     for (const auto& line : ReadLines(dir / path)) {
       auto e = nlohmann::json::parse(line);
       seen.push_back(e.contains("event") ? e["event"].get<std::string>() : "session " + e["session"].get<std::string>());
