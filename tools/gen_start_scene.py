@@ -109,7 +109,8 @@ def game_services():
 
 
 def scene():
-    camera = {"name": "Main Camera", "components": [
+    # Not the "Main Camera": the game scene's own camera is the main one once it is in.
+    camera = {"name": "LoadingCamera", "components": [
         {"type": "Camera", "clearFlags": 1, "backgroundColor": NIGHT, "fieldOfView": 60}]}
     web = {"name": "WebView", "components": [{"type": "WebViewScript", "loadingUI": "LoadingUI"}]}
     # Survives the start scene's unloading (it makes itself a lasting root).

@@ -41,6 +41,8 @@ class ScriptedWebView final : public WebViewBackend {
   void GoBack() override;
   void Pump(const WebViewCallbacks& sink) override;
 
+  // An event the page reports at the next frame, as a script step would (tests).
+  void Queue(WebViewStep step) { due_.push_back(std::move(step)); }
   const std::vector<std::string>& history() const { return history_; }
   bool visible() const { return visible_; }
 

@@ -101,10 +101,12 @@ TEST_F(StartPage, ThePageShowsFullScreenAndEachEndOfItHandsOverOnce) {
 }
 
 TEST_F(StartPage, AnErrorAfterACloseAddressStartsTheLoadOnce) {
-  WebViewScript& s = Open("[]");
+  Open("[]");
+  Frames(1);
   const int warnings = Log::WarningCount();
-  s.webView()->callbacks().started("https://page.example/close");
-  s.webView()->callbacks().error("aborted");
+  // Both in one frame, as a page that closes and then fails to finish would report them.
+  View().Queue({WebViewStep::Kind::Started, "https://page.example/close"});
+  View().Queue({WebViewStep::Kind::Error, "aborted"});
   Frames(3);
   EXPECT_TRUE(Loading());
   EXPECT_EQ(Log::WarningCount(), warnings) << "the loading screen was asked once";
