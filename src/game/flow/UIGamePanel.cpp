@@ -16,6 +16,7 @@
 #include "game/car/MyCarControl.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
+#include "game/services/GPGSManager.h"
 #include "game/sound/SoundManager.h"
 #include "game/track/CameraControl.h"
 #include "game/track/GroundManager.h"
@@ -232,7 +233,8 @@ void UIGamePanel::OptionBtnOnClick() {
 
 void UIGamePanel::RankBtnOnClick() {
   Click();
-  Log::Info("ui: no leaderboard service is linked in; ranking not shown");
+  if (GPGSManager::insinstance) GPGSManager::insinstance->ShowGoogleRanking();
+  else Log::Info("ui: no game services in this run; ranking not shown");
 }
 
 void UIGamePanel::MoreGameBtnOnClick() {
