@@ -24,11 +24,14 @@
 #include "game/track/GroundManager.h"
 #include "game/track/LoadControl.h"
 #include "game/windows/UIADViewPopUp.h"
+#include "game/windows/UICarport.h"
 #include "game/windows/UIMainWin.h"
 #include "game/windows/UINoAdPopUp.h"
+#include "game/windows/UIOption.h"
 #include "game/windows/UIResult.h"
 #include "game/windows/UIReward.h"
 #include "game/windows/UIShop.h"
+#include "game/windows/UIShopItem.h"
 
 namespace dl {
 
@@ -53,13 +56,16 @@ void RegisterGameComponents() {
                                     MyCarRotateAccel,
                                     SoundManager,
                                     UIADViewPopUp,
+                                    UICarport,
                                     UIGamePanel,
                                     UIInGame,
                                     UIMainWin,
                                     UINoAdPopUp,
+                                    UIOption,
                                     UIResult,
                                     UIReward,
                                     UIShop,
+                                    UIShopItem,
                                     UITouchPanel>();
 }
 
