@@ -1,9 +1,8 @@
 // The garage, the shop and the options through the real executable: a locked
 // car bought with a prepared balance, stored, raced with; the shop's free row;
 // the effects switch off, read back after a restart, and on again.
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "engine/services/PrefsStore.h"
 #include "game/progress/SaveLoadScript.h"
@@ -27,11 +26,12 @@ std::vector<json> Trace(const fs::path& file) {
   return frames;
 }
 
-RunResult RunScenario(const fs::path& dir, const std::string& name, const std::string& steps, double seconds) {
+RunResult RunScenario(const fs::path& dir, const std::string& name, const std::string& steps,
+                      double seconds) {
   WriteFile(dir / (name + ".json"), steps);
-  return RunDriftline("--headless --seconds " + std::to_string(seconds) + " --data-dir " + (dir / "data").string() +
-                      " --scenario " + (dir / (name + ".json")).string() + " --trace " +
-                      (dir / (name + ".jsonl")).string());
+  return RunDriftline("--headless --seconds " + std::to_string(seconds) + " --data-dir " +
+                      (dir / "data").string() + " --scenario " + (dir / (name + ".json")).string() +
+                      " --trace " + (dir / (name + ".jsonl")).string());
 }
 
 TEST(GarageScenario, BuyALockedCarRaceItTakeAFreeRowAndSwitchEffectsAcrossARestart) {
@@ -60,7 +60,7 @@ TEST(GarageScenario, BuyALockedCarRaceItTakeAFreeRowAndSwitchEffectsAcrossAResta
     {"at": 9.0, "click": "OptionBtn"},
     {"at": 9.5, "click": "OptionEffectBtn"},
     {"at": 10.0, "click": "OptionCloseBtn"}])",
-                               10.5);
+                                      10.5);
   ASSERT_EQ(first.status, 0) << first.output;
 
   // The screens in the order they were shown, and the frame at each change.
@@ -73,9 +73,10 @@ TEST(GarageScenario, BuyALockedCarRaceItTakeAFreeRowAndSwitchEffectsAcrossAResta
       atChange.push_back(f);
     }
   }
-  const std::vector<std::string> expected = {
-      R"(["lobby"])", R"(["garage"])", R"(["lobby"])", R"(["hud"])", R"(["hud","pause"])", R"(["lobby"])",
-      R"(["shop"])", R"(["shop","reward"])", R"(["shop"])", R"(["lobby"])", R"(["options"])", R"(["lobby"])"};
+  const std::vector<std::string> expected = {R"(["lobby"])", R"(["garage"])",        R"(["lobby"])",
+                                             R"(["hud"])",   R"(["hud","pause"])",   R"(["lobby"])",
+                                             R"(["shop"])",  R"(["shop","reward"])", R"(["shop"])",
+                                             R"(["lobby"])", R"(["options"])",       R"(["lobby"])"};
   ASSERT_EQ(screens, expected) << first.output;
   EXPECT_EQ(atChange[0]["progress.car"], 1);
   EXPECT_EQ(atChange[2]["progress.car"], 2);  // bought in the garage: the car in use
@@ -99,7 +100,7 @@ TEST(GarageScenario, BuyALockedCarRaceItTakeAFreeRowAndSwitchEffectsAcrossAResta
     {"at": 1.0, "click": "OptionBtn"},
     {"at": 1.5, "click": "OptionEffectBtn"},
     {"at": 2.0, "click": "OptionCloseBtn"}])",
-                                2.5);
+                                       2.5);
   ASSERT_EQ(second.status, 0) << second.output;
   const std::vector<json> restart = Trace(dir / "restart.jsonl");
   ASSERT_FALSE(restart.empty());

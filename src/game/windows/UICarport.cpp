@@ -43,7 +43,9 @@ int TimeOfLevel(const CarInfoData& row, int level) {
   return time;
 }
 
-std::string ShownTime(int seconds) { return Culture::FormatN0(static_cast<int64_t>(seconds) * kShownTimeFactor); }
+std::string ShownTime(int seconds) {
+  return Culture::FormatN0(static_cast<int64_t>(seconds) * kShownTimeFactor);
+}
 
 }  // namespace
 
@@ -106,7 +108,8 @@ void UICarport::OnEnable() {
 }
 
 void UICarport::Update() {
-  if (Input::GetKeyDown(Key::Escape) && UIGamePanel::instance) UIGamePanel::instance->CarportCloseBtnOnClick();
+  if (Input::GetKeyDown(Key::Escape) && UIGamePanel::instance)
+    UIGamePanel::instance->CarportCloseBtnOnClick();
 }
 
 int UICarport::ShownCarID() const {
@@ -121,7 +124,9 @@ void UICarport::ReSetGoods() {
   Write(redCubeText, RedCubeText(data->curRedCube()));
 }
 
-void UICarport::ResetSoundVolume() { audio_.ApplyFxSwitch(gameObject()); }
+void UICarport::ResetSoundVolume() {
+  audio_.ApplyFxSwitch(gameObject());
+}
 
 void UICarport::SetCarInfo(int carID, int carLV) {
   const DataManager* data = DataManager::instance;
@@ -138,8 +143,12 @@ void UICarport::SetCarInfo(int carID, int carLV) {
 
 // ---- browsing ------------------------------------------------------------------------
 
-void UICarport::PrevCarSelectBtnOnClick() { Browse(false); }
-void UICarport::NextCarSelectBtnOnClick() { Browse(true); }
+void UICarport::PrevCarSelectBtnOnClick() {
+  Browse(false);
+}
+void UICarport::NextCarSelectBtnOnClick() {
+  Browse(true);
+}
 
 void UICarport::Browse(bool next) {
   SoundManager::Click();
@@ -192,8 +201,12 @@ void UICarport::CarBuyCloseBtnOnClick() {
   Show(carBuyObj, false);
 }
 
-void UICarport::CarUpgradeBtnOnClick() { Confirm(upgradeObj); }
-void UICarport::CarBuyBtnOnClick() { Confirm(carBuyObj); }
+void UICarport::CarUpgradeBtnOnClick() {
+  Confirm(upgradeObj);
+}
+void UICarport::CarBuyBtnOnClick() {
+  Confirm(carBuyObj);
+}
 
 void UICarport::Confirm(GameObject* subWindow) {
   SoundManager::Click();

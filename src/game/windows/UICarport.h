@@ -24,9 +24,9 @@ class UICarport : public Behaviour {
   Text* redCubeText = nullptr;
   Text* blueCubeText = nullptr;
   Text* carNameText = nullptr;
-  Text* carTimerText = nullptr;  // the shown car's run time at its level, x 3
-  Image* plusImg = nullptr;      // upgrade marker: an owned car below the top level
-  Text* carLVText = nullptr;     // "LV.07" or "MAX"
+  Text* carTimerText = nullptr;              // the shown car's run time at its level, x 3
+  Image* plusImg = nullptr;                  // upgrade marker: an owned car below the top level
+  Text* carLVText = nullptr;                 // "LV.07" or "MAX"
   std::vector<GameObject*> carLevelObjects;  // level pips: pip i shown below the car's level
   GameObject* upgradeObj = nullptr;          // the upgrade sub-window
   Text* curTimerText = nullptr;

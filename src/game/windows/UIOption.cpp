@@ -67,7 +67,9 @@ void UIOption::OptionADBtnOnClick() {
   OpenAdSetting();
 }
 
-void UIOption::OptionSoundBtnOnClick() { OpenAdSetting(); }
+void UIOption::OptionSoundBtnOnClick() {
+  OpenAdSetting();
+}
 
 void UIOption::OpenAdSetting() {
   if (AdControll* ads = AdControll::I()) ads->ADSetting();
@@ -90,6 +92,8 @@ void UIOption::SetBGMBtnAnimation() {
   if (soundAni) soundAni->Play(on ? kOnState : kOffState);
 }
 
-void UIOption::ResetSoundVolume() { audio_.ApplyFxSwitch(gameObject()); }
+void UIOption::ResetSoundVolume() {
+  audio_.ApplyFxSwitch(gameObject());
+}
 
 }  // namespace dl

@@ -30,7 +30,7 @@ class UIOption : public Behaviour {
   GameObject* alarmObj = nullptr;  // notice marker on the advert-settings button; may be unset
   GameObject* g_sound2 = nullptr;  // a second sound control, hidden
   GameObject* g_ADSetting = nullptr;
-  Text* t_Text2 = nullptr;         // the advert-settings label
+  Text* t_Text2 = nullptr;  // the advert-settings label
 
   static void DescribeFields(FieldTable<UIOption>& t);
 

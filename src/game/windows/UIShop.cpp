@@ -5,9 +5,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/os/Input.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
-#include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -37,7 +37,9 @@ void UIShop::DescribeFields(FieldTable<UIShop>& t) {
   t.Add("contentRectTR", &UIShop::contentRectTR);
 }
 
-void UIShop::Awake() { audio_.Collect(gameObject()); }
+void UIShop::Awake() {
+  audio_.Collect(gameObject());
+}
 
 void UIShop::OnEnable() {
   ResetSoundVolume();
@@ -76,11 +78,11 @@ void UIShop::ResetShopItems() {
     item->SetShopItem(rows[i], [this] { ReSetGoods(); });
     // Each row's button takes the row's number, so a scenario can press it.
     if (item->buttonImg) item->buttonImg->gameObject().SetName(Numbered("BuyButton", i));
-    if (auto* r = g->GetComponent<RectTransform>()) r->anchoredPosition = {0, -kRowPitch * static_cast<float>(k) + kFirstRowY};
+    if (auto* r = g->GetComponent<RectTransform>())
+      r->anchoredPosition = {0, -kRowPitch * static_cast<float>(k) + kFirstRowY};
     g->transform.SetLocalScale({1, 1, 1});
     ++k;
   }
-  rowCount_ = k;
   const float h = kRowPitch * static_cast<float>(k) + kListMargin;
   contentRectTR->sizeDelta = {kContentWidth, std::max(h, kViewHeight)};
   if (scrollRectImage) scrollRectImage->raycastTarget = h > kViewHeight;

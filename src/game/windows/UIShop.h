@@ -24,7 +24,7 @@ class UIShop : public Behaviour {
   static constexpr float kFirstRowY = -98;       // the first row's y below the content's top
   static constexpr float kListMargin = 66;       // height of the list beyond its rows
   static constexpr float kContentWidth = 980;
-  static constexpr float kViewHeight = 1240;     // the scroll view's height: the content's least height
+  static constexpr float kViewHeight = 1240;  // the scroll view's height: the content's least height
 
   Text* redCubeText = nullptr;
   Text* blueCubeText = nullptr;
@@ -41,11 +41,8 @@ class UIShop : public Behaviour {
   void ReSetGoods();
   void ResetSoundVolume();
 
-  int rowCount() const { return rowCount_; }  // rows built by ResetShopItems
-
  private:
   WindowAudio audio_;
-  int rowCount_ = 0;
 };
 
 }  // namespace dl

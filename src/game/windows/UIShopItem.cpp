@@ -76,7 +76,8 @@ void UIShopItem::SetShopItem(const ShopInfoData& data, BuyAction action) {
   const bool blue = data.GivesBlueCubes();
   if (cubeImg) cubeImg->sprite = Sprite(blue ? 1 : 2);
   if (cubeText) {
-    cubeText->text = (blue ? "Blue " : "Pink ") + Culture::FormatN0(blue ? data.RewardBlueCube : data.RewardPinkCube);
+    cubeText->text =
+        (blue ? "Blue " : "Pink ") + Culture::FormatN0(blue ? data.RewardBlueCube : data.RewardPinkCube);
     cubeText->color = blue ? kBlueRewardColor : kPinkRewardColor;
   }
 
@@ -127,8 +128,10 @@ void UIShopItem::PayRow() {
   const bool blue = row.GivesBlueCubes();
   const int amount = blue ? row.RewardBlueCube : row.RewardPinkCube;
   if (data) {
-    if (blue) data->PlusBlueCube(amount);
-    else data->PlusRedCube(amount);
+    if (blue)
+      data->PlusBlueCube(amount);
+    else
+      data->PlusRedCube(amount);
   }
   if (buyAction_) buyAction_();
   if (UIGamePanel::instance) UIGamePanel::instance->ShowRewardWindow(amount, !blue);

@@ -30,13 +30,13 @@ class UIShopItem : public Behaviour {
   static constexpr Color kRedCubeButtonColor{0, 0, 0, 0.66667f};
 
   // ---- template references ----
-  Image* cubeImg = nullptr;     // icon of what the row gives
-  Text* cubeText = nullptr;     // amount it gives
-  Image* buttonImg = nullptr;   // the buy button's background
-  Image* priceImg = nullptr;    // icon beside the price
+  Image* cubeImg = nullptr;    // icon of what the row gives
+  Text* cubeText = nullptr;    // amount it gives
+  Image* buttonImg = nullptr;  // the buy button's background
+  Image* priceImg = nullptr;   // icon beside the price
   Text* priceText = nullptr;
   std::vector<std::string> priceSprite;  // [0] free/advert, [1] blue cube, [2] red cube
-  Animator* ani = nullptr;      // the buy button's pulse, found on buttonImg's object
+  Animator* ani = nullptr;               // the buy button's pulse, found on buttonImg's object
 
   static void DescribeFields(FieldTable<UIShopItem>& t);
 

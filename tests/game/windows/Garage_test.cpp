@@ -19,7 +19,8 @@ class Garage : public ::testing::Test {
   DataManager& data() { return g.data(); }
   const CarInfoData& Row(int id) { return data().GetCarInfoData(id); }
   int StoredInt(const std::string& key) {
-    return SaveLoadScript::GetInt(key, -1, SaveLoadScript::MakeSecret(Settings::GetString("prefs_passphrase")));
+    return SaveLoadScript::GetInt(key, -1,
+                                  SaveLoadScript::MakeSecret(Settings::GetString("prefs_passphrase")));
   }
   void SetBalance(int red) {
     data().UseRedCube(data().curRedCube());
@@ -53,13 +54,15 @@ TEST_F(Garage, TheCarPanelShowsLevelTimeLockPipsAndMarkerForEachKindOfLevel) {
     std::string lv;
     bool locked, marker;
   };
-  for (const Case& c : {Case{0, "LV.00", true, false}, Case{1, "LV.01", false, true},
-                        Case{max - 1, "LV." + Culture::Format00(max - 1), false, true}, Case{max, "MAX", false, false}}) {
+  for (const Case& c :
+       {Case{0, "LV.00", true, false}, Case{1, "LV.01", false, true},
+        Case{max - 1, "LV." + Culture::Format00(max - 1), false, true}, Case{max, "MAX", false, false}}) {
     SCOPED_TRACE(c.level);
     garage().SetCarInfo(3, c.level);
     EXPECT_EQ(garage().carNameText->text, Row(3).Name);
     EXPECT_EQ(garage().carLVText->text, c.lv);
-    EXPECT_EQ(garage().carTimerText->text, Culture::FormatN0(Row(3).CarTime[static_cast<size_t>(c.level)].Time * 3));
+    EXPECT_EQ(garage().carTimerText->text,
+              Culture::FormatN0(Row(3).CarTime[static_cast<size_t>(c.level)].Time * 3));
     EXPECT_EQ(PipsShown(), c.level);
     EXPECT_EQ(garage().carLockObj->activeSelf(), c.locked);
     EXPECT_EQ(garage().plusImg->enabled(), c.marker);
@@ -99,8 +102,10 @@ TEST_F(Garage, TheUpgradeButtonBuysALockedCarDoesNothingAtTheTopAndShowsMaxBefor
   EXPECT_TRUE(garage().upgradeObj->activeSelf());
   EXPECT_EQ(garage().curLVText->text, "LV." + Culture::Format00(max - 1));
   EXPECT_EQ(garage().nextLVText->text, "MAX");
-  EXPECT_EQ(garage().curTimerText->text, Culture::FormatN0(Row(2).CarTime[static_cast<size_t>(max - 1)].Time * 3));
-  EXPECT_EQ(garage().nextTimerText->text, Culture::FormatN0(Row(2).CarTime[static_cast<size_t>(max)].Time * 3));
+  EXPECT_EQ(garage().curTimerText->text,
+            Culture::FormatN0(Row(2).CarTime[static_cast<size_t>(max - 1)].Time * 3));
+  EXPECT_EQ(garage().nextTimerText->text,
+            Culture::FormatN0(Row(2).CarTime[static_cast<size_t>(max)].Time * 3));
   EXPECT_EQ(garage().upgraderedCubeText->text, Culture::FormatN0(data().GetUpgradeCarPrice(2)));
   ASSERT_TRUE(g.Click("UpgradeCloseBtn"));
 

@@ -104,7 +104,8 @@ TEST(WindowSounds, TheGarageShopAndOptionsSourcesFollowTheEffectsSwitch) {
   };
   std::vector<AudioSource*> sources;
   for (const Window& w : windows) {
-    sources.push_back(g.world().CreateChild(*w.root, std::string(w.name) + "Sound")->AddComponent<AudioSource>());
+    sources.push_back(
+        g.world().CreateChild(*w.root, std::string(w.name) + "Sound")->AddComponent<AudioSource>());
   }
   SoundManager::instance->ChangeFXVolume();  // off, with every window hidden
   for (size_t i = 0; i < std::size(windows); ++i) {

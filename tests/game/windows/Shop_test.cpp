@@ -22,7 +22,10 @@ test::RaceOptions WithShopRows(const std::vector<int>& ids) {
   o.editAssets = [ids](const fs::path& assets) {
     nlohmann::json rows = nlohmann::json::array();
     for (int id : ids)
-      rows.push_back({{"ID", id}, {"RewardBlueCube", 1}, {"RewardPinkCube", 0}, {"PriceAdWatch", "false"},
+      rows.push_back({{"ID", id},
+                      {"RewardBlueCube", 1},
+                      {"RewardPinkCube", 0},
+                      {"PriceAdWatch", "false"},
                       {"PricePinkCube", 10}});
     std::ofstream(assets / "Data" / "ShopInfo.json") << nlohmann::json{{"ShopInfos", rows}}.dump();
   };
@@ -57,8 +60,8 @@ TEST(ShopRows, TheListTakesTheShownRowsInTableOrderAndScrollsOnlyWhenTallerThanT
        1240,
        false},
       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
-       {"ShopItem0", "ShopItem1", "ShopItem2", "ShopItem3", "ShopItem4", "ShopItem5", "ShopItem6", "ShopItem7",
-        "ShopItem8", "ShopItem9"},
+       {"ShopItem0", "ShopItem1", "ShopItem2", "ShopItem3", "ShopItem4", "ShopItem5", "ShopItem6",
+        "ShopItem7", "ShopItem8", "ShopItem9"},
        {-98, -228, -358, -488, -618, -748, -878, -1008, -1138, -1268},
        1366,
        true},
@@ -85,7 +88,8 @@ TEST(ShopRows, DraggingMovesTheListAndItStopsAtBothEnds) {
     g.Pointer(InputEventType::PointerDown, from);
     g.Frames(1);
     for (int i = 1; i <= 10; ++i) {
-      g.Pointer(InputEventType::PointerMove, from + Vec2(0, dyRef * screenPerRef * static_cast<float>(i) / 10));
+      g.Pointer(InputEventType::PointerMove,
+                from + Vec2(0, dyRef * screenPerRef * static_cast<float>(i) / 10));
       g.Frames(1);
     }
     g.Pointer(InputEventType::PointerUp, from + Vec2(0, dyRef * screenPerRef));
@@ -117,7 +121,9 @@ class Shop : public ::testing::Test {
     EXPECT_NE(row, nullptr) << tableIndex;
     return *row->GetComponent<UIShopItem>();
   }
-  const ShopInfoData& Row(int tableIndex) { return g.data().shopDatas().ShopInfos[static_cast<size_t>(tableIndex)]; }
+  const ShopInfoData& Row(int tableIndex) {
+    return g.data().shopDatas().ShopInfos[static_cast<size_t>(tableIndex)];
+  }
   std::string Button(int tableIndex) { return "BuyButton" + std::to_string(tableIndex); }
   // The first row of the shipped table that satisfies `want`.
   template <class F>
@@ -151,12 +157,39 @@ TEST_F(Shop, EachRowLooksAsItsPayKindSays) {
   const int pink = Find([](const ShopInfoData& r) { return r.RewardBlueCube <= 0 && r.PricePinkCube <= 0; });
   const int red = RedCubeRow();
   const std::vector<Look> looks = {
-      {ad, "Blue " + Culture::FormatN0(Row(ad).RewardBlueCube), "blue_cube", "FREE", "icon_gift",
-       UIShopItem::kBlueRewardColor, UIShopItem::kFreeButtonColor, {-102, 0}, {133, 105}, 0.7f, true},
-      {pink, "Pink " + Culture::FormatN0(Row(pink).RewardPinkCube), "red_cube", "FREE", "icon_gift",
-       UIShopItem::kPinkRewardColor, UIShopItem::kFreeButtonColor, {-102, 0}, {133, 105}, 0.7f, true},
-      {red, "Blue " + Culture::FormatN0(Row(red).RewardBlueCube), "blue_cube", Culture::FormatN0(Row(red).PricePinkCube),
-       "red_cube", UIShopItem::kBlueRewardColor, UIShopItem::kRedCubeButtonColor, {-105, 0}, {95, 109}, 0.6f, false},
+      {ad,
+       "Blue " + Culture::FormatN0(Row(ad).RewardBlueCube),
+       "blue_cube",
+       "FREE",
+       "icon_gift",
+       UIShopItem::kBlueRewardColor,
+       UIShopItem::kFreeButtonColor,
+       {-102, 0},
+       {133, 105},
+       0.7f,
+       true},
+      {pink,
+       "Pink " + Culture::FormatN0(Row(pink).RewardPinkCube),
+       "red_cube",
+       "FREE",
+       "icon_gift",
+       UIShopItem::kPinkRewardColor,
+       UIShopItem::kFreeButtonColor,
+       {-102, 0},
+       {133, 105},
+       0.7f,
+       true},
+      {red,
+       "Blue " + Culture::FormatN0(Row(red).RewardBlueCube),
+       "blue_cube",
+       Culture::FormatN0(Row(red).PricePinkCube),
+       "red_cube",
+       UIShopItem::kBlueRewardColor,
+       UIShopItem::kRedCubeButtonColor,
+       {-105, 0},
+       {95, 109},
+       0.6f,
+       false},
   };
   for (const Look& l : looks) {
     SCOPED_TRACE(l.index);
