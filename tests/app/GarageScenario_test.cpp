@@ -1,6 +1,7 @@
 // The garage, the shop and the options through the real executable: a locked
 // car bought with a prepared balance, stored, raced with; the shop's free row;
-// the effects switch off, read back after a restart, and on again.
+// the effects switch off, read back after a restart, and on again; the
+// advert settings' notice down for good.
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -59,6 +60,7 @@ TEST(GarageScenario, BuyALockedCarRaceItTakeAFreeRowAndSwitchEffectsAcrossAResta
     {"at": 8.5, "click": "ShopCloseBtn"},
     {"at": 9.0, "click": "OptionBtn"},
     {"at": 9.5, "click": "OptionEffectBtn"},
+    {"at": 9.8, "click": "OptionADBtn"},
     {"at": 10.0, "click": "OptionCloseBtn"}])",
                                       10.5);
   ASSERT_EQ(first.status, 0) << first.output;
@@ -93,6 +95,7 @@ TEST(GarageScenario, BuyALockedCarRaceItTakeAFreeRowAndSwitchEffectsAcrossAResta
   EXPECT_EQ(SaveLoadScript::GetInt("MyCarID", -1, secret), 2);
   EXPECT_EQ(SaveLoadScript::GetInt("RedCube", -1, secret), 2100);
   EXPECT_EQ(PrefsStore::GetInt("FXVolume", -1), 0);
+  EXPECT_EQ(PrefsStore::GetInt("AlarmShow", -1), 0);  // the advert settings were opened
   PrefsStore::Close();
 
   // After a restart the effects are still off, and the switch says so; on again.
@@ -109,6 +112,7 @@ TEST(GarageScenario, BuyALockedCarRaceItTakeAFreeRowAndSwitchEffectsAcrossAResta
   EXPECT_EQ(restart.back()["sound.fx"], 1);
   ASSERT_TRUE(PrefsStore::Open((dir / "data").string()));
   EXPECT_EQ(PrefsStore::GetInt("FXVolume", -1), 1);
+  EXPECT_EQ(PrefsStore::GetInt("AlarmShow", -1), 0);  // and the notice stays down for good
   PrefsStore::Close();
   fs::remove_all(dir);
 }
