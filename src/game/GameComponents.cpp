@@ -28,13 +28,16 @@
 #include "game/track/GroundManager.h"
 #include "game/track/LoadControl.h"
 #include "game/windows/UIADViewPopUp.h"
+#include "game/windows/UICarport.h"
 #include "game/windows/UILeaderboard.h"
 #include "game/windows/UILoading.h"
 #include "game/windows/UIMainWin.h"
 #include "game/windows/UINoAdPopUp.h"
+#include "game/windows/UIOption.h"
 #include "game/windows/UIResult.h"
 #include "game/windows/UIReward.h"
 #include "game/windows/UIShop.h"
+#include "game/windows/UIShopItem.h"
 #include "game/windows/UISignIn.h"
 
 namespace dl {
@@ -64,15 +67,18 @@ void RegisterGameComponents() {
                                     MyCarRotateAccel,
                                     SoundManager,
                                     UIADViewPopUp,
+                                    UICarport,
                                     UIGamePanel,
                                     UIInGame,
                                     UILeaderboard,
                                     UILoading,
                                     UIMainWin,
                                     UINoAdPopUp,
+                                    UIOption,
                                     UIResult,
                                     UIReward,
                                     UIShop,
+                                    UIShopItem,
                                     UISignIn,
                                     UITouchPanel,
                                     WebViewScript>();
