@@ -4,6 +4,7 @@
 #include "dev/bots/GameAutoplay.h"
 #include "dev/bots/HumanDriver.h"
 #include "dev/bots/RaceSandbox.h"
+#include "dev/bots/StartTouch.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "game/GameComponents.h"
 
@@ -14,7 +15,8 @@ void RegisterDevComponents() {
   ComponentRegistry::RegisterTypes<AutoPilot,
                                     GameAutoplay,
                                     HumanDriver,
-                                    RaceSandbox>();
+                                    RaceSandbox,
+                                    StartTouch>();
 }
 
 }  // namespace dl
