@@ -30,7 +30,7 @@ std::vector<json> Trace(const fs::path& file) {
 RunResult RunScenario(const fs::path& dir, const std::string& name, const std::string& steps,
                       double seconds) {
   WriteFile(dir / (name + ".json"), steps);
-  return RunDriftline("--headless --seconds " + std::to_string(seconds) + " --data-dir " +
+  return RunDriftline("--headless --scene D --seconds " + std::to_string(seconds) + " --data-dir " +
                       (dir / "data").string() + " --scenario " + (dir / (name + ".json")).string() +
                       " --trace " + (dir / (name + ".jsonl")).string());
 }
