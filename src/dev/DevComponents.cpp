@@ -2,8 +2,10 @@
 
 #include "dev/bots/AutoPilot.h"
 #include "dev/bots/GameAutoplay.h"
+#include "dev/bots/HumanDriver.h"
 #include "dev/bots/Monkey.h"
 #include "dev/bots/RaceSandbox.h"
+#include "dev/bots/StartTouch.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "game/GameComponents.h"
 
@@ -13,8 +15,10 @@ void RegisterDevComponents() {
   RegisterGameComponents();
   ComponentRegistry::RegisterTypes<AutoPilot,
                                     GameAutoplay,
+                                    HumanDriver,
                                     Monkey,
-                                    RaceSandbox>();
+                                    RaceSandbox,
+                                    StartTouch>();
 }
 
 }  // namespace dl

@@ -160,7 +160,9 @@ void Monkey::Finish() {
 }
 
 Monkey* SetupMonkey(World& world, int actions, std::uint32_t seed) {
-  auto* m = world.CreateObject("Monkey")->AddComponent<Monkey>();
+  GameObject* holder = world.CreateObject("Monkey");
+  world.DontDestroyOnLoad(*holder);  // it plays on through the start scene's unload
+  auto* m = holder->AddComponent<Monkey>();
   m->actions = actions;
   m->seed = seed;
   return m;
