@@ -43,7 +43,7 @@ def last_saved(trace_path):
 def read_back(exe, data_dir, work):
     """What the game reads from the store on its next start."""
     trace = os.path.join(work, "check.jsonl")
-    r = subprocess.run([exe, "--headless", "--frames", "2", "--data-dir", data_dir, "--trace", trace],
+    r = subprocess.run([exe, "--headless", "--scene", "D", "--frames", "2", "--data-dir", data_dir, "--trace", trace],
                        capture_output=True, text=True, timeout=60)
     if r.returncode != 0:
         raise RuntimeError("the game did not start after a kill: " + r.stderr.strip()[-300:])
