@@ -1,6 +1,7 @@
 // The progress keeper on a real world, a real store in a scratch data dir,
 // small tables of its own and a frozen wall clock.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -518,6 +519,36 @@ TEST_F(DataManagerTest, TheSaveNoticeShowsEachMessageOnceOnTheCanvas) {
   EXPECT_NE(text->GetComponent<Text>()->text.find("cannot be saved"), std::string::npos);
   for (int i = 0; i < 60 * 7; ++i) world_->Tick(1.0f / 60);
   EXPECT_FALSE(text->activeSelf()) << "hidden after its time, and nothing more to tell";
+}
+
+}  // namespace
+}  // namespace dl
+
+namespace dl {
+namespace {
+
+// Another program holds a write transaction on the store: spending goes on
+// without waiting for the disk, the lobby's refresh sees the spent cubes
+// (not the stale stored count), and everything is saved once the lock goes.
+TEST_F(DataManagerTest, ALockedStoreNeitherFreezesNorForgetsSpentCubes) {
+  PrefsStore::Open(data_.str());
+  DataManager& dm = Start();
+  float remain = 0;
+  ASSERT_EQ(dm.GetBlueCube(remain), 5);
+  ASSERT_TRUE(PrefsStore::WaitIdle(5000));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((data_.path() / PrefsStore::kFileName).c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  dm.UseBlueCube(remain);
+  dm.UseBlueCube(remain);
+  EXPECT_EQ(dm.GetBlueCube(remain), 3) << "two paid races later";
+  EXPECT_GE(PrefsStore::PendingWrites(), 1);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  ASSERT_TRUE(PrefsStore::WaitIdle(10000));
+  PrefsStore::Close();
+  PrefsStore::Open(data_.str());
+  EXPECT_EQ(StoredInt("BlueCube"), 3);
 }
 
 }  // namespace
