@@ -56,6 +56,12 @@ GameAutoplay* SetupAutoplay(World& world, int runs) {
 
 void GameAutoplay::Start() { Log::Info("autoplay: %d paid races", runs); }
 
+void GameAutoplay::CountDownEnded(const char* how) {
+  if (!ad_.countDowns.empty()) ad_.countDowns += ",";
+  ad_.countDowns += how;
+  ad_.inCountDown = false;
+}
+
 void GameAutoplay::StartRaceEarnings() {
   ad_ = AdvertEarnings{};
   if (AdControll* ads = AdControll::I()) {
@@ -216,9 +222,11 @@ void GameAutoplay::InResult() {
   }
   AdControll* ads = AdControll::I();
   DataManager* data = DataManager::instance;
-  if (!Shown(result)) {  // the continue paid out: the run goes on
-    if (ad_.continueAsked) ++ad_.continues;
+  if (ad_.continueAsked && ads && ads->rewardsRun > ad_.rewardsAtContinue) {
+    ++ad_.continues;  // the continue paid (an Offer video pays as it starts)
     ad_.continueAsked = false;
+  }
+  if (!Shown(result)) {  // the continue paid out: the run goes on
     phase_ = Phase::Racing;
     raceTime_ = 0;
     return;
@@ -227,14 +235,20 @@ void GameAutoplay::InResult() {
     // The count-down: every third race buys the continue; the others let it
     // run out (so it counts, and paces interstitials); with no video to
     // watch it is skipped as before.
+    ad_.inCountDown = true;
     const bool videoReady = ads && ads->IsRewardBasedVide();
     if (!videoReady) {
-      Click("ADCntCloseBtn");
+      if (Click("ADCntCloseBtn")) CountDownEnded("skipped");
     } else if (!ad_.continueAsked && racesStarted % kContinueEvery == 0 && ad_.continues == 0) {
-      if (Click("TimerAddAdverBtn")) ad_.continueAsked = true;
+      ad_.rewardsAtContinue = ads->rewardsRun;
+      if (Click("TimerAddAdverBtn")) {
+        ad_.continueAsked = true;
+        CountDownEnded("continue");
+      }
     }
     return;
   }
+  if (ad_.inCountDown) CountDownEnded("ran out");
   // The result: once per race, the bonus for a video when one is ready.
   if (!ad_.bonusAsked && ads && data && ads->IsRewardBasedVide()) {
     ad_.blueBefore = data->curBlueCube();
@@ -293,6 +307,7 @@ void GameAutoplay::ReportRace() {
     ad["rewards_run"] = ads->rewardsRun - ad_.rewardsAtStart;
     ad["interstitials"] = ads->interstitialsShown - ad_.interstitialsAtStart;
     ad["result_popup_cnt"] = PrefsStore::GetInt("ResultPopUpCnt", 0);
+    ad["count_downs"] = ad_.countDowns;
     line["adverts"] = ad;
   }
   std::printf("%s\n", line.dump().c_str());

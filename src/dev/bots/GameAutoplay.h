@@ -4,6 +4,8 @@
 // Installed by the runner's `--autoplay`; reads the car, the HUD and the panel.
 #pragma once
 
+#include <string>
+
 #include "engine/scene/Behaviour.h"
 #include "game/car/CarStates.h"
 
@@ -21,7 +23,7 @@ class GameAutoplay : public Behaviour {
   static constexpr float kStuckSeconds = 600;    // unscaled seconds without a race end: give up
 
   static constexpr int kContinueEvery = 3;      // a continue is bought on every third race that can have one
-  static constexpr float kHandsOffAfter = 20;    // unscaled seconds of steering a paid race gets; then the car
+  static constexpr float kHandsOffAfter = 8;     // unscaled seconds of steering a paid race gets; then the car
                                                  // runs off the road with time left, so the result offers a continue
 
   int runs = 1;           // paid races to play
@@ -60,8 +62,11 @@ class GameAutoplay : public Behaviour {
     bool bonusAsked = false;
     int bonusBlue = 0, bonusRed = 0;  // what the bonus paid
     int blueBefore = 0, redBefore = 0;
-    int rewardsAtStart = 0, interstitialsAtStart = 0;
+    int rewardsAtStart = 0, interstitialsAtStart = 0, rewardsAtContinue = 0;
+    bool inCountDown = false;
+    std::string countDowns;  // how each count-down ended: "continue", "ran out", "skipped", comma-separated
   } ad_;
+  void CountDownEnded(const char* how);
   void StartRaceEarnings();
 };
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,25 +24,35 @@ namespace dl::test {
 
 class TestHouse : public Client {
  public:
-  bool ready[4] = {false, false, false, false};  // by Product
-  std::vector<std::string> calls;               // "create 2", "remove banner", "ready 0" ...
+  // By Product. Set by the test on the frame loop; the orchestrator may ask
+  // from Display's thread, as it may ask a real client.
+  std::atomic<bool> ready[4] = {false, false, false, false};
+  std::vector<std::string> calls;  // "create 2", "remove banner", "ready 0" ...
 
-  void Init() override { calls.push_back("init"); }
-  void ReadyAd(Product p, const std::string&) override { calls.push_back("ready " + std::to_string(int(p))); }
+  void Init() override { Record("init"); }
+  void ReadyAd(Product p, const std::string&) override { Record("ready " + std::to_string(int(p))); }
   bool IsReadyAd(Product p) override { return ready[static_cast<int>(p)]; }
   void CreateAd(Product p) override {
-    calls.push_back("create " + std::to_string(int(p)));
+    Record("create " + std::to_string(int(p)));
     ready[static_cast<int>(p)] = false;
   }
-  void RemoveBanner() override { calls.push_back("remove banner"); }
-  void CreatePointWindow() override { calls.push_back("point window"); }
+  void RemoveBanner() override { Record("remove banner"); }
+  void CreatePointWindow() override { Record("point window"); }
   void SetServer(Server, const std::vector<std::string>&) override {}
   int GetServer() override { return static_cast<int>(Server::TEST); }
+  void Record(std::string call) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls.push_back(std::move(call));
+  }
   int count(const std::string& call) const {
+    std::lock_guard<std::mutex> lock(mutex_);
     int n = 0;
     for (auto& c : calls) n += c == call;
     return n;
   }
+
+ private:
+  mutable std::mutex mutex_;
 };
 
 class AdsWorld : public ::testing::Test {
