@@ -121,6 +121,8 @@ void AdOverlay::Build() {
   GameObject* bodyObj = World::Get().CreateChild(*fullScreen, "AdBody");
   Rect(*bodyObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {900, 1100});
   body = Panel(*bodyObj, Color::White(), "rounded");
+  // A tap on the advert takes the viewer to the advertiser.
+  bodyObj->AddComponent<Button>()->onClick.AddListener([] { ads::AdService::Get().ViewerVisit(); });
   networkText = Label(*bodyObj, "AdNetworkText", {0.5f, 1}, {0, -160}, {860, 140}, 96, true);
   kindText = Label(*bodyObj, "AdKindText", {0.5f, 1}, {0, -300}, {860, 90}, 56, false);
   Text* sample = Label(*bodyObj, "AdSampleText", {0.5f, 0.5f}, {0, -60}, {820, 300}, 60, true);

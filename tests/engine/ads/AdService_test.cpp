@@ -56,6 +56,7 @@ class AdServiceTest : public ::testing::Test {
       ad.OnAdFailedToLoad.Add(rec("failed"));
       ad.OnAdOpening.Add(rec("opening"));
       ad.OnAdClosed.Add(rec("closed"));
+      ad.OnAdLeavingApplication.Add(rec("left"));
       if (auto* v = dynamic_cast<display::RewardBasedVideoAd*>(&ad)) {
         v->OnAdCompleted.Add(rec("completed"));
         v->OnAdRewarded.Add(rec("rewarded"));
@@ -106,11 +107,12 @@ TEST_F(AdServiceTest, InterstitialIsUsedOnceAndADestroyedObjectFallsSilent) {
   Step(0.1f);
   first->Show();
   EXPECT_FALSE(AdService::Get().ViewerClose()) << "the close button comes after a second";
+  EXPECT_TRUE(AdService::Get().ViewerVisit());  // a tap through to the advertiser
   Step(1.1f);
   ASSERT_TRUE(AdService::Get().ViewerClose());
   first->LoadAd({});  // a used interstitial does not load again
   Step(0.5f);
-  EXPECT_EQ(rec.events, (std::vector<std::string>{"loaded", "opening", "closed"}));
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"loaded", "opening", "left", "closed"}));
   Recorder rec2;
   auto second = MobileAds::CreateInterstitial("unit");
   rec2.Attach(*second);
