@@ -57,6 +57,8 @@ class FakeAdNetwork : public Client {
     if (p == Product::VIDEO) ++rewardedShown;
     if (p == Product::INTERSTITIAL) ++interstitialsShown;
     if (callbackCreate) callbackCreate(static_cast<int>(p), true, "shown");
+    // An interstitial's viewer closes it at once; a video waits for WatchToTheEnd().
+    if (p == Product::INTERSTITIAL && callbackClose) callbackClose(static_cast<int>(p), "next");
   }
   void RemoveBanner() override {}
   void CreatePointWindow() override {}

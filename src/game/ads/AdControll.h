@@ -61,6 +61,7 @@ class AdControll : public Behaviour {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
   // ---- the lobby banner ----
@@ -170,6 +171,7 @@ class AdControll : public Behaviour {
   static inline AdControll* _instance = nullptr;
   bool duplicate_ = false;  // a second orchestrator, removed at its first chance
   bool initialized_ = false;
+  bool clockHeld_ = false;  // a full-screen advert is up: the clock stays stopped until it closes
   std::string adBannerId, adInterstitialId, adRewardBasedVideoId;
   std::string adKovraBannerId, adKovraInterstitialId, adKovraRewardBasedVideoId;
   // Guards the Display objects, bannerRandom and the retry list, which

@@ -176,12 +176,13 @@ TEST_F(AdServiceTest, ScenariosAndTheSwitchDecideWhatFills) {
 }
 
 TEST_F(AdServiceTest, SettingsReadPerNetworkAndKindWithDefaultsForBadValues) {
-  Settings::SetJson(nlohmann::json::parse(R"({
+  const auto given = nlohmann::json::parse(R"({
     "ads_enabled": true, "ads_scenario": "",
     "ads_display": {"interstitial": {"fill_rate": 0.25, "load_latency_s": 4, "viewer": "skip"}},
     "ads_offer": {"connect_delay_s": 7, "rewarded": {"fill_rate": "lots", "viewer": "stare"}},
     "ads_videonet": [1, 2]
-  })"));
+  })");
+  for (const auto& [key, value] : given.items()) Settings::Set(key, value);
   const int warnings = Log::WarningCount();
   const AdServiceSettings s = AdServiceSettings::FromSettings();
   EXPECT_FLOAT_EQ(s.of(AdNetworkId::Display).interstitial.fillRate, 0.25f);
@@ -191,7 +192,7 @@ TEST_F(AdServiceTest, SettingsReadPerNetworkAndKindWithDefaultsForBadValues) {
   EXPECT_FLOAT_EQ(s.of(AdNetworkId::Offer).rewarded.fillRate, AdKindBehaviour{}.fillRate);
   EXPECT_EQ(s.of(AdNetworkId::Offer).rewarded.viewer, ViewerAction::Watch);
   EXPECT_EQ(Log::WarningCount() - warnings, 3);  // the text fill rate, the viewer, the array
-  Settings::SetJson(nlohmann::json::object());
+  for (const auto& [key, value] : given.items()) Settings::Set(key, nullptr);
 }
 
 TEST_F(AdServiceTest, ASeedRepeatsTheDrawsOfARun) {
