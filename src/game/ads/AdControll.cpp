@@ -236,6 +236,7 @@ bool AdControll::IsRewardBasedVide() {
 }
 
 void AdControll::ADSetting() {
+  ++adSettingCalls;
   if (client) client->CreatePointWindow();
 }
 

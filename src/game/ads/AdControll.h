@@ -140,6 +140,7 @@ class AdControll : public Behaviour {
   int rewardsRun = 0;           // reward actions run
   int interstitialsShown = 0;   // interstitials put on screen
   int videosShown = 0;          // rewarded videos put on screen
+  int adSettingCalls = 0;       // the options' advert settings asked for
   // Replaces the house client and binds its callbacks (Init does it with the
   // process-wide client; tests hand in one of their own).
   void UseClient(std::shared_ptr<Client> c);

@@ -49,6 +49,7 @@ TEST(AdsEndToEnd, AutoplayBuysAContinueAndTakesEachBonusOnce) {
   int resumes = 0;
   for (const std::string& line : ReadLines(dir / "t.jsonl")) {
     const auto f = nlohmann::json::parse(line);
+    if (!f.contains("ads.fullscreen") || !f.contains("screen") || !f.contains("hud.timer")) continue;  // the start scene
     const bool full = !f["ads.fullscreen"].is_null();
     fullFrames = full ? fullFrames + 1 : 0;
     if (full && fullFrames > 2) {
