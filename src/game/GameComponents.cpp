@@ -8,6 +8,7 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/UiComponents.h"
 #include "game/ads/AdControll.h"
+#include "game/ads/house/GuideMain.h"
 #include "game/car/CarGRScript.h"
 #include "game/car/MyCarAccelerate.h"
 #include "game/car/MyCarAutoMove.h"
@@ -46,6 +47,7 @@ void RegisterGameComponents() {
                                     CoinControl,
                                     DataManager,
                                     GroundControl,
+                                    GuideMain,
                                     GroundManager,
                                     LoadControl,
                                     MyCarAccelerate,

@@ -60,7 +60,7 @@ std::string Line(const std::string& method, const std::vector<JavaValue>& args) 
   return s;
 }
 
-TEST(JavaBridge, CallsByNameReachTheLibraryAndItsListenerCallsBackOnItsOwnThread) {
+TEST(JavaBridgeOnJvm, CallsByNameReachTheLibraryAndItsListenerCallsBackOnItsOwnThread) {
   if (!StartVm()) return;
   JavaClass lib(kLibrary);
   ASSERT_TRUE(lib.valid());
@@ -90,7 +90,7 @@ TEST(JavaBridge, CallsByNameReachTheLibraryAndItsListenerCallsBackOnItsOwnThread
   EXPECT_TRUE(ads.Call("isReadyAd", {2}).AsBool());
 }
 
-TEST(JavaBridge, WhatTheBridgeCannotDoIsAHarmlessDefault) {
+TEST(JavaBridgeOnJvm, WhatTheBridgeCannotDoIsAHarmlessDefault) {
   if (!StartVm()) return;
   EXPECT_FALSE(JavaClass("com.driftline.NoSuchClass").valid());
   const JavaObject ads = JavaClass(kLibrary).CallStatic("getInstance").AsObject();
