@@ -2,7 +2,9 @@
 
 #include "dev/bots/AutoPilot.h"
 #include "dev/bots/GameAutoplay.h"
+#include "dev/bots/HumanDriver.h"
 #include "dev/bots/RaceSandbox.h"
+#include "dev/bots/StartTouch.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "game/GameComponents.h"
 
@@ -12,7 +14,9 @@ void RegisterDevComponents() {
   RegisterGameComponents();
   ComponentRegistry::RegisterTypes<AutoPilot,
                                     GameAutoplay,
-                                    RaceSandbox>();
+                                    HumanDriver,
+                                    RaceSandbox,
+                                    StartTouch>();
 }
 
 }  // namespace dl

@@ -22,8 +22,8 @@ class GameAutoplay : public Behaviour {
   static constexpr float kTutorialPageWait = 8;  // unscaled seconds of steering before a page's own button
   static constexpr float kStuckSeconds = 600;    // unscaled seconds without a race end: give up
 
-  static constexpr int kContinueEvery = 3;      // a continue is bought on every third race that can have one
-  static constexpr float kHandsOffAfter = 8;     // unscaled seconds of steering a paid race gets; then the car
+  static constexpr int kContinueEvery = 5;      // a continue is bought on every fifth race that can have one
+  static constexpr float kHandsOffAfter = 6;     // unscaled seconds of steering a paid race gets; then the car
                                                  // runs off the road with time left, so the result offers a continue
 
   int runs = 1;           // paid races to play

@@ -324,6 +324,15 @@ bool AdService::ViewerSkip() {
   return true;
 }
 
+bool AdService::ViewerVisit() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!presenting_ || !shown_.onLeftApplication) return false;
+  auto left = shown_.onLeftApplication;
+  lock.unlock();
+  left();
+  return true;
+}
+
 void AdService::SetBannerShown(AdNetworkId net, bool shown) {
   std::lock_guard<std::mutex> lock(mutex_);
   banner_[static_cast<int>(net)] = shown;

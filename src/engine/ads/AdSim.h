@@ -91,6 +91,7 @@ struct Presentation {
   // (before the close), and the advert left the screen.
   std::function<void()> onCompleted;
   std::function<void(AdOutcome)> onClosed;
+  std::function<void()> onLeftApplication;  // the viewer tapped the advert through to the advertiser
 };
 
 // What the overlay draws.
@@ -133,6 +134,7 @@ class AdService {
   // The viewer's hands (the overlay's buttons).
   bool ViewerClose();  // the close button, or the end card's close
   bool ViewerSkip();   // a video's skip button
+  bool ViewerVisit();  // a tap on the advert itself: off to the advertiser (the advert stays up)
   // The banner strip at the bottom of the screen.
   void SetBannerShown(AdNetworkId net, bool shown);
   ScreenState screen() const;

@@ -135,6 +135,9 @@ class SimInterstitial : public InterstitialAd, public std::enable_shared_from_th
     p.onClosed = [weak](AdOutcome) {
       if (auto obj = weak.lock()) RaiseLater(obj, &AdObject::OnAdClosed, 0);
     };
+    p.onLeftApplication = [weak] {
+      if (auto obj = weak.lock()) RaiseLater(obj, &AdObject::OnAdLeavingApplication, 0);
+    };
     if (!AdService::Get().Present(std::move(p))) return;
     used = true;
     loaded = false;
@@ -178,6 +181,9 @@ class SimRewarded : public RewardBasedVideoAd, public std::enable_shared_from_th
     };
     p.onClosed = [weak](AdOutcome) {
       if (auto obj = weak.lock()) RaiseLater(obj, &AdObject::OnAdClosed, 0);
+    };
+    p.onLeftApplication = [weak] {
+      if (auto obj = weak.lock()) RaiseLater(obj, &AdObject::OnAdLeavingApplication, 0);
     };
     if (!AdService::Get().Present(std::move(p))) return;
     loaded = false;

@@ -25,7 +25,7 @@ using ads::AdKind;
 using ads::AdNetworkId;
 
 // Reference pixels of the 1080 x 1920 canvas.
-constexpr float kBannerHeight = 170;
+constexpr float kBannerHeight = 110;  // a phone banner's height at the reference width
 constexpr float kButtonWidth = 300, kButtonHeight = 120;
 
 RectTransform* Rect(GameObject& g, Vec2 anchorMin, Vec2 anchorMax, Vec2 pos, Vec2 size, Vec2 pivot = {0.5f, 0.5f}) {
@@ -121,6 +121,8 @@ void AdOverlay::Build() {
   GameObject* bodyObj = World::Get().CreateChild(*fullScreen, "AdBody");
   Rect(*bodyObj, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {900, 1100});
   body = Panel(*bodyObj, Color::White(), "rounded");
+  // A tap on the advert takes the viewer to the advertiser.
+  bodyObj->AddComponent<Button>()->onClick.AddListener([] { ads::AdService::Get().ViewerVisit(); });
   networkText = Label(*bodyObj, "AdNetworkText", {0.5f, 1}, {0, -160}, {860, 140}, 96, true);
   kindText = Label(*bodyObj, "AdKindText", {0.5f, 1}, {0, -300}, {860, 90}, 56, false);
   Text* sample = Label(*bodyObj, "AdSampleText", {0.5f, 0.5f}, {0, -60}, {820, 300}, 60, true);
@@ -140,7 +142,7 @@ void AdOverlay::Build() {
   banner = World::Get().CreateChild(root, "AdBanner");
   Rect(*banner, {0, 0}, {1, 0}, {0, kBannerHeight / 2}, {0, kBannerHeight});
   Panel(*banner, Color::White());
-  bannerText = Label(*banner, "AdBannerText", {0.5f, 0.5f}, {0, 0}, {1040, kBannerHeight - 20}, 48, true);
+  bannerText = Label(*banner, "AdBannerText", {0.5f, 0.5f}, {0, 0}, {1040, kBannerHeight - 20}, 40, true);
 
   fullScreen->SetActive(false);
   banner->SetActive(false);
@@ -168,7 +170,9 @@ void AdOverlay::LateUpdate() {
   } else {
     shownCount_ = -1;
   }
-  if (banner->activeSelf() != s.banner) banner->SetActive(s.banner);
+  // A full-screen advert covers the banner, as its own screen would.
+  const bool bannerShown = s.banner && !s.fullscreen;
+  if (banner->activeSelf() != bannerShown) banner->SetActive(bannerShown);
   if (s.banner && shownBanner_ != static_cast<int>(s.bannerNetwork)) {
     shownBanner_ = static_cast<int>(s.bannerNetwork);
     bannerText->text = std::string(NetworkTitle(s.bannerNetwork)) + " advert  -  Sponsored";

@@ -159,8 +159,14 @@ void AdControll::RunPendingReward() {
 
 void AdControll::Update() {
   if (duplicate_ || !initialized_) return;
-  if (b_SoundOff.exchange(false)) Time::SetTimeScale(0);
-  if (b_SoundOn.exchange(false)) Time::SetTimeScale(1);
+  if (b_SoundOff.exchange(false)) {
+    Time::SetTimeScale(0);
+    clockHeld_ = true;
+  }
+  if (b_SoundOn.exchange(false)) {
+    Time::SetTimeScale(1);
+    clockHeld_ = false;
+  }
   if (b_RewardBasedVideoAdAction.exchange(false)) RunPendingReward();
   if (b_Interstitial) {
     const bool shown = InterstitialShowDisplay() || InterstitialShowKovra();
@@ -183,6 +189,12 @@ void AdControll::Update() {
     }
   }
   if (retry) DisplayRetry(retry);
+}
+
+void AdControll::LateUpdate() {
+  // An Offer video pays as it starts, and a continue's restart sets the
+  // clock running again under the advert: it stands until the advert closes.
+  if (clockHeld_ && Time::timeScale() != 0) Time::SetTimeScale(0);
 }
 
 size_t AdControll::retryQueueSize() const {
@@ -224,6 +236,7 @@ bool AdControll::IsRewardBasedVide() {
 }
 
 void AdControll::ADSetting() {
+  ++adSettingCalls;
   if (client) client->CreatePointWindow();
 }
 

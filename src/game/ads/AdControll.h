@@ -61,6 +61,7 @@ class AdControll : public Behaviour {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
   // ---- the lobby banner ----
@@ -139,6 +140,7 @@ class AdControll : public Behaviour {
   int rewardsRun = 0;           // reward actions run
   int interstitialsShown = 0;   // interstitials put on screen
   int videosShown = 0;          // rewarded videos put on screen
+  int adSettingCalls = 0;       // the options' advert settings asked for
   // Replaces the house client and binds its callbacks (Init does it with the
   // process-wide client; tests hand in one of their own).
   void UseClient(std::shared_ptr<Client> c);
@@ -170,6 +172,7 @@ class AdControll : public Behaviour {
   static inline AdControll* _instance = nullptr;
   bool duplicate_ = false;  // a second orchestrator, removed at its first chance
   bool initialized_ = false;
+  bool clockHeld_ = false;  // a full-screen advert is up: the clock stays stopped until it closes
   std::string adBannerId, adInterstitialId, adRewardBasedVideoId;
   std::string adKovraBannerId, adKovraInterstitialId, adKovraRewardBasedVideoId;
   // Guards the Display objects, bannerRandom and the retry list, which

@@ -56,6 +56,7 @@ class AdServiceTest : public ::testing::Test {
       ad.OnAdFailedToLoad.Add(rec("failed"));
       ad.OnAdOpening.Add(rec("opening"));
       ad.OnAdClosed.Add(rec("closed"));
+      ad.OnAdLeavingApplication.Add(rec("left"));
       if (auto* v = dynamic_cast<display::RewardBasedVideoAd*>(&ad)) {
         v->OnAdCompleted.Add(rec("completed"));
         v->OnAdRewarded.Add(rec("rewarded"));
@@ -106,11 +107,12 @@ TEST_F(AdServiceTest, InterstitialIsUsedOnceAndADestroyedObjectFallsSilent) {
   Step(0.1f);
   first->Show();
   EXPECT_FALSE(AdService::Get().ViewerClose()) << "the close button comes after a second";
+  EXPECT_TRUE(AdService::Get().ViewerVisit());  // a tap through to the advertiser
   Step(1.1f);
   ASSERT_TRUE(AdService::Get().ViewerClose());
   first->LoadAd({});  // a used interstitial does not load again
   Step(0.5f);
-  EXPECT_EQ(rec.events, (std::vector<std::string>{"loaded", "opening", "closed"}));
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"loaded", "opening", "left", "closed"}));
   Recorder rec2;
   auto second = MobileAds::CreateInterstitial("unit");
   rec2.Attach(*second);
@@ -174,12 +176,13 @@ TEST_F(AdServiceTest, ScenariosAndTheSwitchDecideWhatFills) {
 }
 
 TEST_F(AdServiceTest, SettingsReadPerNetworkAndKindWithDefaultsForBadValues) {
-  Settings::SetJson(nlohmann::json::parse(R"({
+  const auto given = nlohmann::json::parse(R"({
     "ads_enabled": true, "ads_scenario": "",
     "ads_display": {"interstitial": {"fill_rate": 0.25, "load_latency_s": 4, "viewer": "skip"}},
     "ads_offer": {"connect_delay_s": 7, "rewarded": {"fill_rate": "lots", "viewer": "stare"}},
     "ads_videonet": [1, 2]
-  })"));
+  })");
+  for (const auto& [key, value] : given.items()) Settings::Set(key, value);
   const int warnings = Log::WarningCount();
   const AdServiceSettings s = AdServiceSettings::FromSettings();
   EXPECT_FLOAT_EQ(s.of(AdNetworkId::Display).interstitial.fillRate, 0.25f);
@@ -189,7 +192,7 @@ TEST_F(AdServiceTest, SettingsReadPerNetworkAndKindWithDefaultsForBadValues) {
   EXPECT_FLOAT_EQ(s.of(AdNetworkId::Offer).rewarded.fillRate, AdKindBehaviour{}.fillRate);
   EXPECT_EQ(s.of(AdNetworkId::Offer).rewarded.viewer, ViewerAction::Watch);
   EXPECT_EQ(Log::WarningCount() - warnings, 3);  // the text fill rate, the viewer, the array
-  Settings::SetJson(nlohmann::json::object());
+  for (const auto& [key, value] : given.items()) Settings::Set(key, nullptr);
 }
 
 TEST_F(AdServiceTest, ASeedRepeatsTheDrawsOfARun) {

@@ -138,6 +138,31 @@ TEST_F(Ads, RewardRunsOnlyForTheNetworksRewardAndAtMostOnce) {
   }
 }
 
+// Offer pays as its video starts; a continue's reward restarts the run and
+// the car sets the clock going again: it still stands until the advert closes.
+TEST_F(Ads, ClockStandsUnderTheAdvertEvenWhenItsRewardRestartsIt) {
+  Start("always", true);
+  settings.of(AdNetworkId::Offer).rewarded.length = 3;
+  ads::AdService::Get().Configure(settings);
+  Seconds(0.5f);
+  ads->adIndex = 2;
+  int runs = 0;
+  ads->RewardBasedVideoShow([&] {
+    ++runs;
+    Time::SetTimeScale(1.3f);  // as the car's restart does
+  });
+  Frames(3);
+  ASSERT_EQ(runs, 1) << "paid as it started";
+  for (int i = 0; i < 60; ++i) {
+    Frames(1);
+    ASSERT_TRUE(screen().fullscreen);
+    EXPECT_EQ(Time::timeScale(), 0);
+  }
+  Seconds(5);
+  EXPECT_FALSE(screen().fullscreen);
+  EXPECT_EQ(Time::timeScale(), 1);
+}
+
 TEST_F(Ads, HouseVideoRewardPaysOnTheNextFrameAndMarksViewKovraOnce) {
   Start("never");
   house->ready[2] = true;

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 TEST(AdsEndToEnd, AutoplayBuysAContinueAndTakesEachBonusOnce) {
   const fs::path dir = ScratchDir("ads-e2e");
   WriteFile(dir / "always.json", R"({"ads_scenario": "always"})");
-  const RunResult run = RunDriftline("--headless --autoplay --runs 3 --seed 3 --log-level warn --settings " +
+  const RunResult run = RunDriftline("--headless --autoplay --runs 5 --seed 3 --log-level warn --settings " +
                                      (dir / "always.json").string() + " --data-dir " + (dir / "data").string() +
                                      " --trace " + (dir / "t.jsonl").string());
   ASSERT_EQ(run.status, 0) << run.output;
@@ -29,7 +29,7 @@ TEST(AdsEndToEnd, AutoplayBuysAContinueAndTakesEachBonusOnce) {
   std::istringstream out(run.output);
   for (std::string line; std::getline(out, line);)
     if (line.rfind("{\"race\"", 0) == 0) races.push_back(nlohmann::json::parse(line));
-  ASSERT_EQ(races.size(), 3u) << run.output;
+  ASSERT_EQ(races.size(), 5u) << run.output;
   int continues = 0;
   for (const auto& r : races) {
     const auto& ad = r["adverts"];
@@ -38,7 +38,7 @@ TEST(AdsEndToEnd, AutoplayBuysAContinueAndTakesEachBonusOnce) {
     EXPECT_EQ(ad["rewards_run"], ad["continues"].get<int>() + 1) << "one bonus, each continue once: " << r;
     continues += ad["continues"].get<int>();
   }
-  EXPECT_EQ(races[2]["adverts"]["continues"], 1) << "the third race buys its continue";
+  EXPECT_EQ(races[4]["adverts"]["continues"], 1) << "the fifth race buys its continue";
 
   // The trace: the clock stands under every advert (from the frame after it
   // opened until it closed); the continued run goes on from the time it had.
@@ -49,6 +49,7 @@ TEST(AdsEndToEnd, AutoplayBuysAContinueAndTakesEachBonusOnce) {
   int resumes = 0;
   for (const std::string& line : ReadLines(dir / "t.jsonl")) {
     const auto f = nlohmann::json::parse(line);
+    if (!f.contains("ads.fullscreen") || !f.contains("screen") || !f.contains("hud.timer")) continue;  // the start scene
     const bool full = !f["ads.fullscreen"].is_null();
     fullFrames = full ? fullFrames + 1 : 0;
     if (full && fullFrames > 2) {
