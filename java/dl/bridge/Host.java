@@ -9,4 +9,7 @@ public final class Host {
 
     /** Asks the game to show a creative of `product` from `network` for `seconds`. */
     public static native void showCreative(String network, int product, float seconds);
+
+    /** Tells the game that `network`'s banner is down. */
+    public static native void hideBanner(String network);
 }

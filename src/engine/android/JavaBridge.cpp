@@ -426,6 +426,10 @@ void JNICALL NativeShowCreative(JNIEnv* env, jclass, jstring network, jint produ
   else Log::Info("java bridge: %s asked to show a creative (product %d); nothing draws it", name.c_str(), product);
 }
 
+void JNICALL NativeHideBanner(JNIEnv* env, jclass cls, jstring network) {
+  NativeShowCreative(env, cls, network, 0, -1.0f);
+}
+
 bool RegisterNatives(JNIEnv* env) {
   jclass handler = env->FindClass("dl/bridge/NativeHandler");
   jclass host = env->FindClass("dl/bridge/Host");
@@ -433,9 +437,12 @@ bool RegisterNatives(JNIEnv* env) {
     return false;
   JNINativeMethod invoke{const_cast<char*>("invoke0"), const_cast<char*>("(JLjava/lang/String;[Ljava/lang/Object;)V"),
                          reinterpret_cast<void*>(&NativeInvoke)};
-  JNINativeMethod show{const_cast<char*>("showCreative"), const_cast<char*>("(Ljava/lang/String;IF)V"),
-                       reinterpret_cast<void*>(&NativeShowCreative)};
-  const bool ok = env->RegisterNatives(handler, &invoke, 1) == JNI_OK && env->RegisterNatives(host, &show, 1) == JNI_OK;
+  JNINativeMethod host_methods[] = {
+      {const_cast<char*>("showCreative"), const_cast<char*>("(Ljava/lang/String;IF)V"),
+       reinterpret_cast<void*>(&NativeShowCreative)},
+      {const_cast<char*>("hideBanner"), const_cast<char*>("(Ljava/lang/String;)V"),
+       reinterpret_cast<void*>(&NativeHideBanner)}};
+  const bool ok = env->RegisterNatives(handler, &invoke, 1) == JNI_OK && env->RegisterNatives(host, host_methods, 2) == JNI_OK;
   env->DeleteLocalRef(handler);
   env->DeleteLocalRef(host);
   return Ok(env, "registering the bridge's natives") && ok;

@@ -110,6 +110,7 @@ class JavaBridge {
   static bool running();
   // The C++ side of the creatives Java libraries ask the game to draw
   // (network, product, seconds on screen). Called on the library's thread.
+  // seconds < 0: the network's banner went down.
   using CreativeHook = std::function<void(const std::string& network, int product, float seconds)>;
   static void SetCreativeHook(CreativeHook hook);
   // Counts of calls made across the bridge (benchmarks, tests).

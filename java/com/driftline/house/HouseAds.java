@@ -114,6 +114,7 @@ public final class HouseAds {
         synchronized (this) {
             ready[BANNER] = false;
         }
+        Host.hideBanner(NETWORK);
         worker.execute(() -> each(l -> l.onSuccess(BANNER, "banner removed", "")));
     }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
+#include "game/ads/house/HouseCreatives.h"
 
 namespace dl {
 
@@ -60,6 +61,7 @@ void HouseLibrary::Start(std::function<void(bool, const std::string&)> then) {
         break;
     }
   }
+  HouseCreatives::Install();
   JavaBridge::StartAsync(VmOptions(), [](bool ok, const std::string& error) {
     std::vector<std::function<void(bool, const std::string&)>> waiting;
     {
