@@ -28,8 +28,19 @@ std::string gStartError;
 std::atomic<bool> gExiting{false};  // the process is ending: leave references alone
 std::atomic<uint64_t> gCalls{0};
 
-std::mutex gHookMutex;
-JavaBridge::CreativeHook gCreativeHook;
+// The bridge's shared state lives as long as the process: objects that hold
+// Java references (a process-wide client, say) may be destroyed after any
+// static of this file, and must still find it.
+struct Shared {
+  std::mutex hookMutex;
+  JavaBridge::CreativeHook creativeHook;
+  std::mutex methodsMutex;
+  std::unordered_map<std::string, struct Method> methods;
+  std::mutex proxyMutex;
+  std::map<int64_t, std::shared_ptr<JavaProxy::Handler>> proxies;
+  int64_t nextProxy = 0;
+};
+Shared& S();
 
 // The calling thread's environment; threads the VM has not seen are attached
 // as daemons, so they never hold the process open.
@@ -114,6 +125,11 @@ struct Types {
 };
 Types gTypes;
 
+Shared& S() {
+  static Shared* shared = new Shared();  // never destroyed, see Shared
+  return *shared;
+}
+
 bool LoadTypes(JNIEnv* env) {
   auto cls = [&](const char* n) {
     jclass local = env->FindClass(n);
@@ -174,8 +190,6 @@ bool Accepts(JNIEnv* env, jobject param, const JavaValue& arg) {
   return false;
 }
 
-std::mutex gMethodsMutex;
-std::unordered_map<std::string, Method> gMethods;  // "class#name/kinds/s|i"
 
 char KindLetter(JavaValue::Kind k) { return "nibso"[static_cast<int>(k)]; }
 
@@ -186,8 +200,8 @@ const Method* FindMethod(JNIEnv* env, jclass cls, const std::string& className, 
   for (const JavaValue& a : args) key += KindLetter(a.kind());
   key += isStatic ? "/s" : "/i";
   {
-    std::lock_guard<std::mutex> lock(gMethodsMutex);
-    if (auto it = gMethods.find(key); it != gMethods.end()) return &it->second;
+    std::lock_guard<std::mutex> lock(S().methodsMutex);
+    if (auto it = S().methods.find(key); it != S().methods.end()) return &it->second;
   }
   auto methods = static_cast<jobjectArray>(env->CallObjectMethod(cls, gTypes.getMethods));
   if (!Ok(env, "listing the methods of " + className) || !methods) return nullptr;
@@ -227,8 +241,8 @@ const Method* FindMethod(JNIEnv* env, jclass cls, const std::string& className, 
               isStatic ? "static" : "instance", name.c_str(), args.size());
     return nullptr;
   }
-  std::lock_guard<std::mutex> lock(gMethodsMutex);
-  return &gMethods.emplace(key, std::move(found)).first->second;
+  std::lock_guard<std::mutex> lock(S().methodsMutex);
+  return &S().methods.emplace(key, std::move(found)).first->second;
 }
 
 std::string ClassNameOf(JNIEnv* env, jobject obj) {
@@ -393,15 +407,12 @@ JavaValue JavaClass::CallStatic(const std::string& method, const std::vector<Jav
 
 namespace {
 
-std::mutex gProxyMutex;
-std::map<int64_t, std::shared_ptr<JavaProxy::Handler>> gProxies;
-int64_t gNextProxy = 0;
 
 void JNICALL NativeInvoke(JNIEnv* env, jclass, jlong target, jstring method, jobjectArray args) {
   std::shared_ptr<JavaProxy::Handler> handler;
   {
-    std::lock_guard<std::mutex> lock(gProxyMutex);
-    if (auto it = gProxies.find(target); it != gProxies.end()) handler = it->second;
+    std::lock_guard<std::mutex> lock(S().proxyMutex);
+    if (auto it = S().proxies.find(target); it != S().proxies.end()) handler = it->second;
   }
   if (!handler) return;  // the C++ side let go of this proxy
   std::vector<JavaValue> values;
@@ -418,8 +429,8 @@ void JNICALL NativeInvoke(JNIEnv* env, jclass, jlong target, jstring method, job
 void JNICALL NativeShowCreative(JNIEnv* env, jclass, jstring network, jint product, jfloat seconds) {
   JavaBridge::CreativeHook hook;
   {
-    std::lock_guard<std::mutex> lock(gHookMutex);
-    hook = gCreativeHook;
+    std::lock_guard<std::mutex> lock(S().hookMutex);
+    hook = S().creativeHook;
   }
   const std::string name = FromJava(env, network);
   if (hook) hook(name, static_cast<int>(product), static_cast<float>(seconds));
@@ -457,9 +468,9 @@ JavaProxy::JavaProxy(const std::string& interfaceName, Handler handler) {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(gProxyMutex);
-    id_ = ++gNextProxy;
-    gProxies[id_] = std::make_shared<Handler>(std::move(handler));
+    std::lock_guard<std::mutex> lock(S().proxyMutex);
+    id_ = ++S().nextProxy;
+    S().proxies[id_] = std::make_shared<Handler>(std::move(handler));
   }
   jclass cls = env->FindClass("dl/bridge/NativeHandler");
   jmethodID make = cls ? env->GetStaticMethodID(cls, "make", "(Ljava/lang/String;J)Ljava/lang/Object;") : nullptr;
@@ -473,8 +484,8 @@ JavaProxy::JavaProxy(const std::string& interfaceName, Handler handler) {
 }
 
 JavaProxy::~JavaProxy() {
-  std::lock_guard<std::mutex> lock(gProxyMutex);
-  gProxies.erase(id_);
+  std::lock_guard<std::mutex> lock(S().proxyMutex);
+  S().proxies.erase(id_);
 }
 
 // =============================================================================
@@ -561,8 +572,8 @@ bool JavaBridge::running() {
 }
 
 void JavaBridge::SetCreativeHook(CreativeHook hook) {
-  std::lock_guard<std::mutex> lock(gHookMutex);
-  gCreativeHook = std::move(hook);
+  std::lock_guard<std::mutex> lock(S().hookMutex);
+  S().creativeHook = std::move(hook);
 }
 
 uint64_t JavaBridge::callCount() { return gCalls; }
