@@ -11,7 +11,8 @@ lobby, the pause window, the result window, the shop and the three popups.
 Buttons are named after their handlers without "OnClick" ("PlayBtn" for
 PlayBtnOnClick); the windows bind them by name.
 
-Layout notes (reference pixels, origin bottom left, y up):
+Layout notes (reference pixels, origin bottom left, y up; the bars' numbers
+are the game's own, read from assets/Data/GameConstants.json):
 - The time bar's fill moves its pivot by 303 x the time left and is 418 x
   that wide, so it is pivoted on its right edge with a scale of 303/418:
   its left edge stays put. Its container squashes it to a thin bar.
@@ -28,6 +29,8 @@ import os
 import re
 import sys
 
+import game_constants
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCENE = os.path.join(ROOT, "assets", "Scenes", "D.json")
 MARK = re.compile(r'\{\s*"name":\s*"UIGamePanel"')
@@ -43,9 +46,19 @@ BTN_AD = [0.95, 0.55, 0.1, 1]
 BTN_DARK = [0.22, 0.24, 0.32, 1]
 CLEAR = [0, 0, 0, 0]
 
-SQRT2 = 95.46 / 67.5
-USE_SCALE = 297.5 / 210.5
-TIME_SCALE = 303.0 / 418.0
+# The bars' geometry, which the HUD's code moves and sizes (assets/Data/GameConstants.json).
+TIME_BAR_TRAVEL = game_constants.get("timeBarTravel")
+TIME_BAR_WIDTH = game_constants.get("timeBarWidth")
+BAR_HEIGHT = game_constants.get("barHeight")
+GAUGE_WIDTH = game_constants.get("gaugeWidth")
+GAUGE_HEIGHT = game_constants.get("gaugeHeight")
+GAUGE_SHIFT = game_constants.get("gaugeShift")
+USE_BAR_WIDTH = game_constants.get("useBarWidth")
+USE_BAR_SHIFT = game_constants.get("useBarShift")
+
+SQRT2 = GAUGE_SHIFT / (GAUGE_WIDTH / 2)
+USE_SCALE = USE_BAR_SHIFT / (USE_BAR_WIDTH / 2)
+TIME_SCALE = TIME_BAR_TRAVEL / TIME_BAR_WIDTH
 
 
 # ---- building blocks ------------------------------------------------------------
@@ -184,15 +197,15 @@ def tutorial_page(n, title, body, button_caption, blocks, anchor_y):
 
 def hud():
     top = 1920
-    time_bar = obj("TimerBar", [rect((0.5, 1), (60, -110), (303, 326)), ], [
-        obj("TimerGauge", [rect((0, 0.5), (303, 0), (418, 450), pivot=(1, 0.5)),
+    time_bar = obj("TimerBar", [rect((0.5, 1), (60, -110), (TIME_BAR_TRAVEL, 326)), ], [
+        obj("TimerGauge", [rect((0, 0.5), (TIME_BAR_TRAVEL, 0), (TIME_BAR_WIDTH, BAR_HEIGHT), pivot=(1, 0.5)),
                            image("white", [1, 0.78, 0.18, 1])], scale=(TIME_SCALE, TIME_SCALE), oid="timerGauge"),
     ], scale=(2.55, 0.16))
     gauges = []
     for i, x in enumerate([-230, 0, 230]):
         gauges.append(obj("GaugeSlot%d" % (i + 1), [rect((0.5, 0.5), (x, 0), (191, 226)),
                                                  image("gauge_bg", WHITE)], [
-            obj("Gauge%d" % (i + 1), [rect((0.5, 0.5), (0, 0), (0, 160)), image("white", [1, 0, 0, 1])],
+            obj("Gauge%d" % (i + 1), [rect((0.5, 0.5), (0, 0), (0, GAUGE_HEIGHT)), image("white", [1, 0, 0, 1])],
                 scale=(SQRT2, SQRT2), oid="gauge%d" % (i + 1)),
         ]))
     return obj("InGameUI", [stretch(), {"type": "UIInGame",
@@ -240,7 +253,7 @@ def hud():
         # bottom: use bar, gauges, booster button
         obj("BoosterRun", [rect((0.5, 0), (0, 600), (595, 636))], [
             obj("UseBarBg", [stretch(), image("white", [0, 0, 0, 0.5])]),
-            obj("UseBar", [rect((0.5, 0.5), (0, 0), (421, 450)), image("white", [0.3, 1, 1, 1])],
+            obj("UseBar", [rect((0.5, 0.5), (0, 0), (USE_BAR_WIDTH, BAR_HEIGHT)), image("white", [0.3, 1, 1, 1])],
                 scale=(USE_SCALE, USE_SCALE), oid="useBar"),
         ], scale=(0.9, 0.06), active=False),
         obj("BoosterGauges", [rect((0.5, 0), (0, 470), (700, 240))], gauges, scale=(0.5, 0.5)),

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""The game's shared numbers (assets/Data/GameConstants.json) for the tools.
+
+    import game_constants
+    game_constants.get("stepsPerSecond")      # 50, as the file writes it (int or float)
+
+    python3 tools/game_constants.py --header OUT.h   # the C++ header the build includes
+
+The build writes the header at configure time (CMakeLists.txt) and again
+whenever the file changes, so the game and the generators cannot disagree.
+A broken file stops both with a message naming the entry.
+"""
+
+import argparse
+import json
+import os
+import re
+import sys
+import textwrap
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PATH = os.path.join(ROOT, "assets", "Data", "GameConstants.json")
+NAME = re.compile(r"^[a-z][A-Za-z0-9]*$")
+
+_cache = None
+
+
+def _fail(what):
+    raise SystemExit("%s: %s" % (os.path.relpath(PATH, ROOT), what))
+
+
+def load():
+    """name -> {"value", "unit", "about"}, in the file's order; checked."""
+    global _cache
+    if _cache is None:
+        try:
+            with open(PATH, encoding="utf-8") as f:
+                doc = json.load(f)
+        except (OSError, ValueError) as e:
+            _fail("cannot be read: %s" % e)
+        entries = doc.get("constants") if isinstance(doc, dict) else None
+        if not isinstance(entries, dict):
+            _fail('needs an object "constants"')
+        for name, e in entries.items():
+            if not NAME.match(name):
+                _fail('"%s" is not a camelCase name' % name)
+            if not isinstance(e, dict) or set(e) != {"value", "unit", "about"}:
+                _fail('"%s" needs exactly "value", "unit" and "about"' % name)
+            v = e["value"]
+            if isinstance(v, bool) or not isinstance(v, (int, float)):
+                _fail('"%s" has a value that is not a number' % name)
+            if not isinstance(e["unit"], str) or not e["unit"] or not isinstance(e["about"], str):
+                _fail('"%s" needs a unit and an about text' % name)
+        _cache = entries
+    return _cache
+
+
+def get(name):
+    entries = load()
+    if name not in entries:
+        _fail('has no constant "%s"' % name)
+    return entries[name]["value"]
+
+
+def cpp_float(v):
+    """A float literal for v: 50 -> 50.0f, 95.46 -> 95.46f."""
+    text = repr(float(v))
+    return text + "f"
+
+
+def header_text():
+    lines = [
+        "// Generated from assets/Data/GameConstants.json by tools/game_constants.py",
+        "// when the build is configured: edit the JSON, not this file. The numbers",
+        "// the game's code and the content generators share, each with its unit.",
+        "#pragma once",
+        "",
+        "namespace dl::constants {",
+        "",
+    ]
+    for name, e in load().items():
+        lines += textwrap.wrap("%s [%s]" % (e["about"], e["unit"]), 96, initial_indent="// ", subsequent_indent="// ")
+        lines.append("inline constexpr float k%s%s = %s;" % (name[0].upper(), name[1:], cpp_float(e["value"])))
+    lines += ["", "}  // namespace dl::constants", ""]
+    return "\n".join(lines)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--header", required=True, help="where to write the C++ header")
+    args = ap.parse_args()
+    text = header_text()
+    try:
+        with open(args.header, encoding="utf-8") as f:
+            if f.read() == text:
+                return 0  # unchanged: nothing rebuilds
+    except OSError:
+        pass
+    os.makedirs(os.path.dirname(os.path.abspath(args.header)), exist_ok=True)
+    with open(args.header, "w", encoding="utf-8") as f:
+        f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
