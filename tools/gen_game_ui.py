@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the game scene's interface into assets/Scenes/D.json.
+"""Writes the game scene's interface: the template assets/Prefabs/UI/UIGamePanel.json.
 
-Regenerate:  python3 tools/gen_game_ui.py           (rewrites the scene's "UIGamePanel" object)
-Verify:      python3 tools/gen_game_ui.py --check   (exit 1 when the committed scene differs)
+Regenerate:  python3 tools/gen_game_ui.py           (rewrites the template)
+Verify:      python3 tools/gen_game_ui.py --check   (write nothing; exit 1 naming the file that differs)
 
-Only the root object named "UIGamePanel" is replaced; the rest of the scene
-file is left exactly as it is. The interface is one canvas (1080 x 1920 reference pixels) holding the game
+This script owns the whole template; scene "D" (assets/Scenes/D.json, kept by
+hand) places it as its root object "UIGamePanel", and --check also fails when
+the scene no longer does. The interface is one canvas (1080 x 1920 reference pixels) holding the game
 panel and every window and popup of scene "D": the touch panel, the HUD, the
 lobby, the pause window, the result window, the shop and the three popups.
 Buttons are named after their handlers without "OnClick" ("PlayBtn" for
@@ -26,14 +27,14 @@ hides the HUD again.
 import argparse
 import json
 import os
-import re
 import sys
 
 import game_constants
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TEMPLATE = "Prefabs/UI/UIGamePanel"
+OUT = os.path.join(ROOT, "assets", TEMPLATE + ".json")
 SCENE = os.path.join(ROOT, "assets", "Scenes", "D.json")
-MARK = re.compile(r'\{\s*"name":\s*"UIGamePanel"')
 
 BLUE = [0.016, 0.965, 1, 1]      # the blue cube's colour
 PINK = [1, 0.43, 0.79, 1]        # the red cube's colour
@@ -454,38 +455,57 @@ def object_text(o, indent):
 
 
 def ui_text(indent):
-    """The interface object as scene text, nested lines indented from `indent`."""
+    """The interface object as template text, nested lines indented from `indent`."""
     return object_text(game_ui(), indent)
 
 
-def render(scene_text):
-    """The scene text with its interface object replaced."""
-    m = MARK.search(scene_text)
-    if not m:
-        raise SystemExit("D.json has no object named \"UIGamePanel\" to replace")
-    at = m.start()
-    _, length = json.JSONDecoder().raw_decode(scene_text[at:])
-    line_start = scene_text.rfind("\n", 0, at) + 1
-    indent = at - line_start
-    return scene_text[:at] + ui_text(indent) + scene_text[at + length:]
+def render():
+    """The template file's text."""
+    return ui_text(0) + "\n"
+
+
+def scene_places_template():
+    """Whether scene "D" has a root object "UIGamePanel" made from the template."""
+    try:
+        with open(SCENE, encoding="utf-8") as f:
+            objects = json.load(f).get("objects", [])
+    except (OSError, ValueError, AttributeError):
+        return False
+    return any(isinstance(o, dict) and o.get("name") == "UIGamePanel" and o.get("template") == TEMPLATE
+               for o in objects)
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--check", action="store_true", help="exit 1 when the committed scene differs")
+    ap.add_argument("--check", action="store_true",
+                    help="write nothing; exit 1 naming the file that differs from what this script writes")
     args = ap.parse_args()
-    with open(SCENE, encoding="utf-8") as f:
-        old = f.read()
-    new = render(old)
-    json.loads(new)  # the result must still be one JSON document
+    new = render()
+    json.loads(new)  # the result must be one JSON document
+    rel = os.path.relpath(OUT, ROOT)
     if args.check:
+        try:
+            with open(OUT, encoding="utf-8") as f:
+                old = f.read()
+        except OSError:
+            old = None
+        failed = False
         if old != new:
-            print("D.json's interface differs from tools/gen_game_ui.py; run it", file=sys.stderr)
+            print("%s: differs from what tools/gen_game_ui.py writes" % rel, file=sys.stderr)
+            print("run python3 tools/gen_game_ui.py", file=sys.stderr)
+            failed = True
+        if not scene_places_template():
+            print('%s: needs the root object { "name": "UIGamePanel", "template": "%s" }'
+                  % (os.path.relpath(SCENE, ROOT), TEMPLATE), file=sys.stderr)
+            failed = True
+        if failed:
             return 1
+        print("gen_game_ui: %s matches" % rel)
         return 0
-    with open(SCENE, "w", encoding="utf-8") as f:
+    os.makedirs(os.path.dirname(OUT), exist_ok=True)
+    with open(OUT, "w", encoding="utf-8") as f:
         f.write(new)
-    print("wrote the interface into", os.path.relpath(SCENE, ROOT))
+    print("wrote the interface to", rel)
     return 0
 
 
