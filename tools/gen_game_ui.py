@@ -459,9 +459,9 @@ def ui_text(indent):
     return object_text(game_ui(), indent)
 
 
-def render():
-    """The template file's text."""
-    return ui_text(0) + "\n"
+def outputs():
+    """(path, text) of every file this script writes."""
+    return [(OUT, ui_text(0) + "\n")]
 
 
 def scene_places_template():
@@ -480,32 +480,35 @@ def main():
     ap.add_argument("--check", action="store_true",
                     help="write nothing; exit 1 naming the file that differs from what this script writes")
     args = ap.parse_args()
-    new = render()
-    json.loads(new)  # the result must be one JSON document
-    rel = os.path.relpath(OUT, ROOT)
+    files = outputs()
+    for _, text in files:
+        json.loads(text)  # each must be one JSON document
+    names = [os.path.relpath(path, ROOT) for path, _ in files]
     if args.check:
-        try:
-            with open(OUT, encoding="utf-8") as f:
-                old = f.read()
-        except OSError:
-            old = None
         failed = False
-        if old != new:
-            print("%s: differs from what tools/gen_game_ui.py writes" % rel, file=sys.stderr)
-            print("run python3 tools/gen_game_ui.py", file=sys.stderr)
-            failed = True
+        for (path, text), rel in zip(files, names):
+            try:
+                with open(path, encoding="utf-8") as f:
+                    same = f.read() == text
+            except OSError:
+                same = False
+            if not same:
+                print("%s: differs from what tools/gen_game_ui.py writes" % rel, file=sys.stderr)
+                failed = True
         if not scene_places_template():
             print('%s: needs the root object { "name": "UIGamePanel", "template": "%s" }'
                   % (os.path.relpath(SCENE, ROOT), TEMPLATE), file=sys.stderr)
             failed = True
         if failed:
+            print("run python3 tools/gen_game_ui.py", file=sys.stderr)
             return 1
-        print("gen_game_ui: %s matches" % rel)
+        print("gen_game_ui: %s match" % ", ".join(names))
         return 0
-    os.makedirs(os.path.dirname(OUT), exist_ok=True)
-    with open(OUT, "w", encoding="utf-8") as f:
-        f.write(new)
-    print("wrote the interface to", rel)
+    for path, text in files:
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+    print("wrote", ", ".join(names))
     return 0
 
 
