@@ -2,7 +2,7 @@
 """The game's shared numbers (assets/Data/GameConstants.json) for the tools.
 
     import game_constants
-    game_constants.get("stepsPerSecond")      # 50, as the file writes it (int or float)
+    game_constants.get("stepsPerSecond")      # 50, as the file writes it (a Python int or float)
 
     python3 tools/game_constants.py --header OUT.h   # the C++ header the build includes
 
@@ -44,11 +44,15 @@ def load():
         for name, e in entries.items():
             if not NAME.match(name):
                 _fail('"%s" is not a camelCase name' % name)
-            if not isinstance(e, dict) or set(e) != {"value", "unit", "about"}:
-                _fail('"%s" needs exactly "value", "unit" and "about"' % name)
+            if not isinstance(e, dict) or not {"value", "unit", "about"} <= set(e) <= {"value", "unit", "about", "type"}:
+                _fail('"%s" needs "value", "unit" and "about" (and at most a "type")' % name)
             v = e["value"]
             if isinstance(v, bool) or not isinstance(v, (int, float)):
                 _fail('"%s" has a value that is not a number' % name)
+            if e.get("type", "float") not in ("float", "int"):
+                _fail('"%s" has a type that is neither "float" nor "int"' % name)
+            if e.get("type") == "int" and not isinstance(v, int):
+                _fail('"%s" is an int but its value %r is not a whole number' % (name, v))
             if not isinstance(e["unit"], str) or not e["unit"] or not isinstance(e["about"], str):
                 _fail('"%s" needs a unit and an about text' % name)
         _cache = entries
@@ -80,7 +84,11 @@ def header_text():
     ]
     for name, e in load().items():
         lines += textwrap.wrap("%s [%s]" % (e["about"], e["unit"]), 96, initial_indent="// ", subsequent_indent="// ")
-        lines.append("inline constexpr float k%s%s = %s;" % (name[0].upper(), name[1:], cpp_float(e["value"])))
+        cname = "k" + name[0].upper() + name[1:]
+        if e.get("type") == "int":
+            lines.append("inline constexpr int %s = %d;" % (cname, e["value"]))
+        else:
+            lines.append("inline constexpr float %s = %s;" % (cname, cpp_float(e["value"])))
     lines += ["", "}  // namespace dl::constants", ""]
     return "\n".join(lines)
 

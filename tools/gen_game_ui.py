@@ -61,6 +61,10 @@ SQRT2 = GAUGE_SHIFT / (GAUGE_WIDTH / 2)
 USE_SCALE = USE_BAR_SHIFT / (USE_BAR_WIDTH / 2)
 TIME_SCALE = TIME_BAR_TRAVEL / TIME_BAR_WIDTH
 
+# A rewarded advert's bonus, which the game panel pays and the labels state.
+BONUS_RED = game_constants.get("bonusRedCubes")
+BONUS_BLUE = game_constants.get("bonusBlueCubes")
+
 
 # ---- building blocks ------------------------------------------------------------
 
@@ -352,7 +356,7 @@ def result():
                     label("RedCubeText", "0", rect((0.5, 0.5), (60, 0), (400, 120)), size=90, bold=True,
                           color=PINK, oid="resultRed"),
                 ]),
-                button("BonusAdverBtn", rect((0.5, 0), (0, 110), (560, 140)), "BONUS +300", BTN_AD, "icon_video",
+                button("BonusAdverBtn", rect((0.5, 0), (0, 110), (560, 140)), "BONUS +%d" % BONUS_RED, BTN_AD, "icon_video",
                        caption_size=44),
             ]),
             button("ReplayBtn", rect((0.5, 0), (-190, 300), (340, 180)), "REPLAY", BTN_GO, "icon_replay",
@@ -409,12 +413,13 @@ def popups():
         panel("ADViewBox", rect((0.5, 0.5), (0, 0), (820, 760)), [
             label("ADViewTitle", "FREE CUBES", rect((0.5, 1), (0, -90), (760, 110)), size=80, bold=True),
             icon("ADViewBlue", "blue_cube", rect((0.5, 0.5), (-150, 110), (150, 150))),
-            label("ADViewBlueText", "1", rect((0.5, 0.5), (-40, 110), (120, 100)), size=72, bold=True, color=BLUE,
+            label("ADViewBlueText", str(BONUS_BLUE), rect((0.5, 0.5), (-40, 110), (120, 100)), size=72, bold=True, color=BLUE,
                   align=3),
             icon("ADViewRed", "red_cube", rect((0.5, 0.5), (100, 110), (150, 150))),
-            label("ADViewRedText", "300", rect((0.5, 0.5), (250, 110), (160, 100)), size=72, bold=True,
+            label("ADViewRedText", str(BONUS_RED), rect((0.5, 0.5), (250, 110), (160, 100)), size=72, bold=True,
                   color=PINK, align=3),
-            label("ADViewText", "Watch a short video for 1 blue cube and 300 red cubes.",
+            label("ADViewText", "Watch a short video for %d blue cube%s and %d red cubes."
+                  % (BONUS_BLUE, "" if BONUS_BLUE == 1 else "s", BONUS_RED),
                   rect((0.5, 0.5), (0, -60), (740, 130)), size=40, wrap=True),
             button("ADViewBtn", rect((0.5, 0), (-170, 90), (300, 130)), "WATCH", BTN_AD, caption_size=56),
             button("CloseBtn", rect((0.5, 0), (170, 90), (300, 130)), "LATER", BTN_DARK, caption_size=56,
