@@ -22,7 +22,7 @@ class LoadControl : public Behaviour {
   static constexpr float kLobbyExtraBehind = constants::kLobbyRecycleExtra;  // world units
   static constexpr float kAheadAngle = 85.0f;         // degrees: a waypoint within this of the car's heading is ahead
 
-  float dLenth = 0;                  // recycle limit: -(lenth / 2 + kRecycleBehind), world units along z
+  float dLenth = 0;                  // recycle limit, along z: -(lenth / 2 + constants::kRecycleBehind)
   std::vector<Transform*> wayPoints; // the "WayPoints" child's children, near end first
 
   void Awake() override;
