@@ -70,6 +70,7 @@ import random
 import sys
 
 import game_constants
+import generated
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PREFABS = os.path.join(ROOT, "assets", "Prefabs")
@@ -178,26 +179,12 @@ def obj(name, components=None, children=None, position=None, rotation=None, laye
     return o
 
 
-CHECK = None  # set by --check: the written paths go here and nothing is written
-DIFFERS = []  # with --check: the files that are not what this script writes
+OUTPUT = []  # (path, text) of every template made, written (or checked) at the end
 
 
 def write(path, data):
-    full = os.path.join(PREFABS, path + ".json")
     text = json.dumps(data, separators=(",", ":")) + "\n"
-    if CHECK is not None:
-        CHECK.add(os.path.normpath(full))
-        try:
-            with open(full, encoding="utf-8") as f:
-                same = f.read() == text
-        except OSError:
-            same = False
-        if not same:
-            DIFFERS.append(full)
-        return len(text)
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w") as f:
-        f.write(text)
+    OUTPUT.append((os.path.join(PREFABS, path + ".json"), text))
     return len(text)
 
 
@@ -1447,18 +1434,14 @@ def stale_files(written):
 
 
 def main():
-    global CHECK
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--check", action="store_true",
-                    help="write nothing; exit 1 naming every template that differs from what this script writes")
+    generated.add_check_flag(ap)
     ap.add_argument("--verify", nargs="?", const="", action="append", metavar="NAME",
                     help="also drive the segments with a simulated player and fail on trouble; with a NAME "
                          "(repeatable) only the segments whose path contains it")
     args = ap.parse_args()
     do_verify = args.verify is not None
     only = [o for o in args.verify or () if o]
-    if args.check:
-        CHECK = set()
     lobby = lobby_segment()
     segments = [("Segments/Lobby", lobby)] + set_segments()
     total = 0
@@ -1472,18 +1455,12 @@ def main():
         total += write("Cars/" + name, tree)
     total += write("Coin", coin())
     total += write("CatchVolume", catch_volume())
-    if CHECK is not None:
-        for full in DIFFERS:
-            print("%s: differs from what tools/gen_content.py writes" % os.path.relpath(full, ROOT), file=sys.stderr)
-        for full in stale_files(CHECK):
-            print("%s: not written by tools/gen_content.py (stale?)" % os.path.relpath(full, ROOT), file=sys.stderr)
-            DIFFERS.append(full)
-        if DIFFERS:
-            print("run python3 tools/gen_content.py", file=sys.stderr)
-            sys.exit(1)
-        print("gen_content: %d templates match" % len(CHECK))
-        if not do_verify:
-            return
+    stale = stale_files({os.path.normpath(p) for p, _ in OUTPUT})
+    if generated.write_or_check("gen_content", OUTPUT, args.check,
+                                [(p, "not written by tools/gen_content.py (stale?)") for p in stale]):
+        sys.exit(1)
+    if args.check and not do_verify:
+        return
     print("segments (length, bytes):")
     for path, L, n in sizes:
         print("  %-24s %6.0f %8d" % (path, L, n))

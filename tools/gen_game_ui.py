@@ -33,6 +33,7 @@ import os
 import sys
 
 import game_constants
+import generated
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TEMPLATE = "Prefabs/UI/UIGamePanel"
@@ -678,39 +679,18 @@ def scene_places_template():
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--check", action="store_true",
-                    help="write nothing; exit 1 naming the file that differs from what this script writes")
+    generated.add_check_flag(ap)
     args = ap.parse_args()
     files = outputs()
     for _, text in files:
         json.loads(text)  # each must be one JSON document
-    names = [os.path.relpath(path, ROOT) for path, _ in files]
-    if args.check:
-        failed = False
-        for (path, text), rel in zip(files, names):
-            try:
-                with open(path, encoding="utf-8") as f:
-                    same = f.read() == text
-            except OSError:
-                same = False
-            if not same:
-                print("%s: differs from what tools/gen_game_ui.py writes" % rel, file=sys.stderr)
-                failed = True
-        if not scene_places_template():
-            print('%s: needs the root object { "name": "UIGamePanel", "template": "%s" }'
-                  % (os.path.relpath(SCENE, ROOT), TEMPLATE), file=sys.stderr)
-            failed = True
-        if failed:
-            print("run python3 tools/gen_game_ui.py", file=sys.stderr)
-            return 1
-        print("gen_game_ui: %s match" % ", ".join(names))
-        return 0
-    for path, text in files:
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
-    print("wrote", ", ".join(names))
-    return 0
+    faults = []
+    if not scene_places_template():
+        faults.append((SCENE, 'needs the root object { "name": "UIGamePanel", "template": "%s" }' % TEMPLATE))
+    status = generated.write_or_check("gen_game_ui", files, args.check, faults)
+    if not args.check:
+        print("wrote", ", ".join(generated.rel(path) for path, _ in files))
+    return status
 
 
 if __name__ == "__main__":

@@ -27,6 +27,8 @@ import struct
 import sys
 import wave
 
+import generated
+
 SR = 22050            # samples per second
 TABLE_SIZE = 2048     # samples per wavetable cycle
 TWO_PI = 2.0 * math.pi
@@ -658,19 +660,12 @@ def render(name):
     return wav_bytes(CLIPS[name]())
 
 
-def same_file(path, data):
-    try:
-        with open(path, "rb") as f:
-            return f.read() == data
-    except OSError:
-        return False
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=SOUNDS_DIR, help="directory for the .wav files")
-    ap.add_argument("--check", action="store_true",
-                    help="write nothing; exit 1 naming every clip that differs from what this script writes")
+    generated.add_check_flag(ap)
     ap.add_argument("--only", action="append", choices=sorted(CLIPS), help="make only this clip (repeatable)")
     args = ap.parse_args()
 
@@ -678,28 +673,12 @@ def main():
     # The music takes most of the time: the clips are rendered side by side.
     with concurrent.futures.ProcessPoolExecutor(max_workers=min(3, len(names))) as pool:
         rendered = dict(zip(names, pool.map(render, names)))
+    files = [(os.path.join(args.out, name + ".wav"), wav_file(rendered[name])) for name in names]
+    status = generated.write_or_check("gen_sounds", files, args.check)
     if not args.check:
-        os.makedirs(args.out, exist_ok=True)
-    differ = []
-    for name in names:
-        frames = rendered[name]
-        data = wav_file(frames)
-        path = os.path.join(args.out, name + ".wav")
-        seconds = len(frames) / 2 / SR
-        if args.check:
-            if not same_file(path, data):
-                differ.append(path)
-                print("%s: differs from what tools/gen_sounds.py writes" % os.path.relpath(path), file=sys.stderr)
-        else:
-            with open(path, "wb") as f:
-                f.write(data)
-            print("%-10s %6.2f s  -> %s" % (name, seconds, os.path.relpath(path)))
-    if differ:
-        print("run python3 tools/gen_sounds.py", file=sys.stderr)
-        return 1
-    if args.check:
-        print("gen_sounds: %d clips match" % len(names))
-    return 0
+        for name, (path, _) in zip(names, files):
+            print("%-10s %6.2f s  -> %s" % (name, len(rendered[name]) / 2 / SR, os.path.relpath(path)))
+    return status
 
 
 if __name__ == "__main__":

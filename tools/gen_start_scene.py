@@ -21,6 +21,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_game_ui as ui  # noqa: E402  (the interface's building blocks)
+import generated  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCENE = os.path.join(ROOT, "assets", "Scenes", "Start.json")
@@ -126,24 +127,14 @@ def render():
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--check", action="store_true",
-                    help="write nothing; exit 1 naming the file that differs from what this script writes")
+    generated.add_check_flag(ap)
     args = ap.parse_args()
     new = render()
     json.loads(new)
-    old = open(SCENE, encoding="utf-8").read() if os.path.exists(SCENE) else ""
-    if args.check:
-        rel = os.path.relpath(SCENE, ROOT)
-        if old != new:
-            print("%s: differs from what tools/gen_start_scene.py writes" % rel, file=sys.stderr)
-            print("run python3 tools/gen_start_scene.py", file=sys.stderr)
-            return 1
-        print("gen_start_scene: %s matches" % rel)
-        return 0
-    with open(SCENE, "w", encoding="utf-8") as f:
-        f.write(new)
-    print("wrote", os.path.relpath(SCENE, ROOT))
-    return 0
+    status = generated.write_or_check("gen_start_scene", [(SCENE, new)], args.check)
+    if not args.check:
+        print("wrote", generated.rel(SCENE))
+    return status
 
 
 if __name__ == "__main__":
