@@ -52,3 +52,51 @@ def write_or_check(tool, files, check, faults=()):
         return 1
     print("%s: %d %s" % (tool, len(files), "file matches" if len(files) == 1 else "files match"))
     return 0
+
+
+def self_test():
+    """--check names each differing or missing file and writes nothing; a
+    write makes exactly the bytes given. Exit 0 when all hold."""
+    import contextlib
+    import io
+    import tempfile
+    ok = True
+
+    def expect(what, cond):
+        nonlocal ok
+        if not cond:
+            print("self-test: " + what, file=sys.stderr)
+            ok = False
+
+    def run(files, check, faults=()):
+        err = io.StringIO()
+        with contextlib.redirect_stderr(err), contextlib.redirect_stdout(io.StringIO()):
+            status = write_or_check("gen_x", files, check, faults)
+        return status, err.getvalue()
+
+    with tempfile.TemporaryDirectory() as tmp:
+        text, data = os.path.join(tmp, "a.json"), os.path.join(tmp, "sub", "b.wav")
+        files = [(text, "{\"é\": 1}\n"), (data, b"RIFF\x00\x01")]
+        status, err = run(files, True)
+        expect("a check before any write passes", status == 1)
+        expect("a missing file is not named", "a.json: missing" in err and "b.wav: missing" in err)
+        expect("a check wrote files", not os.path.exists(text) and not os.path.exists(data))
+        expect("a write fails", run(files, False)[0] == 0)
+        expect("a written file holds other bytes", [open(p, "rb").read() for p, _ in files] ==
+               [files[0][1].encode("utf-8"), files[1][1]])
+        expect("a check after a write fails", run(files, True)[0] == 0)
+        with open(data, "ab") as f:
+            f.write(b"!")
+        status, err = run(files, True)
+        expect("a changed file passes the check", status == 1 and "b.wav: differs" in err and "a.json" not in err)
+        expect("the check rewrote the changed file", open(data, "rb").read() == files[1][1] + b"!")
+        run(files, False)
+        status, err = run(files, True, [(text, "stale?")])
+        expect("a fault passes the check", status == 1 and "a.json: stale?" in err)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] != ["--self-test"]:
+        sys.exit("usage: generated.py --self-test")
+    sys.exit(self_test())
