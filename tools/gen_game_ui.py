@@ -331,7 +331,9 @@ def pause():
 def result():
     count = [label("N%d" % n, str(n), rect((0.5, 0.5), (0, 150), (300, 300)), size=260, bold=True, color=BLUE)
              for n in range(5, 0, -1)]
-    return obj("ResultUI", [stretch(), {"type": "Animator", "controller": "Anim/ResultWindow"},
+    # The count-down follows the game clock: it stands while a continue's advert is up.
+    return obj("ResultUI", [stretch(), {"type": "Animator", "controller": "Anim/ResultWindow",
+                                        "unscaledTime": False},
                             {"type": "UIResult", "disText": "resultDis", "driftText": "resultDrift",
                              "redCubeText": "resultRed", "timerAdderBtnObj": "TimerAddAdverBtn",
                              "adverPlusBtnObj": "BonusAdverBtn"}], [
