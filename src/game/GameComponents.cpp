@@ -9,6 +9,7 @@
 #include "engine/ui/UiComponents.h"
 #include "engine/webview/WebViewComponents.h"
 #include "game/ads/AdControll.h"
+#include "game/ads/house/GuideMain.h"
 #include "game/car/CarGRScript.h"
 #include "game/car/MyCarAccelerate.h"
 #include "game/car/MyCarAutoMove.h"
@@ -60,6 +61,7 @@ void RegisterGameComponents() {
                                     DataManager,
                                     GPGSManager,
                                     GroundControl,
+                                    GuideMain,
                                     GroundManager,
                                     LoadControl,
                                     LocalServicesUI,

@@ -15,6 +15,7 @@
 #include "engine/scene/World.h"
 #include "engine/services/PrefsStore.h"
 #include "engine/ui/UiEvents.h"
+#include "game/GameConstants.h"
 #include "game/ads/AdControll.h"
 #include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
@@ -292,8 +293,8 @@ void GameAutoplay::ReportRace() {
   const UIGamePanel* panel = UIGamePanel::instance;
   nlohmann::ordered_json line;
   line["race"] = racesFinished;
-  line["distance_m"] = car ? std::floor(car->runningDistance * 1000.0f) : 0.0f;
-  line["drift_m"] = car ? std::floor(car->runningDriftDistance * 1000.0f) : 0.0f;
+  line["distance_m"] = car ? std::floor(car->runningDistance * constants::kDistanceUnit) : 0.0f;
+  line["drift_m"] = car ? std::floor(car->runningDriftDistance * constants::kDistanceUnit) : 0.0f;
   line["coins"] = panel->inGameUI ? panel->inGameUI->runCoins : 0;
   line["boosters"] = panel->inGameUI ? panel->inGameUI->runBoosters : 0;
   line["ended"] = car && car->gameState == MyGameState::TIMER_END ? "timer" : "fell or crashed";

@@ -23,6 +23,7 @@ const char* AdNetworkName(AdNetworkId n) {
     case AdNetworkId::Display: return "display";
     case AdNetworkId::Offer: return "offer";
     case AdNetworkId::VideoNet: return "videonet";
+    case AdNetworkId::House: return "house";
   }
   return "?";
 }
@@ -102,7 +103,7 @@ void ReadKind(const nlohmann::json& obj, AdKindBehaviour& b, const std::string& 
 AdServiceSettings AdServiceSettings::FromSettings() {
   AdServiceSettings s;
   s.enabled = Settings::GetBool("ads_enabled", true);
-  for (AdNetworkId id : {AdNetworkId::Display, AdNetworkId::Offer, AdNetworkId::VideoNet}) {
+  for (AdNetworkId id : {AdNetworkId::Display, AdNetworkId::Offer, AdNetworkId::VideoNet, AdNetworkId::House}) {
     const std::string key = std::string("ads_") + AdNetworkName(id);
     const nlohmann::json j = Settings::GetJson(key);
     if (j.is_null()) continue;
@@ -352,7 +353,7 @@ ScreenState AdService::screen() const {
     s.closeShown = video ? shown_.endCard : buttonTime;
     s.skipShown = video && !shown_.endCard && buttonTime;
   }
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 4; ++i)
     if (banner_[i]) {
       s.banner = true;
       s.bannerNetwork = static_cast<AdNetworkId>(i);

@@ -53,12 +53,12 @@ struct NetworkBehaviour {
   AdKindBehaviour& of(AdKind k) { return const_cast<AdKindBehaviour&>(static_cast<const NetworkBehaviour&>(*this).of(k)); }
 };
 
-enum class AdNetworkId { Display = 0, Offer = 1, VideoNet = 2 };
-const char* AdNetworkName(AdNetworkId n);  // "display", "offer", "videonet"
+enum class AdNetworkId { Display = 0, Offer = 1, VideoNet = 2, House = 3 };  // House: its library loads; we only show
+const char* AdNetworkName(AdNetworkId n);  // "display", "offer", "videonet", "house"
 
 struct AdServiceSettings {
   bool enabled = true;  // false: every load fails with "ads disabled"
-  NetworkBehaviour networks[3];
+  NetworkBehaviour networks[4];
   bool autoViewer = true;  // the viewer acts by itself (headless); else the overlay's buttons
   float endCardSeconds = 1.5f;  // seconds the automatic viewer looks at a video's end card
 
@@ -165,7 +165,7 @@ class AdService {
   std::vector<Task> tasks_;
   bool presenting_ = false;
   Presentation shown_;
-  bool banner_[3] = {false, false, false};
+  bool banner_[4] = {false, false, false, false};
 
   // The worker: a queue of events to deliver and a count of batches done.
   std::mutex workMutex_;

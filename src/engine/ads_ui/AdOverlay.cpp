@@ -73,6 +73,7 @@ Color NetworkColor(AdNetworkId n) {
     case AdNetworkId::Display: return {0.16f, 0.45f, 0.95f, 1};
     case AdNetworkId::Offer: return {0.95f, 0.55f, 0.12f, 1};
     case AdNetworkId::VideoNet: return {0.62f, 0.2f, 0.85f, 1};
+    case AdNetworkId::House: return {0.1f, 0.72f, 0.62f, 1};
   }
   return Color::White();
 }
@@ -82,6 +83,7 @@ const char* NetworkTitle(AdNetworkId n) {
     case AdNetworkId::Display: return "Display";
     case AdNetworkId::Offer: return "Offer";
     case AdNetworkId::VideoNet: return "VideoNet";
+    case AdNetworkId::House: return "Driftline";
   }
   return "";
 }

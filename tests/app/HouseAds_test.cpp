@@ -1,0 +1,42 @@
+// The house network in the whole game, through the real executable with the
+// house library on (its Java VM in process): its adverts take their turn in
+// the rotation and every reward is paid exactly once. (The banner's turns
+// are pinned by the orchestrator's own tests, on a scripted client.)
+#include <nlohmann/json.hpp>
+
+#include "support/RunnerHelpers.h"
+
+namespace dl::test {
+namespace {
+
+TEST(HouseAdsOnJvm, AutoplayShowsHouseAdvertsInTheRotationAndPaysEachRewardOnce) {
+  auto dir = ScratchDir("house");
+  const std::string preset = std::string(DL_TEST_SOURCE_DIR) + "/assets/presets/house-always.json";
+  auto r = RunDriftline("--headless --autoplay --runs 6 --seed 4 --trace-every 5 --data-dir " + dir.string() +
+                        " --settings " + preset + " --trace " + (dir / "t.jsonl").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  int races = 0;
+  for (size_t at = r.output.find("{\"race\":"); at != std::string::npos; at = r.output.find("{\"race\":", at + 1)) {
+    const auto race = nlohmann::json::parse(r.output.substr(at, r.output.find('\n', at) - at));
+    EXPECT_EQ(race["adverts"]["bonus_blue"], 1) << race.dump();
+    EXPECT_EQ(race["adverts"]["bonus_red"], 300) << race.dump();
+    ++races;
+  }
+  EXPECT_EQ(races, 6);
+  int houseAdverts = 0;
+  std::string previous;
+  for (const auto& line : ReadLines(dir / "t.jsonl")) {
+    const auto f = nlohmann::json::parse(line);
+    const std::string shown = f.contains("ads.fullscreen") && f["ads.fullscreen"].is_string()
+                                  ? f["ads.fullscreen"].get<std::string>()
+                                  : "";
+    if (shown == "house" && previous != "house") ++houseAdverts;
+    previous = shown;
+  }
+  // The library answers in real time while the headless game runs faster, so
+  // which turns it fills varies; that it takes some is what holds.
+  EXPECT_GE(houseAdverts, 1) << "the house network takes its turn";
+}
+
+}  // namespace
+}  // namespace dl::test
