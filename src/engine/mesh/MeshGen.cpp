@@ -244,22 +244,22 @@ bool SelfCrossing(const std::vector<P2>& poly) {
 }
 
 // Ear clipping of a counter-clockwise simple polygon.
-bool Triangulate(const std::vector<P2>& poly, std::vector<int>& tris) {
-  std::vector<int> idx(poly.size());
-  for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<int>(i);
+bool Triangulate(const std::vector<P2>& poly, std::vector<size_t>& tris) {
+  std::vector<size_t> idx(poly.size());
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
   int guard = static_cast<int>(poly.size() * poly.size()) + 8;
   while (idx.size() > 3 && guard-- > 0) {
     bool clipped = false;
     const size_t n = idx.size();
     for (size_t i = 0; i < n; ++i) {
-      const int ia = idx[(i + n - 1) % n], ib = idx[i], ic = idx[(i + 1) % n];
+      const size_t ia = idx[(i + n - 1) % n], ib = idx[i], ic = idx[(i + 1) % n];
       if (Cross2(poly[ia], poly[ib], poly[ic]) <= 1e-7f) continue;  // reflex or flat
       bool empty = true;
-      for (int j : idx)
+      for (size_t j : idx)
         if (j != ia && j != ib && j != ic && InTriangle(poly[j], poly[ia], poly[ib], poly[ic])) empty = false;
       if (!empty) continue;
       tris.insert(tris.end(), {ia, ib, ic});
-      idx.erase(idx.begin() + static_cast<long>(i));
+      idx.erase(idx.begin() + static_cast<std::ptrdiff_t>(i));
       clipped = true;
       break;
     }
@@ -290,7 +290,7 @@ bool BuildPrism(const MeshSpec& s, Builder& b, std::string* error) {
   if (SelfCrossing(poly)) return Fail(error, "prism profile crosses itself");
   if (std::fabs(area) < 1e-6f) return Fail(error, "prism profile has no area");
   if (area < 0) std::reverse(poly.begin(), poly.end());
-  std::vector<int> tris;
+  std::vector<size_t> tris;
   if (!Triangulate(poly, tris)) return Fail(error, "prism profile crosses itself");
 
   const float span = std::max(vmax - vmin, 1e-6f);

@@ -138,7 +138,7 @@ bool InitGl(UiRenderer::Gl& gl, size_t vertexCapacity) {
   gl.glyphTex = MakeTexture(GL_R8, GL_RED, UiFont::kAtlasSize, UiFont::atlas().data());
   // One channel of coverage read as premultiplied white: (a, a, a, a).
   const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_RED};
-  for (int i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + i, swizzle[i]);
+  for (GLenum i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + i, swizzle[i]);
   int first = 0, end = 0;
   UiFont::TakeDirtyRows(first, end);  // all of it is uploaded now
   return true;

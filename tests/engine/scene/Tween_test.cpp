@@ -117,7 +117,7 @@ TEST(CatmullRom, LengthSumsTwentySamplesPerPoint) {
   float expect = 0;
   Vec3 prev = c.Point(0);
   for (int k = 1; k <= 60; ++k) {
-    const Vec3 p = c.Point(k / 60.0f);
+    const Vec3 p = c.Point(static_cast<float>(k) / 60.0f);
     expect += glm::length(p - prev);
     prev = p;
   }

@@ -447,7 +447,7 @@ TEST_F(UiTest, AScrollViewDragsItsContentWithinItsEdgesAndRowsDoNotClickWhenDrag
   Pointer(InputEventType::PointerDown, {540, 1000});
   Frame();
   for (int i = 1; i <= 4; ++i) {
-    Pointer(InputEventType::PointerMove, {540, 1000.0f + 40 * i});
+    Pointer(InputEventType::PointerMove, {540, 1000.0f + 40.0f * static_cast<float>(i)});
     Frame();
   }
   Pointer(InputEventType::PointerUp, {540, 1160});
