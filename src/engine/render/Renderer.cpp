@@ -289,15 +289,14 @@ bool Renderer::BuildPrograms() {
 // [SECTION] Mesh upload
 //-----------------------------------------------------------------------------
 
-// The mesh's gpu* fields are this renderer's cache; the map keeps what it
-// uploaded per mesh so a changed version is sent again.
-const Renderer::GpuMesh* Renderer::Upload(const Mesh& constMesh) {
-  Mesh& mesh = const_cast<Mesh&>(constMesh);
+// The map keeps what was uploaded per mesh address, with the mesh's serial
+// and version: a changed version is sent again, another serial is a new mesh.
+const Renderer::GpuMesh* Renderer::Upload(const Mesh& mesh) {
   auto it = meshes_.find(&mesh);
   if (it != meshes_.end()) {
     GpuMesh& known = it->second;
-    if (mesh.gpuVertexArray == known.vao && known.version == mesh.version) return &known;
-    if (mesh.gpuVertexArray != known.vao) {
+    if (known.meshSerial == mesh.serial && known.version == mesh.version) return &known;
+    if (known.meshSerial != mesh.serial) {
       // A new mesh where a destroyed one lived: free the old copy.
       glDeleteVertexArrays(1, &known.vao);
       glDeleteBuffers(1, &known.vbo);
@@ -354,9 +353,7 @@ const Renderer::GpuMesh* Renderer::Upload(const Mesh& constMesh) {
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   g.version = mesh.version;
-  mesh.gpuVertexArray = g.vao;
-  mesh.gpuBuffer = g.vbo;
-  mesh.gpuIndexBuffer = g.ibo;
+  g.meshSerial = mesh.serial;
   ++stats_.meshUploads;
   return &(meshes_[&mesh] = g);
 }
@@ -368,7 +365,6 @@ void Renderer::ReleaseMesh(Mesh& mesh) {
   glDeleteBuffers(1, &it->second.vbo);
   if (it->second.ibo) glDeleteBuffers(1, &it->second.ibo);
   meshes_.erase(it);
-  mesh.gpuVertexArray = mesh.gpuBuffer = mesh.gpuIndexBuffer = 0;
 }
 
 //-----------------------------------------------------------------------------

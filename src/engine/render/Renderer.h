@@ -72,6 +72,7 @@ class Renderer : public EngineSystem {
   struct GpuMesh {
     uint32_t vao = 0, vbo = 0, ibo = 0;
     unsigned version = 0;
+    uint64_t meshSerial = 0;  // the Mesh::serial uploaded
     int32_t count = 0;  // indices (or vertices when not indexed)
     bool indexed = true;
   };

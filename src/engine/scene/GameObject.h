@@ -79,8 +79,6 @@ class GameObject {
   friend class Scene;
   friend class Component;
   Component* Attach(std::unique_ptr<Component> c);
-  void RefreshActive(bool parentActive);
-  void CollectActivationChange(bool wasActive);
   template <class T, class Out>
   static void CollectInChildren(const GameObject& g, Out& out, bool includeInactive, bool firstOnly);
 

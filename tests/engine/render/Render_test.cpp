@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <set>
 
 #include "engine/mesh/Mesh.h"
@@ -485,6 +486,36 @@ TEST_F(RenderOnDisplay, OverlaysDrawLastWithTheDocumentedState) {
   renderer->RemoveOverlay(&probe);
   Frames(1);
   EXPECT_EQ(probe.calls, 2);
+}
+
+// The GPU copies are kept per mesh address: a new mesh made where a freed one
+// lived (same address, same version) must be sent again, not drawn as the old.
+TEST_F(RenderOnDisplay, ANewMeshAtAFreedMeshsAddressIsUploadedAgain) {
+  SmokeMesh* carMesh = nullptr;
+  for (MeshRenderer* r : MeshRenderer::live())
+    if (r->gameObject().name() == "Car") carMesh = r->gameObject().GetComponent<SmokeMesh>();
+  ASSERT_NE(carMesh, nullptr);
+  auto redPixels = [&] {
+    const std::vector<uint8_t> rgb = Pixels();
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+      if (rgb[i] > 150 && rgb[i + 1] < 80 && rgb[i + 2] < 80) ++n;
+    return n;
+  };
+  Frames(2);
+  const int uploads = renderer->stats().meshUploads;
+  const size_t redBefore = redPixels();
+  ASSERT_GT(redBefore, 200u);  // the red car box
+
+  // Free the car's mesh and make a blue one in its place.
+  Mesh* at = carMesh->mesh.get();
+  const std::shared_ptr<Mesh> blue = MakeSmokeBox(2.0f, 0.8f, 4.0f, 0.1f, 0.2f, 0.95f);
+  std::destroy_at(at);
+  std::construct_at(at, *blue);
+  ASSERT_EQ(at->version, 0u);
+  Frames(1);
+  EXPECT_EQ(renderer->stats().meshUploads, uploads + 1);
+  EXPECT_LT(redPixels(), redBefore / 10);
 }
 
 class PauseProbe : public Behaviour {
