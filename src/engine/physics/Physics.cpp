@@ -872,9 +872,8 @@ bool Physics::CastRay(const Vec3& origin, const Vec3& direction, float maxDistan
 bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
                       RaycastHit& hit) {
   if (!gCurrent) {
-    static bool warned = false;
-    if (!warned) Log::Warn("Physics::Raycast: no physics world runs; every ray misses");
-    warned = true;
+    static LogOnce noWorldLog;
+    noWorldLog.Warn("Physics::Raycast: no physics world runs; every ray misses");
     hit = RaycastHit{};
     return false;
   }

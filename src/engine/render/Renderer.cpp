@@ -321,8 +321,7 @@ const Renderer::GpuMesh* Renderer::Upload(const Mesh& mesh) {
   // Indices that point past the vertices would read outside the buffer: such a mesh is refused.
   for (uint32_t index : mesh.indices)
     if (index >= n) {
-      if (!badMeshLogged_) Log::Warn("renderer: a mesh has an index %u past its %zu vertices; not drawn", index, n);
-      badMeshLogged_ = true;
+      badMeshLog_.Warn("renderer: a mesh has an index %u past its %zu vertices; not drawn", index, n);
       return nullptr;
     }
 
@@ -527,10 +526,7 @@ int Renderer::AppendParticles(bool additive, int first, const Vec3& eye, const V
     const ParticleSystem::Particle* parts = ps->particles();
     for (int i = 0; i < ps->particleCount(); ++i) {
       if (q >= kMaxParticles) {
-        if (!particleOverflowLogged_) {
-          Log::Warn("renderer: more than %d particles in a frame; the rest are not drawn", kMaxParticles);
-          particleOverflowLogged_ = true;
-        }
+        particleOverflowLog_.Warn("renderer: more than %d particles in a frame; the rest are not drawn", kMaxParticles);
         return q;
       }
       const ParticleSystem::Particle& p = parts[i];

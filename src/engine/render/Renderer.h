@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/scene/World.h"
 
@@ -116,8 +117,8 @@ class Renderer : public EngineSystem {
   std::vector<DrawItem> drawList_;
   std::vector<RenderOverlay*> overlays_;
   FrameStats stats_;
-  bool particleOverflowLogged_ = false;
-  bool badMeshLogged_ = false;
+  LogOnce particleOverflowLog_;
+  LogOnce badMeshLog_;
 
   static inline Renderer* current_ = nullptr;
 };

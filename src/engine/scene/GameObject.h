@@ -94,7 +94,9 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
-// ---- templates ---------------------------------------------------------------
+// =============================================================================
+// [SECTION] Templates
+// =============================================================================
 
 template <class T>
 T* GameObject::AddComponent() {

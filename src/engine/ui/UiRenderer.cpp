@@ -30,11 +30,9 @@ UiRenderer::UiRenderer() { roots_.reserve(32); }
 UiRenderer::~UiRenderer() = default;
 
 const UiDrawList& UiRenderer::Build(int widthPx, int heightPx) {
-  if ((widthPx != Screen::width() || heightPx != Screen::height()) && !warnedSize_) {
-    warnedSize_ = true;
-    Log::Warn("interface: drawing %dx%d but the screen is %dx%d; pointer hits will not match the picture", widthPx,
-              heightPx, Screen::width(), Screen::height());
-  }
+  if (widthPx != Screen::width() || heightPx != Screen::height())
+    sizeLog_.Warn("interface: drawing %dx%d but the screen is %dx%d; pointer hits will not match the picture", widthPx,
+                  heightPx, Screen::width(), Screen::height());
   // A text that fills the glyph atlas starts it again; the frame is then
   // built once more so every glyph refers to the new atlas.
   for (int attempt = 0; attempt < 2; ++attempt) {

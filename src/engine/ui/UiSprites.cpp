@@ -328,7 +328,7 @@ void AddIcons(std::vector<std::pair<std::string, Picture>>& out) {
 struct Atlas {
   std::vector<UiSprite> sprites;
   std::vector<uint8_t> pixels;
-  std::vector<std::string> warned;
+  LogOnce unknownLog;  // once per unknown name
 };
 
 void Place(Atlas& atlas, const std::string& name, const Picture& pic, int& penX, int& penY, int& shelfH,
@@ -413,10 +413,8 @@ const UiSprite* UiSprites::TryFind(std::string_view name) {
 const UiSprite& UiSprites::Find(std::string_view name) {
   if (const UiSprite* s = TryFind(name)) return *s;
   Atlas& a = Get();
-  if (std::find(a.warned.begin(), a.warned.end(), name) == a.warned.end()) {
-    a.warned.emplace_back(name);
-    Log::Warn("interface: no sprite \"%.*s\"; drawn plain white", static_cast<int>(name.size()), name.data());
-  }
+  a.unknownLog.WarnFor(name, "interface: no sprite \"%.*s\"; drawn plain white", static_cast<int>(name.size()),
+                       name.data());
   return a.sprites.front();
 }
 

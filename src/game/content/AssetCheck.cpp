@@ -1,10 +1,10 @@
-// [SECTION] problems and component look-ups by type name
-// [SECTION] road segments
-// [SECTION] road map sets (joining, lengths)
-// [SECTION] car models
-// [SECTION] coin and catch volume
-// [SECTION] data tables
-// [SECTION] scenes and the run
+// [SECTION] Problems and component look-ups by type name
+// [SECTION] Road segments
+// [SECTION] Road map sets (joining, lengths)
+// [SECTION] Car models
+// [SECTION] Coin and catch volume
+// [SECTION] Data tables
+// [SECTION] Scenes and the run
 #include "game/content/AssetCheck.h"
 
 #include <algorithm>
@@ -48,7 +48,9 @@ constexpr float kProbeReach = 6.0f;       // the ground probe finds ground at mo
 constexpr float kCarHalfTrack = 1.2f;     // half the widest car's track
 constexpr int kMaxLinesPerKind = 4;       // repeated faults of one kind in one file are summed up
 
-// ---- [SECTION] problems and component look-ups by type name ---------------
+// =============================================================================
+// [SECTION] Problems and component look-ups by type name
+// =============================================================================
 
 std::string Fmt(const char* fmt, double a = 0, double b = 0, double c = 0, double d = 0) {
   char buf[256];
@@ -168,7 +170,9 @@ std::string Where(const GameObject& root, const GameObject& g) {
   return "\"" + path + "\"";
 }
 
-// ---- [SECTION] road segments -------------------------------------------------
+// =============================================================================
+// [SECTION] Road segments
+// =============================================================================
 
 struct SegmentInfo {
   std::string file;
@@ -362,7 +366,9 @@ void CheckSegment(GameObject& root, SegmentInfo& info, Problems& out) {
     out.Add(info.file, "no roadside building on layer \"GroundBuilding\"");
 }
 
-// ---- [SECTION] road map sets (joining, lengths) ----------------------------
+// =============================================================================
+// [SECTION] Road map sets (joining, lengths)
+// =============================================================================
 
 void CheckSets(const std::vector<SegmentInfo>& segs, const std::string& segDir, Problems& out) {
   const SegmentInfo* lobby = nullptr;
@@ -424,7 +430,9 @@ void CheckSets(const std::vector<SegmentInfo>& segs, const std::string& segDir, 
   }
 }
 
-// ---- [SECTION] car models ----------------------------------------------------
+// =============================================================================
+// [SECTION] Car models
+// =============================================================================
 
 void CheckCar(GameObject& model, const std::string& file, Problems& out) {
   if (model.childCount() == 0) {
@@ -517,7 +525,9 @@ void CheckCar(GameObject& model, const std::string& file, Problems& out) {
   else if (!FirstWith(*eff, "ParticleSystem")) out.Add(file, "\"OpenEff\" holds no ParticleSystem");
 }
 
-// ---- [SECTION] coin and catch volume -------------------------------------------
+// =============================================================================
+// [SECTION] Coin and catch volume
+// =============================================================================
 
 void CheckCoinTemplate(GameObject& coin, const std::string& file, Problems& out) {
   if (coin.layer() != Layers::Coin) out.Add(file, "the coin is not on layer \"Coin\"");
@@ -540,7 +550,9 @@ void CheckCatchVolume(GameObject& g, const std::string& file, Problems& out) {
                       size->x, size->z));
 }
 
-// ---- [SECTION] data tables -------------------------------------------------------
+// =============================================================================
+// [SECTION] Data tables
+// =============================================================================
 
 std::string TableFile(const std::string& path) { return Paths::AssetDir() + "/" + path + ".json"; }
 
@@ -690,7 +702,9 @@ void CheckShopTable(Problems& out) {
   });
 }
 
-// ---- [SECTION] scenes and the run -----------------------------------------------
+// =============================================================================
+// [SECTION] Scenes and the run
+// =============================================================================
 
 std::vector<std::string> JsonFiles(const std::string& dir) {
   std::vector<std::string> files;

@@ -1,3 +1,8 @@
+// [SECTION] Creation
+// [SECTION] Starting and restarting
+// [SECTION] Scrolling
+// [SECTION] Laying
+// [SECTION] Background tint
 #include "game/track/GroundManager.h"
 
 #include "engine/core/Log.h"
@@ -32,7 +37,9 @@ std::string_view NameOf(const LoadControl* l) {
 }
 }  // namespace
 
-// ---- creation -------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Creation
+// =============================================================================
 
 LoadControl* GroundManager::MakeSegment(const std::string& path) {
   GameObject* tpl = Resources::LoadTemplate(path);
@@ -109,7 +116,9 @@ void GroundManager::OnDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-// ---- starting and restarting ---------------------------------------------------------
+// =============================================================================
+// [SECTION] Starting and restarting
+// =============================================================================
 
 void GroundManager::SwitchOffAll() {
   if (!loadParentObj) return;
@@ -232,7 +241,9 @@ void GroundManager::TimeAddedStartRacing() {
   CameraToRace();
 }
 
-// ---- scrolling ------------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Scrolling
+// =============================================================================
 
 void GroundManager::LateUpdate() {
   const MyCarControl* car = MyCarControl::instance;
@@ -266,7 +277,9 @@ void GroundManager::LateUpdate() {
   }
 }
 
-// ---- laying ------------------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Laying
+// =============================================================================
 
 void GroundManager::Lay(LoadControl* x, const Vec3& base) {
   x->SetBasePosition(base);
@@ -325,7 +338,9 @@ void GroundManager::SetNewLoad() {
   if (MyCarControl::instance) MyCarControl::instance->autoRunStart = false;
 }
 
-// ---- background tint ------------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Background tint
+// =============================================================================
 
 void GroundManager::SetBGMaterial(LoadControl* load) {
   if (!load) return;

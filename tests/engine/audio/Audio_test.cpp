@@ -288,7 +288,9 @@ TEST_F(MixerAudio, UnopenableDeviceFallsBackToSilentWithOneWarning) {
   EXPECT_FALSE(AudioDevice::IsPlaying(shot));
 }
 
-// ---- the shipped clips ---------------------------------------------------------
+// =============================================================================
+// [SECTION] The shipped clips
+// =============================================================================
 
 struct Wav {
   int format = 0, channels = 0, rate = 0, bits = 0;

@@ -1,6 +1,12 @@
 // The renderer's logic that needs no display (material instances, camera
 // choice, particle pools, world bounds, the PNG encoder) and, when a display
 // is there, real frames of the smoke scene read back from the window.
+//
+// [SECTION] Materials
+// [SECTION] Camera
+// [SECTION] Particles
+// [SECTION] PNG
+// [SECTION] On a display
 #include <epoxy/gl.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -30,7 +36,9 @@
 namespace dl {
 namespace {
 
-// ---- materials -----------------------------------------------------------------
+// =============================================================================
+// [SECTION] Materials
+// =============================================================================
 
 TEST(MeshRendererMaterial, InstanceIsNamedAfterTheSharedMaterialAndCarriesItsColour) {
   World w;
@@ -104,7 +112,9 @@ TEST(MeshRendererLive, OnlyActiveEnabledRenderersAreDrawn) {
   EXPECT_EQ(MeshRenderer::live().size(), before);
 }
 
-// ---- camera --------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Camera
+// =============================================================================
 
 TEST(CameraMain, PrefersTheLiveMainCameraElseTheFirstLiveOne) {
   World w;
@@ -151,7 +161,9 @@ TEST(RenderSettingsCurrent, FirstLiveSettingsElseDefaults) {
   EXPECT_EQ(RenderSettings::current().fogEnd, defaultEnd);
 }
 
-// ---- particles -----------------------------------------------------------------
+// =============================================================================
+// [SECTION] Particles
+// =============================================================================
 
 struct SimulationOn {
   explicit SimulationOn(bool on) : was(ParticleSystem::simulation()) { ParticleSystem::SetSimulation(on); }
@@ -278,7 +290,9 @@ TEST(ParticleSystemSim, WithoutARendererPlayStopAndIsPlayingStillBehave) {
   EXPECT_FALSE(ps->isPlaying());
 }
 
-// ---- PNG -----------------------------------------------------------------------
+// =============================================================================
+// [SECTION] PNG
+// =============================================================================
 
 uint32_t U32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
@@ -358,7 +372,9 @@ TEST(ScreenshotCapture, HeadlessRunWritesNothingAndSaysSo) {
   EXPECT_FALSE(std::ifstream(path).good());
 }
 
-// ---- on a display --------------------------------------------------------------
+// =============================================================================
+// [SECTION] On a display
+// =============================================================================
 
 class RenderOnDisplay : public ::testing::Test {
  protected:

@@ -1,6 +1,15 @@
 // The interface toolkit, driven through the real frame: layout numbers,
 // pointer dispatch from the input queue, buttons, scroll views, the
 // animator, text layout caching, image fills and sprites.
+//
+// [SECTION] Layout
+// [SECTION] Pointer dispatch
+// [SECTION] Buttons
+// [SECTION] Scroll view
+// [SECTION] Animator
+// [SECTION] Drawing (CPU side)
+// [SECTION] Sprites
+// [SECTION] On a display
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -128,7 +137,9 @@ class UiTest : public ::testing::Test {
 
 using Strings = std::vector<std::string>;
 
-// ---- layout ------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Layout
+// =============================================================================
 
 TEST_F(UiTest, AnchorsPivotsAndSizesGiveTheseScreenRectangles) {
   struct Case {
@@ -185,7 +196,9 @@ TEST_F(UiTest, ChildrenFollowTheirParentsScaleAndTheCanvasFitsTheScreen) {
   EXPECT_EQ(panel->GetComponent<RectTransform>()->screenPosition(), Vec2(540, 1200));
 }
 
-// ---- pointer dispatch -------------------------------------------------------
+// =============================================================================
+// [SECTION] Pointer dispatch
+// =============================================================================
 
 TEST_F(UiTest, ThePressGoesToTheTopmostTargetAndATargetWithoutTheTouchFlagLetsItThrough) {
   GameObject* under = Box(canvas, "Under", {0, 0}, {400, 400});
@@ -271,7 +284,9 @@ TEST_F(UiTest, TwoFingersAreTrackedApart) {
   EXPECT_TRUE(Input::PrimaryPointerDown());
 }
 
-// ---- buttons ------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Buttons
+// =============================================================================
 
 TEST_F(UiTest, AButtonClicksOnAReleaseOverItselfAfterAPressOnItWithoutADrag) {
   GameObject* btn = Box(canvas, "Btn", {0, 0}, {300, 120}, false);
@@ -401,7 +416,9 @@ TEST_F(UiTest, AWindowWrittenInASceneFileLaysOutAndClicks) {
   EXPECT_FALSE(bad.ok());
 }
 
-// ---- scroll view ----------------------------------------------------------------
+// =============================================================================
+// [SECTION] Scroll view
+// =============================================================================
 
 TEST_F(UiTest, AScrollViewDragsItsContentWithinItsEdgesAndRowsDoNotClickWhenDragged) {
   // A 1000 x 1000 viewport at the centre (y 460..1460), content 2000 tall hanging from its top.
@@ -463,7 +480,9 @@ TEST_F(UiTest, AScrollViewDragsItsContentWithinItsEdgesAndRowsDoNotClickWhenDrag
   EXPECT_LE(scroll->content->anchoredPosition.y, 1000);
 }
 
-// ---- animator -------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Animator
+// =============================================================================
 
 AnimatorState State(const char* name, const char* clip, float length, const char* next) {
   AnimatorState s;
@@ -576,7 +595,9 @@ TEST_F(UiTest, AnimatorStatesFileKeepsGoodTracksAndReportsBadOnes) {
   EXPECT_TRUE(Animator::ParseStates("not json", "Anim/Broken").empty());
 }
 
-// ---- drawing (CPU side) -------------------------------------------------------
+// =============================================================================
+// [SECTION] Drawing (CPU side)
+// =============================================================================
 
 float TriangleArea(const std::vector<UiVertex>& v) {
   float area = 0;
@@ -687,7 +708,9 @@ TEST_F(UiTest, MasksClipDrawingAndScaleZeroHidesATree) {
   EXPECT_TRUE(renderer.Build(1080, 1920).vertices().empty());
 }
 
-// ---- sprites ----------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Sprites
+// =============================================================================
 
 TEST_F(UiTest, SpritesArePaintedByCodeAndUnknownNamesFallBackToWhiteOnce) {
   for (const char* name : {"white", "rounded", "circle", "blue_cube", "red_cube", "coin", "gauge_bg", "gauge_fill",
@@ -708,7 +731,9 @@ TEST_F(UiTest, SpritesArePaintedByCodeAndUnknownNamesFallBackToWhiteOnce) {
 }
 
 
-// ---- on a display -------------------------------------------------------------
+// =============================================================================
+// [SECTION] On a display
+// =============================================================================
 
 TEST(UiOnDisplay, TheOverlayDrawsImagesAndTextOverTheScene) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
