@@ -6,7 +6,8 @@ namespace dl::test {
 namespace {
 
 TEST(Runner, HeadlessFramesWriteOneTraceLinePerFrame) {
-  auto dir = ScratchDir("trace");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   auto r = RunDriftline("--headless --frames 600 --data-dir " + dir.string() + " --trace " + (dir / "t.jsonl").string());
   ASSERT_EQ(r.status, 0) << r.output;
   auto lines = ReadLines(dir / "t.jsonl");
@@ -20,7 +21,8 @@ TEST(Runner, HeadlessFramesWriteOneTraceLinePerFrame) {
 }
 
 TEST(Runner, TraceEveryAndSecondsAndAScenarioQuit) {
-  auto dir = ScratchDir("scenario");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   WriteFile(dir / "s.json", R"([{"at": 0.5, "down": [100, 200]}, {"at": 0.6, "up": [100, 200]},
                                 {"at": 0.7, "key": "escape"}, {"at": 0.8, "clock": 3600},
                                 {"at": 0.9, "pause": true}, {"at": 1.0, "pause": false}, {"at": 2.0, "quit": true}])");
@@ -34,7 +36,8 @@ TEST(Runner, TraceEveryAndSecondsAndAScenarioQuit) {
 }
 
 TEST(Runner, BadInputIsOneLineAndStatusTwo) {
-  auto dir = ScratchDir("bad");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   WriteFile(dir / "bad.json", R"([{"at": 1, "jump": true}])");
   WriteFile(dir / "broken.json", R"([{"at": 1, "click": )");
   const std::string dd = " --data-dir " + dir.string();
@@ -61,7 +64,8 @@ namespace dl::test {
 namespace {
 
 TEST(Runner, AFirstStartStoresCarOneAtLevelOneEncrypted) {
-  auto dir = ScratchDir("first-start");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   auto r = RunDriftline("--headless --frames 5 --data-dir " + dir.string());
   ASSERT_EQ(r.status, 0) << r.output;
   // Nothing readable in the file: neither the key nor its value.

@@ -32,6 +32,7 @@
 #include "engine/scene/World.h"
 #include "engine/ui/InputSystem.h"
 #include "support/RenderSmokeScene.h"
+#include "support/TempDir.h"
 
 namespace dl {
 namespace {
@@ -366,8 +367,8 @@ TEST(PngEncoder, RefusesBadImages) {
 }
 
 TEST(ScreenshotCapture, HeadlessRunWritesNothingAndSaysSo) {
-  const std::string path = ::testing::TempDir() + "dl_headless_shot.png";
-  std::remove(path.c_str());
+  const test::TempDir tmp;
+  const std::string path = (tmp.path() / "shot.png").string();
   EXPECT_FALSE(Screenshot::Capture(path, 4, 4));
   EXPECT_FALSE(std::ifstream(path).good());
 }
@@ -419,7 +420,8 @@ class RenderOnDisplay : public ::testing::Test {
 
 TEST_F(RenderOnDisplay, SmokeSceneScreenshotHasTheWindowSizeAndAPicture) {
   Frames(30);
-  const std::string path = ::testing::TempDir() + "dl_render_smoke.png";
+  const test::TempDir tmp;
+  const std::string path = (tmp.path() / "smoke.png").string();
   ASSERT_TRUE(Screenshot::Capture(path));
   std::ifstream f(path, std::ios::binary);
   std::vector<uint8_t> png((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

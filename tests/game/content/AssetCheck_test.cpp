@@ -5,10 +5,10 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <unistd.h>
 
 #include "engine/core/Paths.h"
 #include "game/content/AssetCheck.h"
+#include "support/TempDir.h"
 
 namespace dl {
 namespace {
@@ -29,13 +29,7 @@ class AssetDirScope {
 // A copy of the shipped assets in a fresh temporary directory.
 class AssetCopy {
  public:
-  AssetCopy() {
-    static int n = 0;
-    dir_ = fs::temp_directory_path() / ("dl_assets_" + std::to_string(getpid()) + "_" + std::to_string(n++));
-    fs::remove_all(dir_);
-    fs::copy(Paths::AssetDir(), dir_, fs::copy_options::recursive);
-  }
-  ~AssetCopy() { fs::remove_all(dir_); }
+  AssetCopy() { fs::copy(Paths::AssetDir(), dir_, fs::copy_options::recursive); }
   std::string dir() const { return dir_.string(); }
   fs::path file(const std::string& rel) const { return dir_ / rel; }
 
@@ -51,7 +45,8 @@ class AssetCopy {
   }
 
  private:
-  fs::path dir_;
+  test::TempDir tmp_;
+  const fs::path dir_ = tmp_.path() / "assets";
 };
 
 // The object of a template tree at a path of names ("Body/Wheels/B_Right").
