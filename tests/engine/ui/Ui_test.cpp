@@ -135,13 +135,22 @@ class UiTest : public ::testing::Test {
   std::vector<std::string> log;
 };
 
+// One fixture, a suite per part of the toolkit.
+using UiLayout = UiTest;
+using UiPointer = UiTest;
+using UiButton = UiTest;
+using UiScrollView = UiTest;
+using UiAnimator = UiTest;
+using UiDrawing = UiTest;
+using UiSpriteAtlas = UiTest;
+
 using Strings = std::vector<std::string>;
 
 // =============================================================================
 // [SECTION] Layout
 // =============================================================================
 
-TEST_F(UiTest, AnchorsPivotsAndSizesGiveTheseScreenRectangles) {
+TEST_F(UiLayout, AnchorsPivotsAndSizesGiveTheseScreenRectangles) {
   struct Case {
     const char* what;
     Vec2 aMin, aMax, pivot, pos, size;
@@ -166,7 +175,7 @@ TEST_F(UiTest, AnchorsPivotsAndSizesGiveTheseScreenRectangles) {
   }
 }
 
-TEST_F(UiTest, ChildrenFollowTheirParentsScaleAndTheCanvasFitsTheScreen) {
+TEST_F(UiLayout, ChildrenFollowTheirParentsScaleAndTheCanvasFitsTheScreen) {
   // A 400 x 400 parent at half scale; a 100 x 100 child in its top-right corner.
   GameObject* parent = Rect(canvas, "Parent", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400});
   parent->transform.SetLocalScale({0.5f, 0.5f, 1});
@@ -200,7 +209,7 @@ TEST_F(UiTest, ChildrenFollowTheirParentsScaleAndTheCanvasFitsTheScreen) {
 // [SECTION] Pointer dispatch
 // =============================================================================
 
-TEST_F(UiTest, ThePressGoesToTheTopmostTargetAndATargetWithoutTheTouchFlagLetsItThrough) {
+TEST_F(UiPointer, ThePressGoesToTheTopmostTargetAndATargetWithoutTheTouchFlagLetsItThrough) {
   GameObject* under = Box(canvas, "Under", {0, 0}, {400, 400});
   GameObject* over = Box(canvas, "Over", {50, 0}, {400, 400});  // later sibling: drawn on top
   const Vec2 centre(540, 960);
@@ -231,7 +240,7 @@ TEST_F(UiTest, ThePressGoesToTheTopmostTargetAndATargetWithoutTheTouchFlagLetsIt
   EXPECT_TRUE(log.empty());
 }
 
-TEST_F(UiTest, ADragBeginsPastTheThresholdAndTheReleaseSendsUpBeforeEndDrag) {
+TEST_F(UiPointer, ADragBeginsPastTheThresholdAndTheReleaseSendsUpBeforeEndDrag) {
   // Full-screen touch panel.
   GameObject* panel = Rect(canvas, "Touch", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   panel->AddComponent<Image>()->color = Color::Clear();  // invisible, still a target
@@ -258,7 +267,7 @@ TEST_F(UiTest, ADragBeginsPastTheThresholdAndTheReleaseSendsUpBeforeEndDrag) {
   EXPECT_EQ(log, (Strings{"down:Touch", "begin:Touch", "drag:Touch", "up:Touch", "end:Touch"}));
 }
 
-TEST_F(UiTest, APressUnderWayGetsItsReleaseAfterTheTouchFlagGoesOff) {
+TEST_F(UiPointer, APressUnderWayGetsItsReleaseAfterTheTouchFlagGoesOff) {
   GameObject* panel = Rect(canvas, "Touch", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   auto* img = panel->AddComponent<Image>();
   panel->AddComponent<UiTestRecorder>();
@@ -272,7 +281,7 @@ TEST_F(UiTest, APressUnderWayGetsItsReleaseAfterTheTouchFlagGoesOff) {
   EXPECT_EQ(log, (Strings{"down:Touch", "up:Touch"}));  // released, but not a click: it no longer takes ray casts
 }
 
-TEST_F(UiTest, TwoFingersAreTrackedApart) {
+TEST_F(UiPointer, TwoFingersAreTrackedApart) {
   Box(canvas, "Left", {-300, 0}, {300, 300});
   Box(canvas, "Right", {300, 0}, {300, 300});
   Pointer(InputEventType::PointerDown, {240, 960}, 0);
@@ -288,7 +297,7 @@ TEST_F(UiTest, TwoFingersAreTrackedApart) {
 // [SECTION] Buttons
 // =============================================================================
 
-TEST_F(UiTest, AButtonClicksOnAReleaseOverItselfAfterAPressOnItWithoutADrag) {
+TEST_F(UiButton, AButtonClicksOnAReleaseOverItselfAfterAPressOnItWithoutADrag) {
   GameObject* btn = Box(canvas, "Btn", {0, 0}, {300, 120}, false);
   auto* button = btn->AddComponent<Button>();
   int clicks = 0;
@@ -333,7 +342,7 @@ TEST_F(UiTest, AButtonClicksOnAReleaseOverItselfAfterAPressOnItWithoutADrag) {
   EXPECT_TRUE(log.empty());
 }
 
-TEST_F(UiTest, ClickByNameTravelsTheInputPathToTheNamedButton) {
+TEST_F(UiButton, ClickByNameTravelsTheInputPathToTheNamedButton) {
   GameObject* btn = Box(canvas, "PlayBtn", {0, -300}, {300, 120}, false);
   int clicks = 0;
   btn->AddComponent<Button>()->onClick.AddListener([&clicks] { ++clicks; });
@@ -366,7 +375,7 @@ TEST_F(UiTest, ClickByNameTravelsTheInputPathToTheNamedButton) {
   EXPECT_EQ(clicks, 2);
 }
 
-TEST_F(UiTest, AWindowWrittenInASceneFileLaysOutAndClicks) {
+TEST_F(UiButton, AWindowWrittenInASceneFileLaysOutAndClicks) {
   const auto objects = nlohmann::json::parse(R"([
     { "name": "UIRoot", "components": [ { "type": "Canvas", "sortOrder": 2 } ], "children": [
       { "name": "ShopWin", "components": [
@@ -420,7 +429,7 @@ TEST_F(UiTest, AWindowWrittenInASceneFileLaysOutAndClicks) {
 // [SECTION] Scroll view
 // =============================================================================
 
-TEST_F(UiTest, AScrollViewDragsItsContentWithinItsEdgesAndRowsDoNotClickWhenDragged) {
+TEST_F(UiScrollView, AScrollViewDragsItsContentWithinItsEdgesAndRowsDoNotClickWhenDragged) {
   // A 1000 x 1000 viewport at the centre (y 460..1460), content 2000 tall hanging from its top.
   GameObject* view = Box(canvas, "View", {0, 0}, {1000, 1000}, false);
   view->AddComponent<RectMask>();
@@ -493,7 +502,7 @@ AnimatorState State(const char* name, const char* clip, float length, const char
   return s;
 }
 
-TEST_F(UiTest, AnimatorEndsClipsWithAnEventAndMovesToTheNextState) {
+TEST_F(UiAnimator, AnimatorEndsClipsWithAnEventAndMovesToTheNextState) {
   GameObject* win = Rect(canvas, "Result", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   GameObject* count = Rect(win, "Count", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
   win->SetActive(false);
@@ -548,7 +557,7 @@ TEST_F(UiTest, AnimatorEndsClipsWithAnEventAndMovesToTheNextState) {
   EXPECT_EQ(ani->GetCurrentClipName(), "UI_Result_ResultOn");
 }
 
-TEST_F(UiTest, AnimatorListenerMayChooseTheNextStateAndLoopsRepeatTheirEvent) {
+TEST_F(UiAnimator, AnimatorListenerMayChooseTheNextStateAndLoopsRepeatTheirEvent) {
   GameObject* btn = Rect(canvas, "Booster", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
   auto* ani = btn->AddComponent<Animator>();
   AnimatorState pulse = State("Pulse", "Booster_Pulse", 0.25f, "");
@@ -570,7 +579,7 @@ TEST_F(UiTest, AnimatorListenerMayChooseTheNextStateAndLoopsRepeatTheirEvent) {
   EXPECT_EQ(ani->currentStateName(), "Pulse");
 }
 
-TEST_F(UiTest, AnimatorStatesFileKeepsGoodTracksAndReportsBadOnes) {
+TEST_F(UiAnimator, AnimatorStatesFileKeepsGoodTracksAndReportsBadOnes) {
   const int warningsBefore = Log::WarningCount();
   std::string def;
   const auto states = Animator::ParseStates(R"({
@@ -606,7 +615,7 @@ float TriangleArea(const std::vector<UiVertex>& v) {
   return area;
 }
 
-TEST_F(UiTest, FilledImagesCoverTheirFillAmountOfTheRectangle) {
+TEST_F(UiDrawing, FilledImagesCoverTheirFillAmountOfTheRectangle) {
   GameObject* g = Box(canvas, "Gauge", {0, 0}, {400, 200}, false);
   auto* img = g->GetComponent<Image>();
   auto* rt = g->GetComponent<RectTransform>();
@@ -646,7 +655,7 @@ TEST_F(UiTest, FilledImagesCoverTheirFillAmountOfTheRectangle) {
   EXPECT_FLOAT_EQ(minX, 340 + 300);
 }
 
-TEST_F(UiTest, TextIsLaidOutAgainOnlyWhenItChanges) {
+TEST_F(UiDrawing, TextIsLaidOutAgainOnlyWhenItChanges) {
   GameObject* g = Rect(canvas, "Timer", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 100});
   auto* text = g->AddComponent<Text>();
   text->text = "59";
@@ -691,7 +700,7 @@ TEST_F(UiTest, TextIsLaidOutAgainOnlyWhenItChanges) {
   EXPECT_LE(text->preferredSize().x, 400);
 }
 
-TEST_F(UiTest, MasksClipDrawingAndScaleZeroHidesATree) {
+TEST_F(UiDrawing, MasksClipDrawingAndScaleZeroHidesATree) {
   GameObject* view = Box(canvas, "View", {0, 0}, {200, 200}, false);
   view->GetComponent<Image>()->SetEnabled(false);
   view->AddComponent<RectMask>();
@@ -712,7 +721,7 @@ TEST_F(UiTest, MasksClipDrawingAndScaleZeroHidesATree) {
 // [SECTION] Sprites
 // =============================================================================
 
-TEST_F(UiTest, SpritesArePaintedByCodeAndUnknownNamesFallBackToWhiteOnce) {
+TEST_F(UiSpriteAtlas, SpritesArePaintedByCodeAndUnknownNamesFallBackToWhiteOnce) {
   for (const char* name : {"white", "rounded", "circle", "blue_cube", "red_cube", "coin", "gauge_bg", "gauge_fill",
                            "digit_a_0", "digit_a_9", "digit_b_0", "digit_b_9", "icon_pause", "icon_back",
                            "icon_booster", "icon_home", "icon_replay", "arrow_left", "arrow_right"})
