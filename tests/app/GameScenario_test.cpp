@@ -41,7 +41,7 @@ TEST(GameScenario, TutorialThenATimedRaceTheRewardAReplayAndHome) {
     {"at": 38.0, "click": "HomeBtn"},
     {"at": 40.0, "quit": true}])");
   const std::string cmd = "DRIFTLINE_ASSETS=" + assets.string() + " " + DL_DRIFTLINE_EXE +
-                          " --headless --seconds 60 --data-dir " + (dir / "data").string() + " --scenario " +
+                          " --headless --scene D --seconds 60 --data-dir " + (dir / "data").string() + " --scenario " +
                           (dir / "play.json").string() + " --trace " + (dir / "t.jsonl").string() + " 2>&1";
   FILE* p = ::popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);

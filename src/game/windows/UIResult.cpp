@@ -1,6 +1,8 @@
 #include "game/windows/UIResult.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/progress/DataManager.h"
+#include "game/services/GPGSManager.h"
 #include "game/sound/SoundManager.h"
 #include "game/windows/ButtonBinding.h"
 
@@ -48,10 +51,21 @@ void UIResult::Awake() {
   BindButton(gameObject(), "ADCntCloseBtn", [this] { ADCntCloseBtnOnClick(); });
 }
 
+namespace {
+
+// Truncates toward zero, saturating at 0 and the largest int: a payout is never negative and never wraps.
+std::int64_t Payout(float redCubes) {
+  if (!(redCubes > 0.0f)) return 0;
+  if (redCubes >= 2147483647.0f) return std::numeric_limits<int>::max();
+  return static_cast<std::int64_t>(redCubes);
+}
+
+}  // namespace
+
 int UIResult::Reward(float dis, float drift, float perDrive, float perDrift) {
   const float drive = dis * perDrive;  // single precision, as the player's balance has always been paid
   const float drifted = drift * perDrift;
-  return static_cast<int>(drive) + static_cast<int>(drifted);
+  return static_cast<int>(std::min<std::int64_t>(Payout(drive) + Payout(drifted), std::numeric_limits<int>::max()));
 }
 
 void UIResult::OnEnable() {
@@ -75,9 +89,9 @@ void UIResult::SetReward(float dis, float drift, int redCube) {
   if (disText) disText->text = Culture::FormatF2(dis) + "km";
   if (driftText) driftText->text = Culture::FormatF2(drift) + "km";
   if (redCubeText) redCubeText->text = std::to_string(redCube);
-  const auto score = static_cast<int64_t>(dis * 1000);
-  // No leaderboard is linked in yet: the score goes to the log.
-  Log::Info("leaderboard: score %lld m", static_cast<long long>(score));
+  if (GPGSManager::insinstance) GPGSManager::insinstance->RecordGoogleRanking(GPGSManager::ScoreOf(dis));
+  else Log::Info("leaderboard: no game services in this run; %lld m not reported",
+                 static_cast<long long>(GPGSManager::ScoreOf(dis)));
 }
 
 void UIResult::CountDownEnd() {
