@@ -434,7 +434,7 @@ TEST_F(RenderOnDisplay, SmokeSceneScreenshotHasTheWindowSizeAndAPicture) {
 
   const std::vector<uint8_t> rgb = Pixels();
   std::set<uint32_t> colours;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3 * 97) colours.insert(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3 * 97) colours.insert(uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
   EXPECT_GT(colours.size(), 50u);
   EXPECT_GT(renderer->stats().meshesDrawn, 10);
   EXPECT_GT(renderer->stats().meshesCulled, 0);  // blocks behind the camera
