@@ -15,6 +15,7 @@
 #include "dev/bots/GameAutoplay.h"
 #include "dev/bots/RaceSandbox.h"
 #include "dev/bots/StartTouch.h"
+#include "engine/ads/AdSim.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -74,7 +75,8 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
     return Fail(2, "unknown scene \"" + opt.scene + "\"");
   }
 
-  if (opt.sandbox == "race") SetupRaceSandbox(world, opt.autopilot);
+  if (opt.sandbox == "race")
+    SetupRaceSandbox(world, opt.autopilot, opt.humanDriver, opt.runsGiven ? opt.runs : 0)->reportOnExit = true;
   if (opt.autoplay) {
     if (world.FindScene("Start")) SetupStartTouch(world, opt.runs);  // touches through the loading screen first
     else SetupAutoplay(world, opt.runs);
@@ -161,6 +163,11 @@ int main(int argc, char** argv) {
   Application::SetHeadless(opt.headless);
 
   AudioDevice::Init(Application::headless());
+  // The ad networks: their behaviour from the settings, their draws from the seed;
+  // headless, or when the settings say so, the viewer acts by itself.
+  ads::AdServiceSettings adSettings = ads::AdServiceSettings::FromSettings();
+  adSettings.autoViewer = Application::headless() || Settings::GetBool("ads_auto_viewer", false);
+  ads::AdService::Get().Reset(adSettings, static_cast<uint32_t>(seed));
   const int status = RunGame(opt, scenario);
   Log::Close();
   AudioDevice::Shutdown();
