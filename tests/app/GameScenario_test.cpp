@@ -29,7 +29,8 @@ fs::path ShortRunAssets(const fs::path& dir) {
 }
 
 TEST(GameScenario, TutorialThenATimedRaceTheRewardAReplayAndHome) {
-  const fs::path dir = ScratchDir("game-scenario");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   const fs::path assets = ShortRunAssets(dir);
   WriteFile(dir / "play.json", R"([
     {"at": 1.0, "click": "PlayBtn"},

@@ -37,7 +37,7 @@ struct State {
   AudioDevice::Backend backend = AudioDevice::Backend::Silent;
   bool ownsSdlAudio = false;  // we started SDL's audio subsystem, so we stop it
   bool paused = false;
-  bool warnedFull = false;
+  LogOnce fullLog;
   std::unordered_map<std::string, std::unique_ptr<AudioClip>, NameHash, std::equal_to<>> clips;
   Voice voices[AudioDevice::kVoices];
   uint64_t starts = 0;
@@ -180,7 +180,7 @@ void AudioDevice::Shutdown() {
   s.ownsSdlAudio = false;
   s.backend = Backend::Silent;
   s.paused = false;
-  s.warnedFull = false;
+  s.fullLog.Reset();
 }
 
 AudioDevice::Backend AudioDevice::backend() { return S().backend; }
@@ -215,8 +215,7 @@ VoiceId AudioDevice::Play(const AudioClip* clip, bool loop, float volume) {
   State& s = S();
   int index = PickVoice();
   if (index < 0) {
-    if (!s.warnedFull) Log::Warn("audio: all %d voices are looping; \"%s\" not played", kVoices, clip->name().c_str());
-    s.warnedFull = true;
+    s.fullLog.Warn("audio: all %d voices are looping; \"%s\" not played", kVoices, clip->name().c_str());
     return kNoVoice;
   }
   Halt(index);

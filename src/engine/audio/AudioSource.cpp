@@ -52,9 +52,7 @@ void AudioSource::SetVolume(float volume) {
 
 bool AudioSource::CanPlay(const char* what) {
   if (isActiveAndEnabled()) return true;
-  if (!warnedInactive_)
-    Log::Warn("audio: %s on the disabled audio source of \"%s\" ignored", what, gameObject().name().c_str());
-  warnedInactive_ = true;
+  inactiveLog_.Warn("audio: %s on the disabled audio source of \"%s\" ignored", what, gameObject().name().c_str());
   return false;
 }
 

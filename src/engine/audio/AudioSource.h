@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Log.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/ComponentRegistry.h"
 
@@ -80,7 +81,7 @@ class AudioSource : public Component {
   VoiceId voice_ = kNoVoice;
   OneShot oneShots_[kOneShots];
   int nextOneShot_ = 0;  // where the next one-shot goes: the slot after the last
-  bool warnedInactive_ = false;
+  LogOnce inactiveLog_;
 };
 
 }  // namespace dl

@@ -31,8 +31,10 @@ void Application::Fatal(int exitStatus, const char* fmt, ...) {
 bool Application::OpenURL(const std::string& url) {
   const bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
   bool clean = web;
-  for (unsigned char c : url)
+  for (const char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x21 || c == 0x7F) clean = false;  // no spaces or control characters
+  }
   if (!clean) {
     Log::Warn("refusing to open an address that is not plain http or https");
     return false;

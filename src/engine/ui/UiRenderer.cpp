@@ -30,11 +30,9 @@ UiRenderer::UiRenderer() { roots_.reserve(32); }
 UiRenderer::~UiRenderer() = default;
 
 const UiDrawList& UiRenderer::Build(int widthPx, int heightPx) {
-  if ((widthPx != Screen::width() || heightPx != Screen::height()) && !warnedSize_) {
-    warnedSize_ = true;
-    Log::Warn("interface: drawing %dx%d but the screen is %dx%d; pointer hits will not match the picture", widthPx,
-              heightPx, Screen::width(), Screen::height());
-  }
+  if (widthPx != Screen::width() || heightPx != Screen::height())
+    sizeLog_.Warn("interface: drawing %dx%d but the screen is %dx%d; pointer hits will not match the picture", widthPx,
+                  heightPx, Screen::width(), Screen::height());
   // A text that fills the glyph atlas starts it again; the frame is then
   // built once more so every glyph refers to the new atlas.
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -138,7 +136,7 @@ bool InitGl(UiRenderer::Gl& gl, size_t vertexCapacity) {
   gl.glyphTex = MakeTexture(GL_R8, GL_RED, UiFont::kAtlasSize, UiFont::atlas().data());
   // One channel of coverage read as premultiplied white: (a, a, a, a).
   const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_RED};
-  for (int i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + i, swizzle[i]);
+  for (GLenum i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + i, swizzle[i]);
   int first = 0, end = 0;
   UiFont::TakeDirtyRows(first, end);  // all of it is uploaded now
   return true;

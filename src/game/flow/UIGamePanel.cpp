@@ -1,3 +1,8 @@
+// [SECTION] Set-up
+// [SECTION] Lobby buttons
+// [SECTION] A run
+// [SECTION] Operations for the car, the HUD and the windows
+// [SECTION] Touch steering
 #include "game/flow/UIGamePanel.h"
 
 #include <cfloat>
@@ -67,7 +72,9 @@ bool Racing() {
 
 }  // namespace
 
-// ---- [SECTION] set-up --------------------------------------------------------
+// =============================================================================
+// [SECTION] Set-up
+// =============================================================================
 
 void UIGamePanel::DescribeFields(FieldTable<UIGamePanel>& t) {
   t.Add("touchP", &UIGamePanel::touchP);
@@ -199,7 +206,9 @@ void UIGamePanel::Click() {
   if (Sound()) Sound()->UIClickPlay();
 }
 
-// ---- [SECTION] lobby buttons ---------------------------------------------------
+// =============================================================================
+// [SECTION] Lobby buttons
+// =============================================================================
 
 void UIGamePanel::ShopBtnOnClick() {
   Click();
@@ -267,7 +276,9 @@ void UIGamePanel::CarportCloseBtnOnClick() {
   Show(mainUI, true);
 }
 
-// ---- [SECTION] a run -------------------------------------------------------------
+// =============================================================================
+// [SECTION] A run
+// =============================================================================
 
 void UIGamePanel::SetHudShown(bool on) {
   if (!inGameUI) return;
@@ -473,7 +484,9 @@ void UIGamePanel::BoosterBtnOnClick() {
   if (car->carDriftState != MyCarDriftState::Boost && car->runningAcquireCoin >= Data()->boosterCoin()) car->MyCarBoost();
 }
 
-// ---- [SECTION] operations for the car, the HUD and the windows ---------------------
+// =============================================================================
+// [SECTION] Operations for the car, the HUD and the windows
+// =============================================================================
 
 bool UIGamePanel::IsPauseWinActive() const { return Shown(pauseUI); }
 float UIGamePanel::GetIngameRemainTime() const { return inGameUI ? inGameUI->timer : 0.0f; }
@@ -529,7 +542,9 @@ void UIGamePanel::ShowBoosterEffect(bool isShow) {
   Show(boosterEffect, isShow);
 }
 
-// ---- [SECTION] touch steering ----------------------------------------------------
+// =============================================================================
+// [SECTION] Touch steering
+// =============================================================================
 
 bool UIGamePanel::touchRaycast() const { return touchP ? touchP->raycastTarget : touchRaycast_; }
 

@@ -3,7 +3,7 @@
 namespace dl {
 namespace {
 
-using test::WorldTest;
+using InputState = test::WorldTest;
 
 InputEvent Pointer(InputEventType t, int id, float x, float y) {
   InputEvent e{t};
@@ -12,7 +12,7 @@ InputEvent Pointer(InputEventType t, int id, float x, float y) {
   return e;
 }
 
-TEST_F(WorldTest, ThePrimaryPointerIsTheFirstToGoDownMouseOrFinger) {
+TEST_F(InputState, ThePrimaryPointerIsTheFirstToGoDownMouseOrFinger) {
   Input::Enqueue(Pointer(InputEventType::PointerDown, 2, 10, 20));  // a finger, no mouse
   world.Tick(0.016f);
   EXPECT_TRUE(Input::PrimaryPointerDown());
@@ -33,7 +33,7 @@ TEST_F(WorldTest, ThePrimaryPointerIsTheFirstToGoDownMouseOrFinger) {
   EXPECT_TRUE(Input::PrimaryPointerHeld());
 }
 
-TEST_F(WorldTest, KeysAreDownOnlyInTheFrameTheyWentDown) {
+TEST_F(InputState, KeysAreDownOnlyInTheFrameTheyWentDown) {
   InputEvent k{InputEventType::KeyDown};
   k.key = Key::Escape;
   Input::Enqueue(k);
