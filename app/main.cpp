@@ -82,11 +82,20 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   auto last = Clock::now();
   long long frames = 0;
   bool shot = false;
+  int hiddenFrames = 0;
   auto limitReached = [&] {
     return (opt.frames && frames >= *opt.frames) || (opt.seconds && Time::unscaledTime() >= *opt.seconds - 1e-9);
   };
   while (!Application::quitRequested() && !Input::QuitRequested() && !limitReached()) {
     if (window.isOpen()) window.PollEvents();
+    // Minimised: as a phone stops an app off screen, nothing runs or draws
+    // once one frame has delivered the pause.
+    hiddenFrames = window.isOpen() && window.hidden() ? hiddenFrames + 1 : 0;
+    if (hiddenFrames > 1 && !Input::QuitRequested()) {
+      window.WaitWhileHidden();
+      last = Clock::now();  // the time away is not a frame
+      continue;
+    }
     scenario.PlayDue(Time::unscaledTime());
     if (Application::quitRequested()) break;
     float dt = opt.dt;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/render/SceneTarget.h"
 #include "engine/scene/World.h"
 
 namespace dl {
@@ -114,6 +115,7 @@ class Renderer : public EngineSystem {
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::vector<DrawItem> drawList_;
   std::vector<RenderOverlay*> overlays_;
+  SceneTarget sceneTarget_;
   FrameStats stats_;
   bool particleOverflowLogged_ = false;
   bool badMeshLogged_ = false;

@@ -186,7 +186,10 @@ void UiRenderer::DrawOverlay(int widthPx, int heightPx) {
 
   const GLboolean blend = glIsEnabled(GL_BLEND), depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE),
                   scissor = glIsEnabled(GL_SCISSOR_TEST);
-  glViewport(0, 0, widthPx, heightPx);
+  // The game's area of the window: letterboxed, nothing is drawn on the bars.
+  const int ox = Screen::offsetX(), oy = Screen::offsetY();
+  const bool boxed = ox != 0 || oy != 0;
+  glViewport(ox, oy, widthPx, heightPx);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -211,7 +214,10 @@ void UiRenderer::DrawOverlay(int widthPx, int heightPx) {
       const int x0 = static_cast<int>(std::floor(cmd.clip.x)), y0 = static_cast<int>(std::floor(cmd.clip.y));
       const int x1 = static_cast<int>(std::ceil(cmd.clip.x + cmd.clip.width));
       const int y1 = static_cast<int>(std::ceil(cmd.clip.y + cmd.clip.height));
-      glScissor(x0, y0, x1 - x0, y1 - y0);
+      glScissor(ox + x0, oy + y0, x1 - x0, y1 - y0);
+    } else if (boxed) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(ox, oy, widthPx, heightPx);
     } else {
       glDisable(GL_SCISSOR_TEST);
     }

@@ -145,15 +145,8 @@ void UIGamePanel::BindButtons() {
 
 void UIGamePanel::Start() {
   ResetTouchState();
-  if (touchP) {
-    const Vec2 pivot = touchP->gameObject().GetComponent<RectTransform>()
-                           ? touchP->gameObject().GetComponent<RectTransform>()->screenPosition()
-                           : Vec2(static_cast<float>(Screen::width()) / 2, static_cast<float>(Screen::height()) / 2);
-    lrBasePos = pivot.x;
-    dragCheckPos = kSwipeDistanceShare * pivot.y;
-  } else {
-    Log::Warn("ui: the game panel has no touch panel; steering is off");
-  }
+  if (!touchP) Log::Warn("ui: the game panel has no touch panel; steering is off");
+  TakeTouchGeometry();
   SetTouchRaycast(false);
   StartRoutine(ILobbyTouchOff());
 
@@ -169,6 +162,15 @@ void UIGamePanel::Start() {
   Show(NoADPopUpUI, false);
   Show(adViewPopUpUI, false);
   Show(boosterEffect, false);
+}
+
+void UIGamePanel::TakeTouchGeometry() {
+  const RectTransform* rt = touchP ? touchP->gameObject().GetComponent<RectTransform>() : nullptr;
+  const Vec2 pivot = rt ? rt->screenPosition()
+                        : Vec2(static_cast<float>(Screen::width()) / 2, static_cast<float>(Screen::height()) / 2);
+  lrBasePos = pivot.x;
+  dragCheckPos = kSwipeDistanceShare * pivot.y;
+  touchGeometryRevision = Screen::revision();
 }
 
 // The car's own first frame stands it on the lobby road with StartRacing,
@@ -587,13 +589,19 @@ void UIGamePanel::OnDragEnd(const PointerEventData& eventData) {
   if (touchState != MyCarDriftState::None) return;
   if (!(elapsed < kSwipeSeconds)) return;
   if (!(dragStartPos.y - eventData.position.y > dragCheckPos)) return;
-  MyCarControl* car = Car();
-  if (!car || car->carDriftState == MyCarDriftState::Boost) return;
+  if (CanSwipeBoost()) SwipeBoost();
+}
+
+bool UIGamePanel::CanSwipeBoost() const {
+  const MyCarControl* car = Car();
+  if (!car || car->carDriftState == MyCarDriftState::Boost) return false;
   const int need = Data() ? Data()->boosterCoin() : 0;
-  if (car->runningAcquireCoin >= need && car->IsOnLoad()) {
-    touchState = MyCarDriftState::Boost;
-    car->MyCarBoost();  // switches touch input off, which clears touchState
-  }
+  return car->runningAcquireCoin >= need && car->IsOnLoad();
+}
+
+void UIGamePanel::SwipeBoost() {
+  touchState = MyCarDriftState::Boost;
+  if (Car()) Car()->MyCarBoost();  // switches touch input off, which clears touchState
 }
 
 }  // namespace dl

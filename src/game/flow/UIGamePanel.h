@@ -123,6 +123,14 @@ class UIGamePanel : public Behaviour {
   void SetTouchRaycast(bool isEnable);
   void ResetTouchState();
   bool touchRaycast() const;
+  // The midline and the swipe distance from the touch panel's pivot; taken
+  // again whenever the screen changes size (the touch glue checks).
+  void TakeTouchGeometry();
+  uint32_t touchGeometryRevision = 0;
+  // The booster swipe's own checks (not boosting, a full gauge, on the road)
+  // and its firing; the swipe and the booster key share them.
+  bool CanSwipeBoost() const;
+  void SwipeBoost();
 
   // The names of the shown windows, then popups ("lobby", "hud", "pause",
   // "result", "shop", "garage", "options", "reward", "noad", "adview").
