@@ -133,6 +133,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
+  if (opt.version) {
+    std::printf("driftline %s\n", DL_VERSION);
+    return 0;
+  }
   if (!opt.logLevel.empty()) {
     LogLevel level;
     if (!Log::ParseLevel(opt.logLevel, level)) return Fail(2, "--log-level takes debug, info, warn, error or off");
@@ -145,10 +149,13 @@ int main(int argc, char** argv) {
   }
 
   if (opt.checkAssets) return RunAssetCheck(std::cout);
+  Input::SetPadTuning(static_cast<float>(Settings::GetDouble("pad_dead_zone_of_travel", 0.25)),
+                      static_cast<float>(Settings::GetDouble("pad_trigger_press_of_travel", 0.5)));
 
   Paths::SetDataDir(opt.dataDir.empty() ? Paths::DefaultDataDir() : opt.dataDir);
   if (!Paths::EnsureDir(Paths::DataDir())) return Fail(1, "cannot use the data dir " + Paths::DataDir());
   Log::OpenFile(Paths::DataDir() + "/driftline.log");
+  Log::Info("assets from %s", Paths::AssetDir().c_str());
 
   const int seed = opt.seed.value_or(0);
   Random::SetRunSalt(static_cast<uint32_t>(seed));

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <functional>
@@ -128,17 +129,33 @@ void Halt(int index) {
   v.active = false;
 }
 
-// Opens SDL's audio and the mixer; false (one warning) when there is no device.
+extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints its own lines to stderr when it finds no sound card; the game
+// reports that once, itself. SDL loads the library later, and gets this copy.
+void QuietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!lib) return;  // no ALSA: nothing to quieten
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&QuietAlsaError);
+}
+
+// Opens SDL's audio and the mixer; false (one info line) when there is no device.
 bool OpenMixer(State& s) {
+  QuietAlsa();
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      Log::Warn("audio: no sound device (%s); running silent", SDL_GetError());
+      Log::Info("audio: no sound device (%s); running silent", SDL_GetError());
       return false;
     }
     s.ownsSdlAudio = true;
   }
   if (Mix_OpenAudio(kMixFrequency, AUDIO_S16SYS, 2, kMixChunk) != 0) {
-    Log::Warn("audio: cannot open the sound device (%s); running silent", Mix_GetError());
+    Log::Info("audio: no sound device (%s); running silent", Mix_GetError());
     if (s.ownsSdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s.ownsSdlAudio = false;
     return false;
