@@ -12,6 +12,7 @@ Rules:
     nlohmann json are the engine's public vocabulary and allowed anywhere.
 
 Usage: check_layers.py --map FILE [--root DIR] [--stamp FILE]
+       check_layers.py --self-test   (the checker on a small tree of its own)
 Exit 0 when clean, 1 with one line per crossing include otherwise.
 """
 import argparse
@@ -36,14 +37,23 @@ def group_of(rel, groups):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--map", required=True, help="layers.json written by CMake")
+    ap.add_argument("--map", help="layers.json written by CMake")
+    ap.add_argument("--self-test", action="store_true", help="check the checker on a tree of its own")
     ap.add_argument("--root", default=os.path.join(os.path.dirname(__file__), ".."))
     ap.add_argument("--stamp", help="file to touch when the check passes")
     args = ap.parse_args()
+    if args.self_test:
+        return self_test()
+    if not args.map:
+        ap.error("--map is required")
+    return check(args.map, args.root, args.stamp)
 
-    with open(args.map, encoding="utf-8") as f:
+
+def check(map_path, root, stamp=None, out=sys.stdout, err=sys.stderr):
+    """Prints one line per crossing include; 0 when there is none."""
+    with open(map_path, encoding="utf-8") as f:
         groups = json.load(f)["groups"]
-    src = os.path.join(args.root, "src")
+    src = os.path.join(root, "src")
     faults = []
     for dirpath, _, names in os.walk(src):
         for name in sorted(names):
@@ -82,12 +92,12 @@ def main():
                 elif not name.endswith(".cpp"):
                     faults.append(f"{where}: <{inc}> belongs in a .cpp, not a header")
     for line in faults:
-        print(line)
+        print(line, file=out)
     if faults:
-        print(f"check_layers: {len(faults)} include(s) cross the layer map", file=sys.stderr)
+        print(f"check_layers: {len(faults)} include(s) cross the layer map", file=err)
         return 1
-    if args.stamp:
-        with open(args.stamp, "w", encoding="utf-8") as f:
+    if stamp:
+        with open(stamp, "w", encoding="utf-8") as f:
             f.write("ok\n")
     return 0
 
@@ -99,6 +109,43 @@ SYSTEM = ("sys/", "unistd.h", "spawn.h", "signal.h", "fcntl.h", "dlfcn.h", "poll
 
 def _is_system(inc):
     return inc.startswith(SYSTEM)
+
+
+def self_test():
+    """A two-group tree: each kind of fault is reported, the allowed includes are not."""
+    import io
+    import tempfile
+    layers = {"groups": {
+        "engine/core": {"deps": [], "external": []},
+        "engine/os": {"deps": ["engine/core"], "external": ["SDL2/"]},
+    }}
+    files = {
+        "engine/core/Math.h": '#include <vector>\n#include <glm/glm.hpp>\n',
+        "engine/core/Bad.cpp": '#include "engine/os/Window.h"\n',           # upward include
+        "engine/os/Window.h": '#include "engine/core/Math.h"\n#include <SDL2/SDL.h>\n',  # SDL in a header
+        "engine/os/Window.cpp": '#include "engine/os/Window.h"\n#include <SDL2/SDL.h>\n',
+        "engine/os/Sneaky.cpp": '#include <sqlite3.h>\n',                   # not its library
+        "stray/Lost.cpp": "",                                                # in no group
+    }
+    expected = ["engine/core/Bad.cpp:1", "engine/os/Window.h:2", "engine/os/Sneaky.cpp:1", "stray/Lost.cpp"]
+    with tempfile.TemporaryDirectory() as root:
+        for rel, text in files.items():
+            path = os.path.join(root, "src", rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+        map_path = os.path.join(root, "layers.json")
+        with open(map_path, "w", encoding="utf-8") as f:
+            json.dump(layers, f)
+        out = io.StringIO()
+        status = check(map_path, root, out=out, err=io.StringIO())
+    lines = out.getvalue().splitlines()
+    missing = [e for e in expected if not any(line.startswith("src/" + e) for line in lines)]
+    if status != 1 or missing or len(lines) != len(expected):
+        print("check_layers self-test failed:", *lines, "missing:", *missing, sep="\n  ")
+        return 1
+    print(f"check_layers self-test: {len(expected)} faults found, as planted")
+    return 0
 
 
 if __name__ == "__main__":
