@@ -20,6 +20,7 @@
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"
 #include "engine/os/Application.h"
+#include "engine/os/Display.h"
 #include "engine/os/Input.h"
 #include "engine/os/Window.h"
 #include "engine/physics/Physics.h"
@@ -58,7 +59,11 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   std::unique_ptr<Renderer> renderer;
   UiRenderer ui;
   if (!opt.headless) {
-    if (!window.Open()) return Application::exitStatus() ? Application::exitStatus() : 1;
+    WindowConfig config;
+    config.width = Settings::GetInt("window_width_px", config.width);
+    config.height = Settings::GetInt("window_height_px", config.height);
+    config.maxFps = Display::frameCap();
+    if (!window.Open(config)) return Application::exitStatus() ? Application::exitStatus() : 1;
     renderer = std::make_unique<Renderer>();
     world.AddSystem(renderer.get());
     (void)UiSprites::all();  // paint the sprite atlas before the first frame
@@ -106,6 +111,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
     }
     world.Tick(dt);
     ++frames;
+    if (window.isOpen() && Input::GetKeyDown(Key::F11)) window.ToggleFullscreen();  // keyboard or scenario
     trace.Frame(Time::frameCount(), Time::unscaledTime(), Time::timeScale());
     if (window.isOpen()) {
       const bool lastFrame = limitReached() || Application::quitRequested() || Input::QuitRequested();

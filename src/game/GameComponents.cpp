@@ -28,6 +28,7 @@
 #include "game/windows/UINoAdPopUp.h"
 #include "game/windows/UIResult.h"
 #include "game/windows/UIReward.h"
+#include "game/windows/UISettings.h"
 #include "game/windows/UIShop.h"
 
 namespace dl {
@@ -59,6 +60,7 @@ void RegisterGameComponents() {
                                     UINoAdPopUp,
                                     UIResult,
                                     UIReward,
+                                    UISettings,
                                     UIShop,
                                     UITouchPanel>();
 }

@@ -250,7 +250,6 @@ void Window::PollEvents() {
         if (ev.key.repeat) break;
         InputEvent e{ev.type == SDL_KEYDOWN ? InputEventType::KeyDown : InputEventType::KeyUp};
         if (!MapKey(ev.key.keysym.sym, e.key)) break;
-        if (e.key == Key::F11 && ev.type == SDL_KEYDOWN) ToggleFullscreen();
         Input::Enqueue(e);
         break;
       }

@@ -40,7 +40,7 @@ class Window {
   //   mouse          pointer 0 (moves only while the button is held)
   //   touch fingers  pointers 1, 2, ... (in order of touching)
   //   keys           KeyDown / KeyUp of the keys Input names (no repeats);
-  //                  F11 toggles fullscreen (and is sent too)
+  //                  the runner toggles fullscreen on F11 as Input reads it
   //   gamepads       opened as they are plugged in; buttons, left stick and
   //                  right trigger; PadConnected on plug and unplug
   //   window close   Quit

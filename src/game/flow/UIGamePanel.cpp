@@ -16,6 +16,7 @@
 #include "game/car/MyCarControl.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
+#include "game/settings/PlayerSettings.h"
 #include "game/sound/SoundManager.h"
 #include "game/track/CameraControl.h"
 #include "game/track/GroundManager.h"
@@ -24,6 +25,7 @@
 #include "game/windows/UIMainWin.h"
 #include "game/windows/UIResult.h"
 #include "game/windows/UIReward.h"
+#include "game/windows/UISettings.h"
 #include "game/windows/UIShop.h"
 
 namespace dl {
@@ -82,10 +84,12 @@ void UIGamePanel::DescribeFields(FieldTable<UIGamePanel>& t) {
   t.Add("touchLeftUI", &UIGamePanel::touchLeftUI);
   t.Add("touchRightUI", &UIGamePanel::touchRightUI);
   t.Add("boosterEffect", &UIGamePanel::boosterEffect);
+  t.Add("settingsUI", &UIGamePanel::settingsUI);
 }
 
 void UIGamePanel::Awake() {
   instance = this;
+  PlayerSettings::Load();  // the player's volumes, frame cap, render scale, motion and vsync, applied
   dragStartTime = FLT_MAX;
   BindButtons();
   Readouts::Add(this, "screen", [this](TraceWriter& w) {
@@ -132,11 +136,15 @@ void UIGamePanel::BindButtons() {
       {"OptionCloseBtn", &UIGamePanel::OptionCloseBtnOnClick},
       {"ShopCloseBtn", &UIGamePanel::ShopCloseBtnOnClick},
       {"CarportCloseBtn", &UIGamePanel::CarportCloseBtnOnClick},
+      {"SettingsBtn", &UIGamePanel::SettingsBtnOnClick},
+      {"SettingsCloseBtn", &UIGamePanel::SettingsCloseBtnOnClick},
   };
   for (const Binding& b : kBindings) {
     // The options and garage windows come later: their buttons may be absent.
     const bool optional = b.handler == &UIGamePanel::OptionCloseBtnOnClick ||
-                          b.handler == &UIGamePanel::CarportCloseBtnOnClick;
+                          b.handler == &UIGamePanel::CarportCloseBtnOnClick ||
+                          b.handler == &UIGamePanel::SettingsBtnOnClick ||
+                          b.handler == &UIGamePanel::SettingsCloseBtnOnClick;
     if (optional && !FindButton(root, b.name)) continue;
     auto handler = b.handler;
     BindButton(root, b.name, [this, handler] { (this->*handler)(); });
@@ -162,6 +170,7 @@ void UIGamePanel::Start() {
   Show(NoADPopUpUI, false);
   Show(adViewPopUpUI, false);
   Show(boosterEffect, false);
+  Show(settingsUI, false);
 }
 
 void UIGamePanel::TakeTouchGeometry() {
@@ -193,6 +202,7 @@ int UIGamePanel::ShownScreens(std::array<const char*, kScreens>& out) const {
   add(Shown(shopUI), "shop");
   add(Shown(carportUI), "garage");
   add(Shown(optionUI), "options");
+  add(Shown(settingsUI), "settings");
   add(Shown(rewardUI), "reward");
   add(Shown(NoADPopUpUI), "noad");
   add(Shown(adViewPopUpUI), "adview");
@@ -263,6 +273,20 @@ void UIGamePanel::OptionCloseBtnOnClick() {
   Click();
   Show(optionUI, false);
   Show(mainUI, true);
+}
+
+void UIGamePanel::SettingsBtnOnClick() {
+  Click();
+  Show(optionUI, false);
+  Show(mainUI, false);
+  Show(settingsUI, true);
+}
+
+void UIGamePanel::SettingsCloseBtnOnClick() {
+  Click();
+  Show(settingsUI, false);
+  if (optionUI) Show(optionUI, true);
+  else Show(mainUI, true);
 }
 
 void UIGamePanel::ShopCloseBtnOnClick() {
@@ -534,7 +558,7 @@ void UIGamePanel::SetBoosterUseGauge() {
 }
 void UIGamePanel::ShowBoosterEffect(bool isShow) {
   boosterEffectShown = isShow;
-  Show(boosterEffect, isShow);
+  Show(boosterEffect, isShow && !PlayerSettings::reducedMotion());  // no full-screen flash
 }
 
 // ---- [SECTION] touch steering ----------------------------------------------------

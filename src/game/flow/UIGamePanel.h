@@ -20,6 +20,7 @@ class UIInGame;
 class UIMainWin;
 class UIResult;
 class UIReward;
+class UISettings;
 class UIShop;
 struct PointerEventData;
 
@@ -51,6 +52,7 @@ class UIGamePanel : public Behaviour {
   GameObject* touchLeftUI = nullptr;      // markers while a finger is down
   GameObject* touchRightUI = nullptr;
   GameObject* boosterEffect = nullptr;    // full-screen booster overlay
+  UISettings* settingsUI = nullptr;       // the options' second page: the player's settings
 
   static void DescribeFields(FieldTable<UIGamePanel>& t);
 
@@ -89,6 +91,8 @@ class UIGamePanel : public Behaviour {
   void OptionCloseBtnOnClick();
   void ShopCloseBtnOnClick();
   void CarportCloseBtnOnClick();
+  void SettingsBtnOnClick();       // options (or, without them, the lobby) off, settings on
+  void SettingsCloseBtnOnClick();  // settings off, back where they were opened from
 
   // ---- operations for the car, the HUD and the windows ----
   void ShowGameEnd(bool isShow);  // the flag is not used
@@ -133,8 +137,8 @@ class UIGamePanel : public Behaviour {
   void SwipeBoost();
 
   // The names of the shown windows, then popups ("lobby", "hud", "pause",
-  // "result", "shop", "garage", "options", "reward", "noad", "adview").
-  static constexpr int kScreens = 10;
+  // "result", "shop", "garage", "options", "settings", "reward", "noad", "adview").
+  static constexpr int kScreens = 11;
   int ShownScreens(std::array<const char*, kScreens>& out) const;
 
   // The record of what the car asked for (the race sandbox and its tests read it).
