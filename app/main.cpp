@@ -30,6 +30,7 @@
 #include "engine/scene/World.h"
 #include "engine/ui/InputSystem.h"
 #include "engine/ui/UiEvents.h"
+#include "engine/ui/UiFocus.h"
 #include "engine/ui/UiRenderer.h"
 #include "engine/ui/UiSprites.h"
 #include "game/content/AssetCheck.h"
@@ -52,6 +53,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   SceneManager scenes(world);
   Physics physics(world);
   UiEvents uiEvents(world);  // pointer dispatch and the scenario's clicks
+  UiFocus uiFocus(world);    // menus by d-pad or keys
   world.AddSystem(&AudioDevice::FrameSystem());
 
   // The window and the 3D picture, unless headless.

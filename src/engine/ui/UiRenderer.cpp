@@ -16,6 +16,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectMask.h"
+#include "engine/ui/UiFocus.h"
 #include "engine/ui/UiFont.h"
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiSprites.h"
@@ -42,6 +43,7 @@ const UiDrawList& UiRenderer::Build(int widthPx, int heightPx) {
     list_.Begin(widthPx, heightPx);
     Canvas::RootsInDrawOrder(roots_);
     for (Canvas* c : roots_) EmitTree(c->gameObject(), c->rootFrame(), nullptr);
+    UiFocus::EmitRing(list_);  // over everything: the button the d-pad or keys chose
     if (UiFont::generation() == generation) break;
   }
   return list_;

@@ -2,6 +2,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/UiFocus.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/hud/UIInGame.h"
 
@@ -91,7 +92,10 @@ void UITouchPanel::Update() {
     if (keyPress_ != SteerSide::None) Release(*p);
     if (side != SteerSide::None) Press(*p, side);
   }
-  if (Input::BoostPressed() && p->touchRaycast() && p->CanSwipeBoost()) {
+  Vec2 free;
+  const bool steering = FreePoint(*p, SteerSide::Right, free) || FreePoint(*p, SteerSide::Left, free);
+  UiFocus::SetSuspended(steering);  // the same keys steer: no menu focus
+  if (Input::BoostPressed() && steering && p->CanSwipeBoost()) {
     if (keyPress_ != SteerSide::None) Release(*p);  // the steering ends first, as a swipe's release ends it
     p->SwipeBoost();
   }

@@ -1,6 +1,7 @@
 // Keys and the gamepad steer through the touch panel's own handlers: the
 // side held, its release, the booster, pause and back, on the real input
 // path (events in the input queue, read by the next frame).
+#include "engine/ui/UiFocus.h"
 #include "support/GameFixture.h"
 
 namespace dl {
@@ -127,6 +128,68 @@ TEST(KeySteering, LosingFocusInARacePausesItAndInTheLobbyDoesNothing) {
   Input::Enqueue(back);
   g.Frames(1);
   EXPECT_TRUE(g.panel().IsPauseWinActive()) << "the race waits for the player's continue";
+}
+
+}  // namespace
+}  // namespace dl
+
+namespace dl {
+namespace {
+
+// Menus by d-pad or arrow keys: the ring starts on the main button, moves by
+// direction among the buttons a finger could press, and submit presses it.
+TEST(MenuFocus, TheDpadAndKeysMoveTheRingAndSubmitPressesTheButton) {
+  struct Case {
+    const char* what;
+    std::vector<InputEvent> presses;  // one a frame
+    const char* focused;              // the ring's button afterwards
+    const char* screen;               // the window then shown
+  };
+  const Case cases[] = {
+      {"the first press shows the ring on the main button", {PadEv(PadButton::DpadDown, true)}, "PlayBtn", "lobby"},
+      {"down from play: the button straight below",
+       {PadEv(PadButton::DpadDown, true), PadEv(PadButton::DpadDown, true)}, "RankBtn", "lobby"},
+      {"arrow keys move it too",
+       {KeyEv(Key::Down, true), KeyEv(Key::Down, true), KeyEv(Key::Left, true)}, "ShopBtn", "lobby"},
+      {"pad A presses it",
+       {KeyEv(Key::Down, true), KeyEv(Key::Down, true), KeyEv(Key::Left, true), PadEv(PadButton::A, true)},
+       nullptr, "shop"},
+      {"enter on the first press only shows the ring", {KeyEv(Key::Enter, true)}, "PlayBtn", "lobby"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::GameWorld g;
+    UiFocus focus(g.world());
+    g.Frames(3);  // the lobby has switched touch input off
+    for (const InputEvent& e : c.presses) {
+      Input::Enqueue(e);
+      if (e.type == InputEventType::KeyDown) Input::Enqueue(KeyEv(e.key, false));
+      if (e.type == InputEventType::PadButtonDown) Input::Enqueue(PadEv(e.button, false));
+      g.Frames(2);
+    }
+    GameObject* f = UiFocus::focused();
+    EXPECT_EQ(f ? f->name() : std::string("none"), c.focused ? c.focused : "none");
+    EXPECT_EQ(g.Screens(), std::vector<std::string>{c.screen});
+  }
+}
+
+TEST(MenuFocus, WhileThePanelSteersTheKeysSteerAndNoRingShows) {
+  test::GameWorld g;
+  UiFocus focus(g.world());
+  g.StartRace();
+  Input::Enqueue(KeyEv(Key::Left, true));
+  Input::Enqueue(PadEv(PadButton::DpadDown, true));
+  g.Frames(2);
+  EXPECT_EQ(g.car().carTurnState, MyCarTurnState::Left);
+  EXPECT_EQ(UiFocus::focused(), nullptr);
+  Input::Enqueue(KeyEv(Key::Left, false));
+  Input::Enqueue(KeyEv(Key::P, true));  // the pause window is over the panel: menus again
+  g.Frames(2);
+  Input::Enqueue(PadEv(PadButton::DpadDown, false));
+  Input::Enqueue(PadEv(PadButton::DpadDown, true));
+  g.Frames(2);
+  ASSERT_NE(UiFocus::focused(), nullptr);
+  EXPECT_EQ(UiFocus::focused()->name(), "ContinueBtn");
 }
 
 }  // namespace
