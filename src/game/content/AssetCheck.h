@@ -1,8 +1,8 @@
 // The content check behind `driftline --check-assets`: loads every template
 // under assets/Prefabs, every scene under assets/Scenes and the three data
-// tables, and verifies what the game relies on (segments that join, waypoints
-// over the road, car hierarchies, coins, the tables' invariants). Reads only
-// the asset tree (Paths::AssetDir); builds its own World and SceneManager.
+// tables, and hands each to the check of its topic (SegmentCheck,
+// CarModelCheck, PickupCheck, TableCheck, SceneCheck). Reads only the asset
+// tree (Paths::AssetDir); builds its own World and SceneManager.
 #pragma once
 
 #include <iosfwd>

@@ -5,13 +5,11 @@
 #include <limits>
 
 #include "engine/core/Log.h"
-#include "engine/core/Paths.h"
 #include "engine/core/Readouts.h"
 #include "engine/core/Settings.h"
 #include "engine/core/WallClock.h"
 #include "engine/os/Application.h"
 #include "engine/os/Input.h"
-#include "engine/scene/Resources.h"
 #include "game/progress/BlueCubeRefill.h"
 #include "game/progress/GameTables.h"
 
@@ -36,24 +34,6 @@ int Saturate(std::int64_t v) {
 
 bool IsPrintableAscii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
-}
-
-// Reads and parses one table; false after a fatal line naming the file.
-template <class Root, class Parse>
-bool LoadTable(const char* path, Root& out, Parse parse) {
-  const std::optional<std::string> text = Resources::LoadText(path);
-  if (!text) {
-    Application::Fatal(DataManager::kExitBadData, "data table \"%s\" cannot be read (%s/%s.json)", path,
-                       Paths::AssetDir().c_str(), path);
-    return false;
-  }
-  std::string error;
-  if (!parse(*text, out, error)) {
-    Application::Fatal(DataManager::kExitBadData, "data table \"%s\" (%s) cannot be parsed: %s", path,
-                       Resources::FilePath(path).c_str(), error.c_str());
-    return false;
-  }
-  return true;
 }
 
 const CarInfoData kNoCar{};
@@ -81,23 +61,28 @@ void DataManager::Awake() {
 }
 
 bool DataManager::LoadTables() {
-  if (!LoadTable("Data/CarInfo", carInfoDatas_, GameTables::ParseCars) ||
-      !LoadTable("Data/EnvironmentInfo", environmentInfoDatas_, GameTables::ParseEnvironment) ||
-      !LoadTable("Data/ShopInfo", shopInfoDatas_, GameTables::ParseShop)) {
+  // A broken row is repaired with one warning each; a table the game cannot
+  // use stops the start before anything of the player's is read or written.
+  GameTableSet tables;
+  std::vector<TableFault> faults;
+  const bool usable = GameTables::Load(tables, faults);
+  const TableFault* fatal = nullptr;
+  for (const TableFault& f : faults) {
+    if (f.fatal) {
+      if (!fatal) fatal = &f;
+      continue;
+    }
+    Log::Warn("data table \"%s\" (%s): %s", f.table.c_str(), GameTables::FileOf(f.table).c_str(), f.Text().c_str());
+  }
+  if (!usable) {
+    Application::Fatal(kExitBadData, "data table \"%s\" (%s): %s", fatal->table.c_str(),
+                       GameTables::FileOf(fatal->table).c_str(), fatal->Text().c_str());
     return false;
   }
-  env_ = ApplyEnvironment(environmentInfoDatas_);
-  std::string problem = GameTables::CheckCars(carInfoDatas_);
-  const char* path = "Data/CarInfo";
-  if (problem.empty()) {
-    problem = GameTables::CheckEnvironment(env_);
-    path = "Data/EnvironmentInfo";
-  }
-  if (!problem.empty()) {
-    Application::Fatal(kExitBadData, "data table \"%s\" (%s) is not usable: %s", path,
-                       Resources::FilePath(path).c_str(), problem.c_str());
-    return false;
-  }
+  carInfoDatas_ = std::move(tables.cars);
+  environmentInfoDatas_ = std::move(tables.environmentRows);
+  shopInfoDatas_ = std::move(tables.shop);
+  env_ = tables.environment;
   maxLevel_ = GameTables::MaxLevel(carInfoDatas_);
   return true;
 }

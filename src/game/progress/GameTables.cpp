@@ -1,9 +1,15 @@
 #include "game/progress/GameTables.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
+
+#include "engine/core/Paths.h"
+#include "engine/scene/Resources.h"
 
 namespace dl {
 namespace {
@@ -134,6 +140,106 @@ int TruncateToInt(float v) {
   return static_cast<int>(v);
 }
 
+// A number as the tables write it: no trailing zeros, no exponent below 1e10.
+std::string Show(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+// Brings `value` into `range`, adding a recoverable fault that names the
+// value as the table gave it (`shown`) and the one used instead.
+template <class T>
+void KeepInRange(T& value, double shown, const TableRange& range, const char* table, std::string where,
+                 std::vector<TableFault>& faults) {
+  const double v = static_cast<double>(value);
+  if (v >= range.min && v <= range.max) return;
+  const double to = v < range.min ? range.min : range.max;
+  faults.push_back({table, std::move(where),
+                    Show(shown) + " " + range.unit + " is outside " + Show(range.min) + ".." + Show(range.max) +
+                        "; using " + Show(to),
+                    false});
+  value = static_cast<T>(to);
+}
+
+template <class T>
+void KeepInRange(T& value, const TableRange& range, const char* table, std::string where,
+                 std::vector<TableFault>& faults) {
+  KeepInRange(value, static_cast<double>(value), range, table, std::move(where), faults);
+}
+
+// The range rules of one row: "<row>.<field>" names each fault.
+struct RowRanges {
+  const char* table;
+  std::string row;
+  std::vector<TableFault>& faults;
+
+  template <class T>
+  void Keep(T& value, const TableRange& range, const char* field) const {
+    KeepInRange(value, range, table, row + "." + field, faults);
+  }
+};
+
+// The amounts of a shop row and their ranges.
+struct ShopAmount {
+  int ShopInfoData::*field;
+  const TableRange* range;
+  const char* name;
+};
+constexpr ShopAmount kShopAmounts[] = {
+    {&ShopInfoData::RewardBlueCube, &TableRanges::kShopBlueCubes, "RewardBlueCube"},
+    {&ShopInfoData::RewardPinkCube, &TableRanges::kShopRedCubes, "RewardPinkCube"},
+    {&ShopInfoData::PricePinkCube, &TableRanges::kShopRedCubes, "PricePinkCube"},
+};
+
+// The environment identifiers the game reads, in the order it checks them.
+struct EnvironmentRule {
+  const char* id;
+  bool required;    // the table is unusable without it
+  const char* why;  // what the value is for
+};
+constexpr EnvironmentRule kEnvironmentRules[] = {
+    {"BlueCubeTime", true, "seconds to refill one blue cube"},
+    {"BlueCubeMax", true, "the blue cubes the refill fills up to"},
+    {"BoosterCoinCnt", true, "coins per booster gauge"},
+    {"DrivePerRedCube", false, "red cubes per km driven"},
+    {"DriftPerRedCube", false, "red cubes per km drifted"},
+};
+
+// The ranges of the values; `rowOf(id)` gives the index of the row that set
+// an identifier's value, or nothing when the values come without their rows.
+template <class RowOf>
+void EnvironmentRanges(EnvironmentValues& env, RowOf rowOf, const std::vector<EnvironmentInfoData>* rows,
+                       std::vector<TableFault>& faults) {
+  const char* table = GameTables::kEnvironmentTable;
+  auto where = [&](const char* id) {
+    const std::optional<std::size_t> row = rowOf(id);
+    return std::string("\"") + id + "\"" + (row ? " (EnvironmentInfo[" + std::to_string(*row) + "].Value)" : "");
+  };
+  // Ints are truncated from the row's value: show that value, not the truncation.
+  auto shown = [&](const char* id, double value) {
+    const std::optional<std::size_t> row = rowOf(id);
+    return row && rows ? static_cast<double>((*rows)[*row].Value) : value;
+  };
+  if (rowOf("BlueCubeTime") || !rows) {
+    if (env.blueCubeTime != std::trunc(env.blueCubeTime)) {
+      const float whole = std::trunc(env.blueCubeTime);
+      faults.push_back({table, where("BlueCubeTime"),
+                        Show(env.blueCubeTime) + " seconds is not a whole number; using " + Show(whole), false});
+      env.blueCubeTime = whole;
+    }
+    KeepInRange(env.blueCubeTime, TableRanges::kBlueCubeTime, table, where("BlueCubeTime"), faults);
+  }
+  if (rowOf("BlueCubeMax") || !rows)
+    KeepInRange(env.blueCubeMax, shown("BlueCubeMax", env.blueCubeMax), TableRanges::kBlueCubeMax, table,
+                where("BlueCubeMax"), faults);
+  if (rowOf("BoosterCoinCnt") || !rows)
+    KeepInRange(env.boosterCoin, shown("BoosterCoinCnt", env.boosterCoin), TableRanges::kBoosterCoin, table,
+                where("BoosterCoinCnt"), faults);
+  KeepInRange(env.dirvePerRedCube, TableRanges::kPayRate, table, where("DrivePerRedCube"), faults);
+  KeepInRange(env.driftPerRedCube, TableRanges::kPayRate, table, where("DriftPerRedCube"), faults);
+}
+
 }  // namespace
 
 EnvironmentValues ApplyEnvironment(const EnvironmentInfoDatas& table) {
@@ -160,6 +266,94 @@ bool GameTables::ParseShop(std::string_view text, ShopInfoDatas& out, std::strin
   return ParseTable(text, "ShopInfos", out.ShopInfos, FillShop, error);
 }
 
+bool GameTables::Load(GameTableSet& out, std::vector<TableFault>& faults) {
+  const std::size_t first = faults.size();
+  auto read = [&](const char* table, auto& root, auto parse) {
+    const std::optional<std::string> text = Resources::LoadText(table);
+    if (!text) {
+      faults.push_back({table, "", "cannot be read (a required table)", true});
+      return false;
+    }
+    std::string error;
+    if (!parse(*text, root, error)) {
+      faults.push_back({table, "", "cannot be parsed: " + error, true});
+      return false;
+    }
+    return true;
+  };
+  if (read(kCarTable, out.cars, ParseCars)) ApplyCarRules(out.cars, faults);
+  if (read(kEnvironmentTable, out.environmentRows, ParseEnvironment)) {
+    out.environment = ApplyEnvironment(out.environmentRows);
+    ApplyEnvironmentRules(out.environmentRows, out.environment, faults);
+  }
+  if (read(kShopTable, out.shop, ParseShop)) ApplyShopRules(out.shop, faults);
+  return std::none_of(faults.begin() + static_cast<std::ptrdiff_t>(first), faults.end(),
+                      [](const TableFault& f) { return f.fatal; });
+}
+
+std::string GameTables::FileOf(const std::string& table) { return Paths::AssetDir() + "/" + table + ".json"; }
+
+void GameTables::ApplyCarRules(CarInfoDatas& cars, std::vector<TableFault>& faults) {
+  if (std::string problem = CheckCars(cars); !problem.empty())
+    faults.push_back({kCarTable, "", "not usable: " + problem, true});
+  for (std::size_t i = 0; i < cars.CarInfos.size(); ++i) {
+    CarInfoData& car = cars.CarInfos[i];
+    const RowRanges row{kCarTable, "CarInfos[" + std::to_string(i) + "]", faults};
+    row.Keep(car.MaxAccel, TableRanges::kSpeed, "MaxAccel");
+    row.Keep(car.MaxDrift, TableRanges::kSpeed, "MaxDrift");
+    row.Keep(car.Booster, TableRanges::kBooster, "Booster");
+    for (std::size_t l = 0; l < car.CarTime.size(); ++l) {
+      CarTimeData& level = car.CarTime[l];
+      const RowRanges at{kCarTable, row.row + ".CarTime[" + std::to_string(l) + "]", faults};
+      at.Keep(level.Time, TableRanges::kRunTime, "Time");
+      if (l == 0) continue;  // level 0's price is never read
+      if (level.TimeUpPrice < TableRanges::kLevelPrice.min) {
+        // The upgrade refuses a step without a price: the level stays out of reach.
+        faults.push_back({kCarTable, at.row + ".TimeUpPrice",
+                          std::to_string(level.TimeUpPrice) + " red cubes is below " +
+                              Show(TableRanges::kLevelPrice.min) + "; this level cannot be bought",
+                          false});
+      } else {
+        at.Keep(level.TimeUpPrice, TableRanges::kLevelPrice, "TimeUpPrice");
+      }
+    }
+  }
+}
+
+void GameTables::ApplyEnvironmentRules(const EnvironmentInfoDatas& rows, EnvironmentValues& env,
+                                       std::vector<TableFault>& faults) {
+  const std::vector<EnvironmentInfoData>& list = rows.EnvironmentInfo;
+  auto rowOf = [&](const char* id) -> std::optional<std::size_t> {
+    for (std::size_t i = list.size(); i-- > 0;)  // the later of two rows wins
+      if (list[i].ID == id) return i;
+    return std::nullopt;
+  };
+  for (const EnvironmentRule& rule : kEnvironmentRules) {
+    if (rowOf(rule.id)) continue;
+    faults.push_back({kEnvironmentTable, "",
+                      std::string("no \"") + rule.id + "\" row (" + rule.why + ")" +
+                          (rule.required ? "" : "; a run earns nothing for it"),
+                      rule.required});
+  }
+  EnvironmentRanges(env, rowOf, &list, faults);
+}
+
+void GameTables::ApplyShopRules(ShopInfoDatas& shop, std::vector<TableFault>& faults) {
+  std::set<int> shown;
+  for (std::size_t i = 0; i < shop.ShopInfos.size(); ++i) {
+    ShopInfoData& r = shop.ShopInfos[i];
+    const RowRanges row{kShopTable, "ShopInfos[" + std::to_string(i) + "]", faults};
+    for (const ShopAmount& a : kShopAmounts) row.Keep(r.*a.field, *a.range, a.name);
+    if (r.ID == 0) continue;  // not shown
+    if (!shown.insert(r.ID).second)
+      faults.push_back({kShopTable, row.row + ".ID", std::to_string(r.ID) + " is listed twice; both rows are shown", false});
+    if (!r.GivesBlueCubes() && r.RewardPinkCube <= 0) {
+      faults.push_back({kShopTable, row.row, "gives nothing; it is not shown", false});
+      r.ID = 0;
+    }
+  }
+}
+
 std::string GameTables::CheckCars(const CarInfoDatas& cars) {
   if (cars.CarInfos.empty()) return "CarInfos: the table lists no car";
   const int maxLevel = MaxLevel(cars);
@@ -183,16 +377,15 @@ std::string GameTables::CheckCars(const CarInfoDatas& cars) {
     }
   }
   if (!ids.count(1)) return "CarInfos: no car has ID 1 (the car every player owns)";
+  if (maxLevel < 1) return "CarInfos[0].CarTime: the cars stop at level 0; owning a car is level 1";
   return "";
 }
 
 std::string GameTables::CheckEnvironment(const EnvironmentValues& env) {
-  if (!(env.blueCubeTime >= 1.0f) || env.blueCubeTime != std::floor(env.blueCubeTime)) {
-    return "BlueCubeTime: expected a whole number of seconds, at least 1";
-  }
-  if (env.blueCubeMax < 1) return "BlueCubeMax: expected at least 1";
-  if (env.boosterCoin < 1) return "BoosterCoinCnt: expected at least 1";
-  return "";
+  EnvironmentValues copy = env;
+  std::vector<TableFault> faults;
+  EnvironmentRanges(copy, [](const char*) { return std::optional<std::size_t>(); }, nullptr, faults);
+  return faults.empty() ? "" : faults.front().Text();
 }
 
 int GameTables::LargestCarId(const CarInfoDatas& cars) {

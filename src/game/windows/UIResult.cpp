@@ -1,6 +1,8 @@
 #include "game/windows/UIResult.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -48,10 +50,21 @@ void UIResult::Awake() {
   BindButton(gameObject(), "ADCntCloseBtn", [this] { ADCntCloseBtnOnClick(); });
 }
 
+namespace {
+
+// Truncates toward zero, saturating at 0 and the largest int: a payout is never negative and never wraps.
+std::int64_t Payout(float redCubes) {
+  if (!(redCubes > 0.0f)) return 0;
+  if (redCubes >= 2147483647.0f) return std::numeric_limits<int>::max();
+  return static_cast<std::int64_t>(redCubes);
+}
+
+}  // namespace
+
 int UIResult::Reward(float dis, float drift, float perDrive, float perDrift) {
   const float drive = dis * perDrive;  // single precision, as the player's balance has always been paid
   const float drifted = drift * perDrift;
-  return static_cast<int>(drive) + static_cast<int>(drifted);
+  return static_cast<int>(std::min<std::int64_t>(Payout(drive) + Payout(drifted), std::numeric_limits<int>::max()));
 }
 
 void UIResult::OnEnable() {

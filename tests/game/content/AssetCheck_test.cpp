@@ -8,7 +8,12 @@
 #include <unistd.h>
 
 #include "engine/core/Paths.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/World.h"
 #include "game/content/AssetCheck.h"
+#include "game/content/ContentProblems.h"
+#include "game/content/SceneCheck.h"
 
 namespace dl {
 namespace {
@@ -143,6 +148,54 @@ TEST(AssetCheck, BrokenCopyNamesEachFileAndFault) {
   for (const Expect& e : expects) EXPECT_TRUE(HasLine(lines, e.file, e.what)) << e.file << " / " << e.what << "\n" << report;
   for (const std::string& l : lines)
     EXPECT_EQ(l.find("Segments/City/Mid2.json"), std::string::npos) << "an untouched segment is reported: " << l;
+}
+
+
+// Content without which the game would run an empty world or a result
+// window without buttons, each reported on its own.
+TEST(AssetCheck, MissingGameSceneOrResultAnimationFails) {
+  struct Case {
+    const char* name;
+    std::function<void(const AssetCopy&)> damage;
+    const char* file;
+    const char* what;
+  } const cases[] = {
+      {"no scene D", [](const AssetCopy& c) { fs::remove(c.file("Scenes/D.json")); }, "Scenes/D.json",
+       "missing: the game scene"},
+      {"no result animation", [](const AssetCopy& c) { fs::remove(c.file("Anim/ResultWindow.json")); },
+       "Scenes/D.json", "\"Anim/ResultWindow\""},
+      {"no result view state",
+       [](const AssetCopy& c) {
+         c.Edit("Anim/ResultWindow.json", [](json& j) { j["states"][1]["name"] = "Result_Shown"; });
+       },
+       "Scenes/D.json", "no state \"Result_ResultOn\""},
+      {"no result window",
+       [](const AssetCopy& c) {
+         c.Edit("Scenes/D.json", [](json& j) {
+           for (json& root : j["objects"])
+             for (json& child : root["children"])
+               if (child.value("name", "") == "ResultUI") child["components"] = json::array();
+         });
+       },
+       "Scenes/D.json", "no UIResult"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AssetCopy copy;
+    c.damage(copy);
+    AssetDirScope scope(copy.dir());
+    Resources::ClearCache();
+    ContentProblems out;
+    {
+      World world;
+      SceneManager scenes(world);
+      CheckScenes(world, out);
+    }
+    Resources::ClearCache();
+    std::string report;
+    for (const std::string& l : out.lines()) report += l + "\n";
+    EXPECT_TRUE(HasLine(out.lines(), c.file, c.what)) << report;
+  }
 }
 
 }  // namespace

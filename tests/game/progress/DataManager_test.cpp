@@ -30,15 +30,16 @@ using namespace std::chrono_literals;
 
 constexpr const char* kPhrase = "Driftline test pass phrase: fifty-three characters ok";
 
-// Cars 1, 3, 2 (browsing order), levels 0..3; car 3 costs 2000.
+// Cars 1, 3, 2 (browsing order), levels 0..3; car 3 costs 2000. Car 2's level 2
+// has no price (a broken row: start-up warns once about it).
 constexpr const char* kCars = R"({"CarInfos":[
-  {"ID":1,"Prefab":"Hatchback","MaxAccel":1.0,"CarTime":[
+  {"ID":1,"Prefab":"Hatchback","MaxAccel":1.0,"MaxDrift":0.85,"Booster":1.5,"CarTime":[
     {"Level":0,"Time":20},{"Level":1,"Time":30,"TimeUpPrice":10},
     {"Level":2,"Time":33,"TimeUpPrice":300},{"Level":3,"Time":36,"TimeUpPrice":600}]},
-  {"ID":3,"Prefab":"Coupe","CarTime":[
+  {"ID":3,"Prefab":"Coupe","MaxAccel":1.35,"MaxDrift":1.15,"Booster":1.7,"CarTime":[
     {"Level":0,"Time":40},{"Level":1,"Time":41,"TimeUpPrice":2000},
     {"Level":2,"Time":42,"TimeUpPrice":2500},{"Level":3,"Time":43,"TimeUpPrice":3000}]},
-  {"ID":2,"Prefab":"Muscle","CarTime":[
+  {"ID":2,"Prefab":"Muscle","MaxAccel":1.2,"MaxDrift":1.0,"Booster":1.6,"CarTime":[
     {"Level":0,"Time":50},{"Level":1,"Time":51,"TimeUpPrice":900},
     {"Level":2,"Time":52,"TimeUpPrice":0},{"Level":3,"Time":53,"TimeUpPrice":1000}]}]})";
 constexpr const char* kEnvironment = R"({"EnvironmentInfo":[
@@ -338,6 +339,9 @@ TEST_F(DataManagerTest, UnreadableStoredValuesFallBackToDefaults) {
   PrefsStore::SetString(SaveLoadScript::StoredKey("RedCube"), "garbage!");
   Store("BlueCube", 2);
   SaveLoadScript::SetString("BlueCubeTime", "14.03.2024 11:00:00", secret_);  // another culture's text
+  std::string cars = kCars;
+  cars.replace(cars.find("\"TimeUpPrice\":0}"), 16, "\"TimeUpPrice\":950}");  // tables without a fault
+  WriteTable("CarInfo", cars.c_str());
   const int warnings = Log::WarningCount();
   DataManager& dm = Start();
   EXPECT_EQ(dm.curRedCube(), 1000);

@@ -141,6 +141,50 @@ TEST(GameTables, ShopRowKinds) {
   EXPECT_FALSE(r[3].IsAdWatch());
 }
 
+// Which broken rules stop the start and which are repaired, and how.
+TEST(GameTables, RuleFaultsAreFatalOnlyWhereNoValueCanStandIn) {
+  std::string error;
+  EnvironmentInfoDatas rows;
+  ASSERT_TRUE(GameTables::ParseEnvironment(R"({"EnvironmentInfo":[
+      {"ID":"BlueCubeTime","Value":299.5}, {"ID":"BoosterCoinCnt","Value":10}, {"ID":"DrivePerRedCube","Value":100}]})",
+                                           rows, error));
+  EnvironmentValues env = ApplyEnvironment(rows);
+  std::vector<TableFault> faults;
+  GameTables::ApplyEnvironmentRules(rows, env, faults);
+  auto has = [&](const char* where, const char* what, bool fatal) {
+    for (const TableFault& f : faults)
+      if (f.Text().find(where) != std::string::npos && f.what.find(what) != std::string::npos && f.fatal == fatal)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(has("", "no \"BlueCubeMax\" row", true));
+  EXPECT_TRUE(has("", "no \"DriftPerRedCube\" row", false));
+  EXPECT_TRUE(has("\"BlueCubeTime\" (EnvironmentInfo[0].Value)", "not a whole number; using 299", false));
+  EXPECT_EQ(env.blueCubeTime, 299.0f);
+
+  faults.clear();
+  ShopInfoDatas shop;
+  ASSERT_TRUE(GameTables::ParseShop(R"({"ShopInfos":[{"ID":1,"RewardPinkCube":-300,"PriceAdWatch":"true"},
+      {"ID":2,"RewardBlueCube":2}, {"ID":2,"RewardBlueCube":5000,"PricePinkCube":400}]})",
+                                    shop, error));
+  GameTables::ApplyShopRules(shop, faults);
+  EXPECT_TRUE(has("ShopInfos[0].RewardPinkCube", "using 0", false));
+  EXPECT_TRUE(has("ShopInfos[0]", "gives nothing", false));
+  EXPECT_EQ(shop.ShopInfos[0].ID, 0) << "a row that takes red cubes or gives nothing is not shown";
+  EXPECT_TRUE(has("ShopInfos[2].ID", "listed twice", false));
+  EXPECT_EQ(shop.ShopInfos[2].RewardBlueCube, 1000);
+
+  faults.clear();
+  CarInfoDatas cars;
+  ASSERT_TRUE(GameTables::ParseCars(R"({"CarInfos":[{"ID":1,"MaxAccel":1,"MaxDrift":1,"Booster":1.5,
+      "CarTime":[{"Level":0,"Time":30},{"Level":1,"Time":30,"TimeUpPrice":0}]}]})",
+                                    cars, error));
+  GameTables::ApplyCarRules(cars, faults);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_TRUE(has("CarInfos[0].CarTime[1].TimeUpPrice", "cannot be bought", false));
+  EXPECT_EQ(cars.CarInfos[0].CarTime[1].TimeUpPrice, 0) << "the upgrade refuses a step without a price";
+}
+
 TEST(GameTables, ShippedTablesKeepTheGamesInvariants) {
   CarInfoDatas cars;
   EnvironmentInfoDatas env;
