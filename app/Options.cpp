@@ -30,13 +30,14 @@ const char* UsageText() {
          "  --dt S                headless step in seconds (default 1/60)\n"
          "  --frames N            stop after N frames\n"
          "  --seconds S           stop after S seconds of unscaled time\n"
-         "  --scene NAME          first scene (default D)\n"
+         "  --scene NAME          first scene (default Start; the race sandbox: D)\n"
          "  --data-dir DIR        where progress and the log live\n"
          "  --seed N              seed the random generator\n"
          "  --scenario FILE       play a JSON list of timed input steps\n"
          "  --trace FILE          write one JSON line of read-outs per frame\n"
          "  --trace-every N       trace every Nth frame (default 1)\n"
          "  --settings FILE       settings overriding assets/settings.json\n"
+         "  --webview-script FILE the pages the desktop web view plays (JSON steps)\n"
          "  --screenshot FILE     write the last frame as PNG (windowed)\n"
          "  --sandbox race        start a race at once, again after each end\n"
          "  --autopilot           a bot drives the sandbox race\n"
@@ -97,6 +98,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         error = "--scene takes a scene name, not \"" + o.scene + "\"";
         return false;
       }
+    } else if (a == "--webview-script") {
+      if (!value(v)) return false;
+      o.webviewScript = v;
     } else if (a == "--data-dir") {
       if (!value(v)) return false;
       o.dataDir = v;
@@ -155,6 +159,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       return false;
     }
   }
+  if (!o.sceneGiven && !o.sandbox.empty()) o.scene = "D";
   if (o.autopilot && o.sandbox.empty()) {
     error = "--autopilot drives the race sandbox: add --sandbox race";
     return false;

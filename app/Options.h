@@ -11,7 +11,7 @@ struct Options {
   float dt = 1.0f / 60.0f;            // headless fixed step, unscaled seconds
   std::optional<long long> frames;    // end after this many frames
   std::optional<double> seconds;      // end after this much unscaled time
-  std::string scene = "D";
+  std::string scene = "Start";       // the race sandbox starts in "D" unless told
   bool sceneGiven = false;
   std::string dataDir;                // empty: the default
   std::optional<int> seed;
@@ -19,6 +19,7 @@ struct Options {
   std::string trace;
   int traceEvery = 1;
   std::string settings;
+  std::string webviewScript;          // navigation script of the desktop web view
   std::string screenshot;
   std::string sandbox;                // "race"
   bool autopilot = false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "Options.h"
@@ -13,6 +14,7 @@
 #include "dev/Trace.h"
 #include "dev/bots/GameAutoplay.h"
 #include "dev/bots/RaceSandbox.h"
+#include "dev/bots/StartTouch.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -80,7 +82,10 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   }
 
   if (opt.sandbox == "race") SetupRaceSandbox(world, opt.autopilot);
-  if (opt.autoplay) SetupAutoplay(world, opt.runs);
+  if (opt.autoplay) {
+    if (world.FindScene("Start")) SetupStartTouch(world, opt.runs);  // touches through the loading screen first
+    else SetupAutoplay(world, opt.runs);
+  }
 
   Trace trace;
   if (!opt.trace.empty() && !trace.Open(opt.trace, opt.traceEvery, error)) return Fail(2, error);
@@ -156,6 +161,10 @@ int main(int argc, char** argv) {
     return Fail(opt.settings.empty() ? 3 : 2, "settings: " + error);
   }
 
+  if (!opt.webviewScript.empty()) {  // a script to play: show the start-up page
+    Settings::Set("webview_script", opt.webviewScript);
+    Settings::Set("webview_at_start", true);
+  }
   if (opt.checkAssets) return RunAssetCheck(std::cout);
   Input::SetPadTuning(static_cast<float>(Settings::GetDouble("pad_dead_zone_of_travel", 0.25)),
                       static_cast<float>(Settings::GetDouble("pad_trigger_press_of_travel", 0.5)));

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Writes the game scene's interface into assets/Scenes/D.json.
 
-Regenerate:  python3 tools/gen_game_ui.py           (rewrites the scene's "UIGamePanel" object)
-Verify:      python3 tools/gen_game_ui.py --check   (exit 1 when the committed scene differs)
+Regenerate:  python3 tools/gen_game_ui.py           (rewrites the scene's "UIGamePanel" object
+                                                    and the shop row template Prefabs/UI/ShopItem)
+Verify:      python3 tools/gen_game_ui.py --check   (exit 1 when either committed file differs)
 
 Only the root object named "UIGamePanel" is replaced; the rest of the scene
 file is left exactly as it is. The interface is one canvas (1080 x 1920 reference pixels) holding the game
 panel and every window and popup of scene "D": the touch panel, the HUD, the
-lobby, the pause window, the result window, the shop and the three popups.
+lobby, the pause window, the result window, the shop, the garage, the
+options and the three popups. The garage's level pips are as many as the car
+table's top level (assets/Data/CarInfo.json).
 Buttons are named after their handlers without "OnClick" ("PlayBtn" for
 PlayBtnOnClick); the windows bind them by name.
 
@@ -30,6 +33,8 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCENE = os.path.join(ROOT, "assets", "Scenes", "D.json")
+SHOP_ITEM = os.path.join(ROOT, "assets", "Prefabs", "UI", "ShopItem.json")
+CAR_TABLE = os.path.join(ROOT, "assets", "Data", "CarInfo.json")
 MARK = re.compile(r'\{\s*"name":\s*"UIGamePanel"')
 
 BLUE = [0.016, 0.965, 1, 1]      # the blue cube's colour
@@ -362,10 +367,7 @@ def shop():
                               "imageType": 1},
                              {"type": "RectMask"},
                              {"type": "ScrollRect", "content": "shopContent"}], [
-            obj("ShopContent", [rect((0.5, 1), (-490, 0), (980, 1240), pivot=(0, 1))], [
-                label("ShopSoon", "More offers are on their way.", rect((0.5, 1), (0, -98), (900, 90)),
-                      size=44, color=[1, 1, 1, 0.7]),
-            ], oid="shopContent"),
+            obj("ShopContent", [rect((0.5, 1), (-490, 0), (980, 1240), pivot=(0, 1))], oid="shopContent"),
         ], oid="shopViewport"),
         button("ShopCloseBtn", rect((1, 1), (-90, -110), (130, 130)), None, BTN_DARK, "icon_close"),
     ], active=False, oid="ShopUI")
@@ -447,14 +449,211 @@ def settings_page():
     ], active=False, oid="SettingsUI")
 
 
+def max_car_level():
+    """The car table's top level (the last level row of its first car): the garage's pip count."""
+    with open(CAR_TABLE, encoding="utf-8") as f:
+        cars = json.load(f)["CarInfos"]
+    return cars[0]["CarTime"][-1]["Level"]
+
+
+def sub_window(name, title, children, oid, close):
+    """A garage sub-window: a shade over the garage and a box with its title and close button."""
+    return obj(name, [stretch()], [
+        shade(name + "Shade"),
+        panel(name + "Box", rect((0.5, 0.5), (0, 80), (860, 820)), [
+            label(name + "Title", title, rect((0.5, 1), (0, -90), (700, 110)), size=80, bold=True),
+            button(close, rect((1, 1), (-80, -80), (110, 110)), None, BTN_DARK, "icon_close"),
+        ] + children),
+    ], active=False, oid=oid)
+
+
+def price_line(prefix, r, text_id):
+    """A red cube icon and a price, centred on a dark bar."""
+    return obj(prefix, [r, {"type": "Image", "sprite": "gauge_bg", "color": WHITE, "raycastTarget": False,
+                            "imageType": 1}], [
+        icon(prefix + "Icon", "red_cube", rect((0.5, 0.5), (-120, 0), (90, 90))),
+        label(prefix + "Text", "0", rect((0.5, 0.5), (50, 0), (260, 90)), size=64, bold=True, color=PINK,
+              oid=text_id),
+    ])
+
+
+def garage():
+    """The garage over the lobby stage: the car stays in view between the top
+    read-outs and the car panel at the bottom."""
+    pips = max_car_level()
+    pip_w, gap = 64, 12
+    left = -(pips * pip_w + (pips - 1) * gap) / 2 + pip_w / 2
+    slots = []
+    for i in range(pips):
+        x = left + i * (pip_w + gap)
+        slots.append(obj("PipSlot%d" % (i + 1), [rect((0.5, 0.5), (x, 0), (pip_w, 30)),
+                                               image("rounded", [1, 1, 1, 0.18], imageType=1)], [
+            obj("Pip%d" % (i + 1), [stretch(3), image("rounded", [1, 0.78, 0.18, 1], imageType=1)],
+                oid="pip%d" % (i + 1)),
+        ]))
+    upgrade = sub_window("UpgradeWin", "UPGRADE", [
+        label("UpgradeLVLabel", "LEVEL", rect((0.5, 1), (0, -220), (700, 60)), size=40, color=[1, 1, 1, 0.7]),
+        label("CurLVText", "LV.01", rect((0.5, 1), (-200, -300), (300, 90)), size=64, bold=True, oid="curLV"),
+        icon("UpgradeLVArrow", "arrow_right", rect((0.5, 1), (0, -300), (70, 70)), color=BLUE),
+        label("NextLVText", "LV.02", rect((0.5, 1), (200, -300), (300, 90)), size=64, bold=True, color=BLUE,
+              oid="nextLV"),
+        label("UpgradeTimeLabel", "RUN TIME", rect((0.5, 1), (0, -400), (700, 60)), size=40,
+              color=[1, 1, 1, 0.7]),
+        label("CurTimerText", "0", rect((0.5, 1), (-200, -480), (300, 90)), size=64, bold=True, oid="curTimer"),
+        icon("UpgradeTimeArrow", "arrow_right", rect((0.5, 1), (0, -480), (70, 70)), color=BLUE),
+        label("NextTimerText", "0", rect((0.5, 1), (200, -480), (300, 90)), size=64, bold=True, color=BLUE,
+              oid="nextTimer"),
+        price_line("UpgradePrice", rect((0.5, 0), (0, 230), (480, 110)), "upgradePrice"),
+        button("CarUpgradeBtn", rect((0.5, 0), (0, 90), (480, 130)), "UPGRADE", BTN_GO, caption_size=60),
+    ], "upgradeObj", "UpgradeCloseBtn")
+    buy = sub_window("CarBuyWin", "NEW CAR", [
+        icon("CarBuyIcon", "icon_garage", rect((0.5, 1), (0, -300), (220, 220)), color=[1, 0.93, 0.75, 1]),
+        label("CarBuyText", "Buy this car for", rect((0.5, 1), (0, -460), (760, 70)), size=46),
+        price_line("CarBuyPrice", rect((0.5, 0), (0, 230), (480, 110)), "carBuyPrice"),
+        button("CarBuyBtn", rect((0.5, 0), (0, 90), (480, 130)), "BUY", BTN_GO, caption_size=60),
+    ], "carBuyObj", "CarBuyCloseBtn")
+    hint = obj("NextIcon", [rect((1, 0.5), (-110, -40), (200, 90)),
+                            {"type": "Animator", "controller": "Anim/GarageHint"}], [
+        label("NextIconText", "MORE CARS", rect((0.5, 0.5), (0, 0), (220, 60)), size=34, bold=True, color=BLUE),
+    ], oid="nextIcon")
+    return obj("CarportUI", [stretch(), {"type": "UICarport",
+        "redCubeText": "garageRedText", "blueCubeText": "garageBlueText", "carNameText": "carName",
+        "carTimerText": "carTimer", "plusImg": "plusImg", "carLVText": "carLV",
+        "carLevelObjects": ["pip%d" % (i + 1) for i in range(pips)], "upgradeObj": "upgradeObj",
+        "curTimerText": "curTimer", "nextTimerText": "nextTimer", "curLVText": "curLV", "nextLVText": "nextLV",
+        "upgraderedCubeText": "upgradePrice", "carLockObj": "carLock", "carBuyObj": "carBuyObj",
+        "carBuyPirceText": "carBuyPrice", "nextIconObj": "nextIcon"}], [
+        obj("GarageTopShade", [rect((0.5, 1), (0, -330), (1080, 660)),
+                               image("white", [0.03, 0.04, 0.09, 0.55])]),
+        label("GarageTitle", "GARAGE", rect((0.5, 1), (0, -110), (600, 130)), size=110, bold=True),
+        button("CarportCloseBtn", rect((1, 1), (-90, -110), (130, 130)), None, BTN_DARK, "icon_back"),
+        cube_readout("GarageRed", "red_cube", PINK, rect((0, 1), (230, -250), (380, 100)), "garageRedText"),
+        cube_readout("GarageBlue", "blue_cube", BLUE, rect((1, 1), (-200, -250), (300, 100)), "garageBlueText"),
+        label("CarNameText", "", rect((0.5, 1), (0, -410), (900, 120)), size=96, bold=True,
+              color=[1, 0.93, 0.75, 1], outlineSize=5, oid="carName"),
+        label("CarLVText", "LV.01", rect((0.5, 1), (0, -510), (400, 80)), size=60, bold=True, color=BLUE,
+              oid="carLV"),
+        obj("Pips", [rect((0.5, 1), (0, -590), (900, 40))], slots),
+        button("PrevCarSelectBtn", rect((0, 0.5), (100, -170), (150, 200)), None, [0, 0, 0, 0.45], "arrow_left"),
+        button("NextCarSelectBtn", rect((1, 0.5), (-100, -170), (150, 200)), None, [0, 0, 0, 0.45], "arrow_right"),
+        hint,
+        panel("CarPanel", rect((0.5, 0), (0, 250), (980, 360)), [
+            label("CarTimerLabel", "RUN TIME", rect((0, 1), (200, -70), (360, 60)), size=40, color=[1, 1, 1, 0.7]),
+            label("CarTimerText", "0", rect((0, 1), (200, -170), (360, 130)), size=110, bold=True,
+                  oid="carTimer"),
+            button("UpgradeOpenBtn", rect((1, 0.5), (-250, 0), (420, 220)), "UPGRADE", BTN_GO, caption_size=60,
+                   children=[
+                       obj("PlusImg", [rect((1, 1), (-30, -30), (84, 84)),
+                                       image("icon_plus", [1, 0.93, 0.3, 1], preserveAspect=True)], oid="plusImg"),
+                   ]),
+        ], color=[0.08, 0.09, 0.16, 0.88]),
+        obj("CarLock", [stretch()], [
+            obj("LockBadge", [rect((0.5, 0.5), (0, 130), (230, 230)), image("circle", [0, 0, 0, 0.6])], [
+                icon("LockIcon", "icon_lock", rect((0.5, 0.5), (0, 10), (150, 150))),
+                label("LockText", "LOCKED", rect((0.5, 0.5), (0, -82), (220, 50)), size=34, bold=True),
+            ]),
+            # over the upgrade button, which a car not owned cannot use
+            button("CarBuyOpenBtn", rect((0.5, 0), (240, 250), (440, 240)), "BUY", BTN_AD, "icon_lock",
+                   caption_size=60),
+        ], active=False, oid="carLock"),
+        upgrade,
+        buy,
+    ], active=False, oid="CarportUI")
+
+
+def switch(name, oid):
+    """An on/off switch: a rounded track whose knob and caption its animator moves
+    ("Anim/OptionSwitch": OptionBtnOn / OptionBtnOff)."""
+    return obj(name, [rect((1, 0.5), (-140, 0), (220, 104)),
+                      {"type": "Image", "sprite": "rounded", "color": BTN_DARK, "raycastTarget": True,
+                       "imageType": 1},
+                      {"type": "Button"}, {"type": "Animator", "controller": "Anim/OptionSwitch"}], [
+        label("OnText", "ON", rect((0.5, 0.5), (-40, 0), (100, 80)), size=40, bold=True),
+        label("OffText", "OFF", rect((0.5, 0.5), (40, 0), (100, 80)), size=40, bold=True, color=[1, 1, 1, 0.7]),
+        obj("Knob", [rect((0.5, 0.5), (-58, 0), (88, 88)), image("circle", WHITE)]),
+    ], oid=oid)
+
+
+def option_row(name, icon_sprite, caption, control, y, oid=None, label_id=None, active=None):
+    return obj(name, [rect((0.5, 1), (0, y), (760, 150)),
+                      {"type": "Image", "sprite": "rounded", "color": [1, 1, 1, 0.07], "raycastTarget": False,
+                       "imageType": 1}], [
+        icon(name + "Icon", icon_sprite, rect((0, 0.5), (80, 0), (90, 90))),
+        label(name + "Label", caption, rect((0, 0.5), (330, 0), (340, 90)), size=52, bold=True, align=3,
+              oid=label_id),
+        control,
+    ], active=active, oid=oid)
+
+
+def option_sound_page():
+    """The first page: the two sound switches and the advert settings."""
+    ad_button = button("OptionADBtn", rect((1, 0.5), (-140, 0), (220, 104)), "OPEN", BTN_AD, caption_size=40,
+                       children=[obj("OptionAlarm", [rect((1, 1), (-10, -10), (44, 44)),
+                                                     image("circle", [1, 0.2, 0.25, 1])], oid="optionAlarm")])
+    sound2 = button("OptionSoundBtn", rect((1, 0.5), (-140, 0), (220, 104)), "OPEN", BTN_DARK, caption_size=40)
+    return obj("SoundPage", [stretch()], [
+        option_row("EffectRow", "icon_sound", "EFFECTS", switch("OptionEffectBtn", "effectSwitch"), -90),
+        option_row("MusicRow", "icon_music", "MUSIC", switch("OptionBGMBtn", "musicSwitch"), -260),
+        option_row("Sound2Row", "icon_sound", "SOUND", sound2, -430, oid="sound2"),
+        option_row("ADSettingRow", "icon_video", "ADS", ad_button, -430, oid="adSetting", label_id="adSettingText"),
+    ])
+
+
+# The options window's pages, first shown. A further page is one more
+# function here: a stretched object named "...Page" under "OptionPages".
+OPTION_PAGES = [option_sound_page]
+
+
+def options():
+    return obj("OptionUI", [stretch(), {"type": "Animator", "controller": "Anim/OptionWindow"},
+                            {"type": "UIOption", "effectAni": "effectSwitch", "soundAni": "musicSwitch",
+                             "alarmObj": "optionAlarm", "g_sound2": "sound2", "g_ADSetting": "adSetting",
+                             "t_Text2": "adSettingText"}], [
+        shade(),
+        panel("OptionBox", rect((0.5, 0.5), (0, 0), (860, 900)), [
+            label("OptionTitle", "OPTIONS", rect((0.5, 1), (0, -90), (600, 110)), size=84, bold=True),
+            button("OptionCloseBtn", rect((1, 1), (-80, -80), (110, 110)), None, BTN_DARK, "icon_close"),
+            obj("OptionPages", [rect((0.5, 1), (0, -180), (800, 540), pivot=(0.5, 1))],
+                [page() for page in OPTION_PAGES]),
+            # the second page: volumes, frame rate, render scale, motion, vsync
+            button("SettingsBtn", rect((0.5, 0), (0, 90), (560, 120)), "MORE SETTINGS", BTN, caption_size=44),
+        ]),
+    ], active=False, oid="OptionUI")
+
+
+def shop_item():
+    """The template "Prefabs/UI/ShopItem": one shop row. UIShopItem draws the
+    icon, texts, colours and the price icon's place by the row's pay kind."""
+    return obj("ShopItem", [rect((0.5, 1), (0, -98), (940, 120)),
+                            {"type": "Image", "sprite": "rounded", "color": [1, 1, 1, 0.08], "raycastTarget": True,
+                             "imageType": 1},
+                            {"type": "UIShopItem", "cubeImg": "cubeImg", "cubeText": "cubeText",
+                             "buttonImg": "buttonImg", "priceImg": "priceImg", "priceText": "priceText",
+                             "priceSprite": ["icon_gift", "blue_cube", "red_cube"]}], [
+        icon("CubeIcon", "blue_cube", rect((0, 0.5), (90, 0), (100, 100)), oid="cubeImg"),
+        label("CubeText", "", rect((0, 0.5), (340, 0), (360, 90)), size=54, bold=True, align=3, oid="cubeText"),
+        obj("BuyButton", [rect((1, 0.5), (-170, 0), (300, 100)),
+                          {"type": "Image", "sprite": "rounded", "color": WHITE, "raycastTarget": True,
+                           "imageType": 1},
+                          {"type": "Button"}, {"type": "Animator", "controller": "Anim/ShopBuyButton"}], [
+            obj("PriceIcon", [rect((0.5, 0.5), (-102, 0), (133, 105)), image("icon_gift", WHITE, preserveAspect=True)],
+                oid="priceImg"),
+            label("PriceText", "", rect((0.5, 0.5), (42, 2), (200, 90)), size=48, bold=True, oid="priceText"),
+        ], oid="buttonImg"),
+    ])
+
+
 def game_ui():
     root = obj("UIGamePanel", [
         {"type": "Canvas", "sortOrder": 10},
         {"type": "UIGamePanel", "touchP": "touchP", "mainUI": "MainUI", "inGameUI": "InGameUI",
          "resultUI": "ResultUI", "pauseUI": "PauseUI", "shopUI": "ShopUI", "rewardUI": "RewardUI",
          "NoADPopUpUI": "NoADPopUpUI", "adViewPopUpUI": "ADViewPopUpUI", "touchLeftUI": "touchLeft",
-         "touchRightUI": "touchRight", "boosterEffect": "boosterEffect", "settingsUI": "SettingsUI"},
-    ], touch_panel() + [booster_effect(), hud(), lobby(), pause(), result(), shop(), settings_page()] + popups())
+         "touchRightUI": "touchRight", "boosterEffect": "boosterEffect",
+         "carportUI": "CarportUI", "optionUI": "OptionUI", "settingsUI": "SettingsUI"},
+    ], touch_panel() + [booster_effect(), hud(), lobby(), pause(), result(), shop(), garage(), options(),
+                        settings_page()]
+       + popups())
     return root
 
 
@@ -502,14 +701,26 @@ def main():
         old = f.read()
     new = render(old)
     json.loads(new)  # the result must still be one JSON document
+    item = object_text(shop_item(), 0) + "\n"
+    try:
+        with open(SHOP_ITEM, encoding="utf-8") as f:
+            old_item = f.read()
+    except FileNotFoundError:
+        old_item = None
     if args.check:
         if old != new:
             print("D.json's interface differs from tools/gen_game_ui.py; run it", file=sys.stderr)
             return 1
+        if old_item != item:
+            print("Prefabs/UI/ShopItem.json differs from tools/gen_game_ui.py; run it", file=sys.stderr)
+            return 1
         return 0
     with open(SCENE, "w", encoding="utf-8") as f:
         f.write(new)
-    print("wrote the interface into", os.path.relpath(SCENE, ROOT))
+    os.makedirs(os.path.dirname(SHOP_ITEM), exist_ok=True)
+    with open(SHOP_ITEM, "w", encoding="utf-8") as f:
+        f.write(item)
+    print("wrote the interface into", os.path.relpath(SCENE, ROOT), "and", os.path.relpath(SHOP_ITEM, ROOT))
     return 0
 
 

@@ -3,6 +3,7 @@
 #include "dev/bots/AutoPilot.h"
 #include "dev/bots/GameAutoplay.h"
 #include "dev/bots/RaceSandbox.h"
+#include "dev/bots/StartTouch.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "game/GameComponents.h"
 
@@ -12,7 +13,8 @@ void RegisterDevComponents() {
   RegisterGameComponents();
   ComponentRegistry::RegisterTypes<AutoPilot,
                                     GameAutoplay,
-                                    RaceSandbox>();
+                                    RaceSandbox,
+                                    StartTouch>();
 }
 
 }  // namespace dl

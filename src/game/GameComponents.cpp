@@ -6,6 +6,7 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/UiComponents.h"
+#include "engine/webview/WebViewComponents.h"
 #include "game/ads/AdControll.h"
 #include "game/car/CarGRScript.h"
 #include "game/car/MyCarAccelerate.h"
@@ -17,6 +18,9 @@
 #include "game/flow/UITouchPanel.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
+#include "game/services/AttributionInit.h"
+#include "game/services/GPGSManager.h"
+#include "game/services/WebViewScript.h"
 #include "game/sound/SoundManager.h"
 #include "game/track/CameraControl.h"
 #include "game/track/CoinControl.h"
@@ -24,12 +28,18 @@
 #include "game/track/GroundManager.h"
 #include "game/track/LoadControl.h"
 #include "game/windows/UIADViewPopUp.h"
+#include "game/windows/UICarport.h"
+#include "game/windows/UILeaderboard.h"
+#include "game/windows/UILoading.h"
 #include "game/windows/UIMainWin.h"
 #include "game/windows/UINoAdPopUp.h"
+#include "game/windows/UIOption.h"
 #include "game/windows/UIResult.h"
 #include "game/windows/UIReward.h"
 #include "game/windows/UISettings.h"
 #include "game/windows/UIShop.h"
+#include "game/windows/UIShopItem.h"
+#include "game/windows/UISignIn.h"
 
 namespace dl {
 
@@ -39,14 +49,18 @@ void RegisterGameComponents() {
   RegisterAudioComponents();
   RegisterPhysicsComponents();
   RegisterRenderComponents();
+  RegisterWebViewComponents();
   ComponentRegistry::RegisterTypes<AdControll,
+                                    AttributionInit,
                                     CameraControl,
                                     CarGRScript,
                                     CoinControl,
                                     DataManager,
+                                    GPGSManager,
                                     GroundControl,
                                     GroundManager,
                                     LoadControl,
+                                    LocalServicesUI,
                                     MyCarAccelerate,
                                     MyCarAutoMove,
                                     MyCarAutoRotate,
@@ -54,15 +68,22 @@ void RegisterGameComponents() {
                                     MyCarRotateAccel,
                                     SoundManager,
                                     UIADViewPopUp,
+                                    UICarport,
                                     UIGamePanel,
                                     UIInGame,
+                                    UILeaderboard,
+                                    UILoading,
                                     UIMainWin,
                                     UINoAdPopUp,
+                                    UIOption,
                                     UIResult,
                                     UIReward,
                                     UISettings,
                                     UIShop,
-                                    UITouchPanel>();
+                                    UIShopItem,
+                                    UISignIn,
+                                    UITouchPanel,
+                                    WebViewScript>();
 }
 
 }  // namespace dl

@@ -1,5 +1,7 @@
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Paths.h"
+#include "engine/gameservices/LocalGameServices.h"
 #include "support/RunnerHelpers.h"
 
 namespace dl::test {
@@ -33,6 +35,63 @@ TEST(Runner, TraceEveryAndSecondsAndAScenarioQuit) {
   EXPECT_EQ(nlohmann::json::parse(lines[1])["frame"], 20);
 }
 
+TEST(Runner, TheDefaultStartLoadsTheGameSceneWithRealProgressAndEntersTheLobbyOnATouch) {
+  auto dir = ScratchDir("start");
+  WriteFile(dir / "touch.json", R"([{"at": 0.1, "down": [540, 960]}, {"at": 0.15, "up": [540, 960]}])");
+  auto r = RunDriftline("--headless --seconds 3 --data-dir " + dir.string() + " --scenario " +
+                        (dir / "touch.json").string() + " --trace " + (dir / "t.jsonl").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  double last = 0;
+  int progressSteps = 0;
+  bool sawLobbyWhileLoading = false, lobbyAtTheEnd = false;
+  for (const auto& line : ReadLines(dir / "t.jsonl")) {
+    auto f = nlohmann::json::parse(line);
+    if (f.contains("loading.progress")) {  // the start scene is still loaded
+      const double p = f["loading.progress"].get<double>();
+      EXPECT_GE(p, last) << line;  // progress never goes back
+      if (p > last) ++progressSteps;
+      last = p;
+      if (f.contains("screen") && f["loading.state"] == "loading") sawLobbyWhileLoading = true;
+    }
+    lobbyAtTheEnd = !f.contains("loading.progress") && f.contains("screen") && f["screen"][0] == "lobby";
+  }
+  EXPECT_GE(progressSteps, 5) << "the progress climbs frame by frame, not in one jump";
+  EXPECT_DOUBLE_EQ(last, 1.0);
+  EXPECT_FALSE(sawLobbyWhileLoading) << "the game scene stays inactive while it loads";
+  EXPECT_TRUE(lobbyAtTheEnd) << "the touch during loading lets the start scene go once the lobby is in";
+}
+
+TEST(Runner, AnAutoplayedRaceFromTheStartSceneLandsOnTheLeaderboard) {
+  auto dir = ScratchDir("leaderboard");
+  auto r = RunDriftline("--headless --autoplay --runs 1 --seed 5 --data-dir " + dir.string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  const auto at = r.output.find("{\"race\":1");
+  ASSERT_NE(at, std::string::npos) << r.output;
+  const auto race = nlohmann::json::parse(r.output.substr(at, r.output.find('\n', at) - at));
+  const std::string old = Paths::DataDir();
+  Paths::SetDataDir(dir.string());
+  LocalGameServices services;
+  const auto top = services.TopScores("CgkI-driftline-ranking", 10);
+  Paths::SetDataDir(old);
+  ASSERT_EQ(top.size(), 1u) << r.output;
+  EXPECT_EQ(top[0].score, static_cast<int64_t>(race["distance_m"].get<double>()));
+}
+
+TEST(Runner, TheAttributionFileHoldsTheLaunchEventAndThePausesSessions) {
+  auto dir = ScratchDir("attribution");
+  WriteFile(dir / "pause.json", R"([{"at": 4, "pause": true}, {"at": 4.5, "pause": false}, {"at": 5, "quit": true}])");
+  auto r = RunDriftline("--headless --seconds 10 --data-dir " + dir.string() + " --scenario " +
+                        (dir / "pause.json").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<std::string> seen;
+  for (const char* path : {"attribution.jsonl", "attribution-queue.jsonl"})
+    for (const auto& line : ReadLines(dir / path)) {
+      auto e = nlohmann::json::parse(line);
+      seen.push_back(e.contains("event") ? e["event"].get<std::string>() : "session " + e["session"].get<std::string>());
+    }
+  EXPECT_EQ(seen, (std::vector<std::string>{"start android", "session end", "session start"}));
+}
+
 TEST(Runner, BadInputIsOneLineAndStatusTwo) {
   auto dir = ScratchDir("bad");
   WriteFile(dir / "bad.json", R"([{"at": 1, "jump": true}])");
@@ -62,7 +121,7 @@ namespace {
 
 TEST(Runner, AFirstStartStoresCarOneAtLevelOneEncrypted) {
   auto dir = ScratchDir("first-start");
-  auto r = RunDriftline("--headless --frames 5 --data-dir " + dir.string());
+  auto r = RunDriftline("--headless --scene D --frames 5 --data-dir " + dir.string());
   ASSERT_EQ(r.status, 0) << r.output;
   // Nothing readable in the file: neither the key nor its value.
   std::ifstream in(dir / "prefs.sqlite", std::ios::binary);

@@ -1,6 +1,7 @@
 // The whole game for interface tests: the race fixture's scene "D" (real
 // interface, car, track, data; small straight roads of its own), plus the
-// pointer events, a frozen wall clock, the result window's animations, and
+// pointer events, a frozen wall clock, the windows' animations and the shop's
+// row template, and
 // helpers that act as a player does: clicks by name, presses, swipes, keys.
 #pragma once
 
@@ -72,13 +73,17 @@ class GameWorld {
     o.lobbyLength = 1000;
     return o;
   }
-  GameWorld() : w_(Options()), ui_(w_.world()) {
+  GameWorld() : GameWorld(Options()) {}
+  explicit GameWorld(const RaceOptions& options) : w_(options), ui_(w_.world()) {
     Application::SetHeadless(true);
     Culture::Set("en-US");
     WallClock::Freeze(WallClock::TimePoint(std::chrono::seconds(1'710'417'600)));
     // The result window's animations load when it is first shown.
     namespace fs = std::filesystem;
     fs::copy(fs::path(DL_TEST_SOURCE_DIR) / "assets" / "Anim", fs::path(Paths::AssetDir()) / "Anim",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // The shop builds its rows from its template at the panel's first frame.
+    fs::copy(fs::path(DL_TEST_SOURCE_DIR) / "assets" / "Prefabs" / "UI", fs::path(Paths::AssetDir()) / "Prefabs" / "UI",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     Time::SetTimeScale(1);
     w_.Frames(2);  // every first frame has run: the lobby is up

@@ -127,6 +127,8 @@ struct RaceOptions {
   std::vector<std::string> loadMaps;
   // Called with the scene description before it is written.
   std::function<void(json& scene)> editScene;
+  // Called with the scratch asset dir once the data tables are copied into it.
+  std::function<void(const fs::path& assets)> editAssets;
 };
 
 class RaceWorld {
@@ -144,6 +146,7 @@ class RaceWorld {
         Write("Prefabs/Segments/" + std::string(set) + "/Mid" + std::to_string(i),
               Segment(std::string(set) + "Mid" + std::to_string(i), opt.segmentLength));
     }
+    if (opt.editAssets) opt.editAssets(dst);
     Write("Prefabs/Segments/Lobby", Segment("Lobby", opt.lobbyLength, 5, 2));
     for (const char* car : {"Hatchback", "Muscle", "Coupe", "Buggy", "Truck"}) Write(std::string("Prefabs/Cars/") + car, Car(car));
     Write("Prefabs/CatchVolume",

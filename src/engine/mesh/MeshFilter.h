@@ -38,6 +38,7 @@ class MeshFilter : public Component, public MeshSpec, public MeshSource {
   static std::shared_ptr<const Mesh> MeshOf(const GameObject& object);
 
   void Awake() override;
+  void Warm() override { (void)mesh(); }
   void CopyFrom(const Component& src, const CloneMap& map) override;
 
  private:

@@ -70,7 +70,7 @@ bool Input::NavPressed(PadButton dpad) { return padDown_[static_cast<int>(dpad)]
 void Input::KeyChanged(Key k, bool down) {
   const int i = static_cast<int>(k);
   if (down) {  // the window drops the keyboard's own repeats
-    keys_[i] = keysHeld_[i] = true;
+    keys_[i] = keysHeld_[i] = anyDown_ = true;
     if (k == Key::Down || k == Key::S || k == Key::Space) boost_ = true;
     if (k == Key::P) pausePressed_ = true;
   } else {
@@ -82,7 +82,7 @@ void Input::KeyChanged(Key k, bool down) {
 void Input::PadChanged(PadButton b, bool down) {
   const int i = static_cast<int>(b);
   if (down) {
-    padHeld_[i] = padDown_[i] = true;
+    padHeld_[i] = padDown_[i] = anyDown_ = true;
     switch (b) {
       case PadButton::A:
         boost_ = true;
@@ -129,7 +129,7 @@ void Input::UpdateSteer() {
 void Input::BeginFrame(const PauseSink& onPause) {
   for (bool& k : keys_) k = false;
   for (bool& b : padDown_) b = false;
-  boost_ = pausePressed_ = submit_ = false;
+  boost_ = pausePressed_ = submit_ = anyDown_ = false;
   primaryDown_ = false;
   // Handlers may enqueue more events; those wait for the next frame.
   auto& batch = Batch();
@@ -208,7 +208,7 @@ void Input::Reset() {
   pads_ = 0;
   leftSince_ = rightSince_ = stamp_ = 0;
   steer_ = SteerSide::None;
-  boost_ = pausePressed_ = submit_ = false;
+  boost_ = pausePressed_ = submit_ = anyDown_ = false;
   primaryDown_ = primaryHeld_ = quit_ = false;
   primaryId_ = -1;
   held_ = 0;

@@ -82,6 +82,8 @@ class Input {
   // Menu navigation this frame: the d-pad's direction (or none) and pad A.
   static bool NavPressed(PadButton dpad);
   static bool SubmitPressed() { return submit_; }
+  // Any key or pad button went down this frame (a "touch to start" for keys and pads).
+  static bool AnyButtonDown() { return anyDown_; }
   static bool PadButtonHeld(PadButton b) { return padHeld_[static_cast<int>(b)]; }
   static float PadAxisValue(PadAxis a) { return padAxis_[static_cast<int>(a)]; }
   static int padsConnected() { return pads_; }
@@ -113,7 +115,7 @@ class Input {
   // When each side's sources last went from released to held (frame stamps).
   static inline uint32_t leftSince_ = 0, rightSince_ = 0, stamp_ = 0;
   static inline SteerSide steer_ = SteerSide::None;
-  static inline bool boost_ = false, pausePressed_ = false, submit_ = false;
+  static inline bool boost_ = false, pausePressed_ = false, submit_ = false, anyDown_ = false;
   static inline bool primaryDown_ = false, primaryHeld_ = false, quit_ = false;
   static inline Vec2 pointer_{0, 0};
   static inline int primaryId_ = -1;

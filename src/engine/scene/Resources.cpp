@@ -1,5 +1,6 @@
 #include "engine/scene/Resources.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -77,6 +78,39 @@ GameObject* Resources::LoadTemplate(const std::string& path) {
   if (!root) return nullptr;
   cache.templates[path] = root;
   return root;
+}
+
+namespace {
+void WarmTree(GameObject& g) {
+  for (const auto& c : g.components()) c->Warm();
+  for (GameObject* ch : g.children()) WarmTree(*ch);
+}
+}  // namespace
+
+bool Resources::Preload(const std::string& path) {
+  GameObject* tpl = LoadTemplate(path);
+  if (!tpl) return false;
+  WarmTree(*tpl);
+  return true;
+}
+
+std::vector<std::string> Resources::ListTemplates(const std::string& dir) {
+  std::vector<std::string> out;
+  if (!SafeResourcePath(dir)) {
+    Log::Warn("refusing resource folder \"%s\": not inside the asset tree", dir.c_str());
+    return out;
+  }
+  const std::filesystem::path root = Paths::AssetDir();
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root / dir, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
+    std::filesystem::path rel = it->path().lexically_relative(root);
+    rel.replace_extension();
+    out.push_back(rel.generic_string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 void Resources::ClearCache() { TheCache().templates.clear(); }

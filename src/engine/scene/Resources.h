@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dl {
 
@@ -18,6 +19,12 @@ class Resources {
   static std::string FilePath(const std::string& path);
   // A template object tree (never active), or nullptr with a log line.
   static GameObject* LoadTemplate(const std::string& path);
+  // Loads a template (as LoadTemplate) and warms every component of its tree
+  // (Component::Warm). False when it cannot be loaded.
+  static bool Preload(const std::string& path);
+  // The resource paths ("Prefabs/Cars/Coupe") of every template file below
+  // `dir` inside the asset tree, sorted; empty when there is none.
+  static std::vector<std::string> ListTemplates(const std::string& dir);
   // Forgets loaded templates (tests, or after the template store is gone).
   static void ClearCache();
 };

@@ -87,9 +87,11 @@ bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode, std::s
   return true;
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode) {
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name, LoadSceneMode mode,
+                                                             std::vector<std::string> preload) {
   auto op = std::make_shared<AsyncOperation>();
   op->name_ = name;
+  op->preload_ = std::move(preload);
   op->additive_ = mode == LoadSceneMode::Additive;
   ops_.push_back(op);
   return op;
@@ -105,7 +107,13 @@ void SceneManager::UnloadScene(const std::string& name) {
 
 void SceneManager::Advance(AsyncOperation& op) {
   switch (op.stage_) {
-    case 0: {  // read and build, not yet active
+    case 0: {  // preload one template a frame, then read and build, not yet active
+      if (op.preloaded_ < op.preload_.size()) {
+        const std::string& path = op.preload_[op.preloaded_++];
+        if (!Resources::Preload(path)) Log::Warn("scene \"%s\": cannot preload \"%s\"", op.name_.c_str(), path.c_str());
+        op.progress_ = 0.9f * static_cast<float>(op.preloaded_) / static_cast<float>(op.preload_.size() + 1);
+        return;
+      }
       Scene& scene = world_.CreateScene(op.name_, false);
       std::vector<std::string> problems;
       std::string error;

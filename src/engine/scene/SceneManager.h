@@ -2,7 +2,9 @@
 // { "name": "D", "objects": [ ...root objects... ] }. Loaded at once (at the
 // end of the current frame) or asynchronously, added to the running scenes:
 // progress climbs to 0.9 while activation is held back, then activation runs
-// (every Awake and OnEnable), then the operation is done. Unloaded by name.
+// (every Awake and OnEnable), then the operation is done. An asynchronous
+// load can first preload templates, one per frame, so the progress a loading
+// screen shows follows the real work. Unloaded by name.
 #pragma once
 
 #include <memory>
@@ -28,6 +30,8 @@ class AsyncOperation {
   Scene* scene_ = nullptr;
   float progress_ = 0;
   int stage_ = 0;
+  std::vector<std::string> preload_;  // templates still to preload, in order
+  size_t preloaded_ = 0;
   bool done_ = false, failed_ = false, additive_ = true;
   std::string error_;
 };
@@ -47,7 +51,10 @@ class SceneManager final : public EngineSystem {
   // `error`) when the file is missing or malformed; content problems are
   // logged as warnings and the scene loads what it can.
   bool LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single, std::string* error = nullptr);
-  std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name, LoadSceneMode mode = LoadSceneMode::Additive);
+  // Frame by frame: each of `preload` (template paths, see Resources::Preload),
+  // then the scene's objects (progress 0.9), then activation once allowed.
+  std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name, LoadSceneMode mode = LoadSceneMode::Additive,
+                                                 std::vector<std::string> preload = {});
   // Unloads at the end of the frame (now when no frame runs).
   void UnloadScene(const std::string& name);
 

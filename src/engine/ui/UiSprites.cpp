@@ -317,6 +317,29 @@ void AddIcons(std::vector<std::pair<std::string, Picture>>& out) {
   }));
   out.emplace_back("arrow_left", Icon([](Vec2 p) { return Polygon(p, {{90, 20}, {90, 108}, {30, 64}}) - 6; }));
   out.emplace_back("arrow_right", Icon([](Vec2 p) { return Polygon(p, {{38, 20}, {98, 64}, {38, 108}}) - 6; }));
+  out.emplace_back("icon_lock", Icon([](Vec2 p) {
+    const float shackle = std::max(Ring(p, {64, 78}, 24, 11), 70 - p.y);
+    const float body = std::max(RoundBox(p, {64, 44}, {38, 30}, 8), -Circle(p, {64, 48}, 8));
+    return std::min(shackle, std::max(body, -RoundBox(p, {64, 34}, {3.5f, 10}, 2)));
+  }));
+  out.emplace_back("icon_plus", Icon([](Vec2 p) {
+    return std::min(RoundBox(p, {64, 64}, {44, 12}, 6), RoundBox(p, {64, 64}, {12, 44}, 6));
+  }));
+  out.emplace_back("icon_sound", Icon([](Vec2 p) {
+    const float speaker = Polygon(p, {{18, 48}, {18, 80}, {40, 80}, {66, 104}, {66, 24}, {40, 48}}) - 2;
+    const float waves = std::min(Ring(p, {66, 64}, 22, 8), Ring(p, {66, 64}, 44, 8));
+    return std::min(speaker, std::max(waves, 74 - p.x + std::abs(p.y - 64) * 0.55f));
+  }));
+  out.emplace_back("icon_music", Icon([](Vec2 p) {
+    const float heads = std::min(Circle(p, {38, 34}, 16), Circle(p, {92, 44}, 16));
+    const float stems = std::min(RoundBox(p, {51, 70}, {4, 38}, 2), RoundBox(p, {105, 80}, {4, 38}, 2));
+    return std::min({heads, stems, Polygon(p, {{47, 100}, {109, 114}, {109, 100}, {47, 86}})});
+  }));
+  out.emplace_back("icon_gift", Icon([](Vec2 p) {
+    const float box = std::min(RoundBox(p, {64, 46}, {40, 32}, 5), RoundBox(p, {64, 84}, {46, 10}, 4));
+    const float ribbon = std::min(RoundBox(p, {64, 60}, {7, 46}, 1), std::min(Ring(p, {48, 104}, 11, 7), Ring(p, {80, 104}, 11, 7)));
+    return std::min(std::max(box, -RoundBox(p, {64, 60}, {12, 50}, 1)), ribbon);
+  }));
 }
 
 // =============================================================================

@@ -18,7 +18,8 @@
 //   digit_b_0..9     italic seven-segment digits with a dark outline (64 x 96)
 //   icon_pause, icon_back, icon_close, icon_play, icon_booster, icon_home,
 //   icon_replay, icon_options, icon_shop, icon_garage, icon_leaderboard,
-//   icon_more, icon_video                       128 x 128 icons
+//   icon_more, icon_video, icon_lock, icon_plus,
+//   icon_sound, icon_music, icon_gift           128 x 128 icons
 //   arrow_left, arrow_right                     128 x 128 triangles
 #pragma once
 

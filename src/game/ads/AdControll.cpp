@@ -103,4 +103,9 @@ bool AdControll::IsRewardBasedVide() {
   return false;
 }
 
+void AdControll::ADSetting() {
+  ++adSettingCalls;
+  Log::Info("ads: no house ad network is linked in; its point window is not shown");
+}
+
 }  // namespace dl

@@ -43,6 +43,9 @@ class AdControll : public Behaviour {
   void RewardBasedVideoShow(RewardAction resultAction);
   bool IsRewardBasedVide();
 
+  // The house network's point window (the options window's advert settings).
+  void ADSetting();
+
   // ---- networks ----
   // Joins the rotation after the ones added before. Returns the network.
   AdNetwork& AddNetwork(std::unique_ptr<AdNetwork> network);
@@ -59,6 +62,7 @@ class AdControll : public Behaviour {
   int bannerHideCalls = 0;
   bool bannerWanted = false;
   int interstitialRequests = 0;
+  int adSettingCalls = 0;
 
  private:
   // Walks the rotation from adIndex; true when an attempt put an ad on screen.

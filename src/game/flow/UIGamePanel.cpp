@@ -16,13 +16,16 @@
 #include "game/car/MyCarControl.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
+#include "game/services/GPGSManager.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/sound/SoundManager.h"
 #include "game/track/CameraControl.h"
 #include "game/track/GroundManager.h"
 #include "game/windows/ButtonBinding.h"
 #include "game/windows/UIADViewPopUp.h"
+#include "game/windows/UICarport.h"
 #include "game/windows/UIMainWin.h"
+#include "game/windows/UIOption.h"
 #include "game/windows/UIResult.h"
 #include "game/windows/UIReward.h"
 #include "game/windows/UISettings.h"
@@ -140,12 +143,6 @@ void UIGamePanel::BindButtons() {
       {"SettingsCloseBtn", &UIGamePanel::SettingsCloseBtnOnClick},
   };
   for (const Binding& b : kBindings) {
-    // The options and garage windows come later: their buttons may be absent.
-    const bool optional = b.handler == &UIGamePanel::OptionCloseBtnOnClick ||
-                          b.handler == &UIGamePanel::CarportCloseBtnOnClick ||
-                          b.handler == &UIGamePanel::SettingsBtnOnClick ||
-                          b.handler == &UIGamePanel::SettingsCloseBtnOnClick;
-    if (optional && !FindButton(root, b.name)) continue;
     auto handler = b.handler;
     BindButton(root, b.name, [this, handler] { (this->*handler)(); });
   }
@@ -223,28 +220,21 @@ void UIGamePanel::ShopBtnOnClick() {
 
 void UIGamePanel::CarPortBtnOnClick() {
   Click();
-  if (!carportUI) {
-    Log::Info("ui: the garage is not built yet");
-    return;
-  }
   Show(mainUI, false);
   Show(carportUI, true);
 }
 
 void UIGamePanel::OptionBtnOnClick() {
   Click();
-  if (mainUI && mainUI->alarmObj) mainUI->alarmObj->SetActive(false);
-  if (!optionUI) {
-    Log::Info("ui: the options window is not built yet");
-    return;
-  }
   Show(mainUI, false);
+  if (mainUI && mainUI->alarmObj) mainUI->alarmObj->SetActive(false);
   Show(optionUI, true);
 }
 
 void UIGamePanel::RankBtnOnClick() {
   Click();
-  Log::Info("ui: no leaderboard service is linked in; ranking not shown");
+  if (GPGSManager::insinstance) GPGSManager::insinstance->ShowGoogleRanking();
+  else Log::Info("ui: no game services in this run; ranking not shown");
 }
 
 void UIGamePanel::MoreGameBtnOnClick() {
@@ -517,12 +507,15 @@ bool UIGamePanel::CanContinue() const { return inGameUI && inGameUI->canContinue
 void UIGamePanel::ResetGoods() {
   if (Shown(mainUI)) mainUI->ResetGoods();
   if (Shown(shopUI)) shopUI->ReSetGoods();
+  if (Shown(carportUI)) carportUI->ReSetGoods();
 }
 
 void UIGamePanel::ResetSoundVolume() {
   if (resultUI) resultUI->ResetSoundVolume();
   if (shopUI) shopUI->ResetSoundVolume();
   if (rewardUI) rewardUI->ResetSoundVolume();
+  if (optionUI) optionUI->ResetSoundVolume();
+  if (carportUI) carportUI->ResetSoundVolume();
 }
 
 void UIGamePanel::ShowRewardWindow(int rewardCnt, bool isRedCube) {

@@ -16,8 +16,10 @@ namespace dl {
 class GameObject;
 class Image;
 class UIADViewPopUp;
+class UICarport;
 class UIInGame;
 class UIMainWin;
+class UIOption;
 class UIResult;
 class UIReward;
 class UISettings;
@@ -43,9 +45,9 @@ class UIGamePanel : public Behaviour {
   UIInGame* inGameUI = nullptr;           // HUD
   UIResult* resultUI = nullptr;
   GameObject* pauseUI = nullptr;          // pause window: continue and exit
-  GameObject* optionUI = nullptr;         // options window (none yet)
+  UIOption* optionUI = nullptr;
   UIShop* shopUI = nullptr;
-  GameObject* carportUI = nullptr;        // garage window (none yet)
+  UICarport* carportUI = nullptr;         // garage
   UIReward* rewardUI = nullptr;
   GameObject* NoADPopUpUI = nullptr;
   UIADViewPopUp* adViewPopUpUI = nullptr;

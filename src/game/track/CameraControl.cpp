@@ -94,7 +94,7 @@ Routine CameraControl::IStepFOV(float fov) {
   for (;;) {
     current += Time::deltaTime() * step;
     const bool over = step > 0 ? current >= fov : current <= fov;
-    if (!cam) cam = Camera::main();
+    cam = Camera::main();  // asked each frame: a camera can go with its scene
     if (over) {
       if (cam) cam->fieldOfView = fov;
       co_return;

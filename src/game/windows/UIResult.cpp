@@ -20,6 +20,7 @@
 #include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/progress/DataManager.h"
+#include "game/services/GPGSManager.h"
 #include "game/sound/SoundManager.h"
 #include "game/windows/ButtonBinding.h"
 
@@ -88,9 +89,9 @@ void UIResult::SetReward(float dis, float drift, int redCube) {
   if (disText) disText->text = Culture::FormatF2(dis) + "km";
   if (driftText) driftText->text = Culture::FormatF2(drift) + "km";
   if (redCubeText) redCubeText->text = std::to_string(redCube);
-  const auto score = static_cast<int64_t>(dis * 1000);
-  // No leaderboard is linked in yet: the score goes to the log.
-  Log::Info("leaderboard: score %lld m", static_cast<long long>(score));
+  if (GPGSManager::insinstance) GPGSManager::insinstance->RecordGoogleRanking(GPGSManager::ScoreOf(dis));
+  else Log::Info("leaderboard: no game services in this run; %lld m not reported",
+                 static_cast<long long>(GPGSManager::ScoreOf(dis)));
 }
 
 void UIResult::CountDownEnd() {

@@ -1,7 +1,7 @@
 // The shop window: the two currency read-outs, the scroll view of its rows
-// and the back key. The rows (one per shop table row, from the template
-// "Prefabs/UI/ShopItem") are not built yet: ResetShopItems only leaves the
-// list empty. Shown and closed by UIGamePanel; reads DataManager.
+// (one UIShopItem per shown shop table row, from the template
+// "Prefabs/UI/ShopItem", built once by ResetShopItems) and the back key.
+// Shown and closed by UIGamePanel; reads DataManager's shop table.
 #pragma once
 
 #include "engine/scene/Behaviour.h"
@@ -17,7 +17,14 @@ class UIShop : public Behaviour {
   DL_COMPONENT(UIShop)
 
  public:
-  static constexpr float kContentStartX = -490;  // reference pixels: the list at its start
+  static constexpr const char* kItemTemplate = "Prefabs/UI/ShopItem";
+  // The list's layout, reference pixels.
+  static constexpr float kContentStartX = -490;  // the content's x with the list at its start
+  static constexpr float kRowPitch = 130;        // from one row to the next
+  static constexpr float kFirstRowY = -98;       // the first row's y below the content's top
+  static constexpr float kListMargin = 66;       // height of the list beyond its rows
+  static constexpr float kContentWidth = 980;
+  static constexpr float kViewHeight = 1240;  // the scroll view's height: the content's least height
 
   Text* redCubeText = nullptr;
   Text* blueCubeText = nullptr;

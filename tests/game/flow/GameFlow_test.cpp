@@ -259,12 +259,11 @@ TEST_F(GameFlow, TheAdvertOfferButtonRestsForTwoSeconds) {
   EXPECT_TRUE(g.panel().mainUI->pplBtn->interactable);
 }
 
-TEST_F(GameFlow, TheLobbysOtherButtonsAnswerWithoutLeavingTheLobby) {
-  for (const char* b : {"RankBtn", "MoreGameBtn", "CarPortBtn", "OptionBtn"}) {
+TEST_F(GameFlow, TheLeaderboardAndMoreGamesButtonsAnswerWithoutLeavingTheLobby) {
+  for (const char* b : {"RankBtn", "MoreGameBtn"}) {
     ASSERT_TRUE(g.Click(b)) << b;
     EXPECT_EQ(g.Screens(), Screens{"lobby"}) << b;
   }
-  EXPECT_FALSE(g.panel().mainUI->alarmObj->activeSelf());  // the options button clears the notice
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ void Restart() {
 class SettingsPage : public ::testing::Test {
  protected:
   void SetUp() override {
-    g.panel().SettingsBtnOnClick();  // as the options window's button does
-    g.Frames(1);
+    ASSERT_TRUE(g.Click("OptionBtn"));
+    ASSERT_TRUE(g.Click("SettingsBtn"));  // the options' second page
   }
   void TearDown() override {
     for (const char* k : {PlayerSettings::kMusicLevelSetting, PlayerSettings::kFrameCapSetting})
@@ -128,12 +128,13 @@ TEST_F(SettingsPage, TheMusicLevelIsHeardOnTopOfTheMusicSwitchAndTheBackKeyClose
 
   EXPECT_EQ(g.Screens(), std::vector<std::string>{"settings"});
   g.Key(Key::Escape);
-  EXPECT_EQ(g.Screens(), std::vector<std::string>{"lobby"});
+  EXPECT_EQ(g.Screens(), std::vector<std::string>{"options"}) << "back where it was opened from";
 }
 
 TEST_F(SettingsPage, ReducedMotionDropsTheSwoopTheFieldOfViewPunchAndTheBoosterFlash) {
   ASSERT_TRUE(g.Click("ReducedMotionBtn"));
   ASSERT_TRUE(g.Click("SettingsCloseBtn"));
+  ASSERT_TRUE(g.Click("OptionCloseBtn"));
   g.StartRace();
   CameraControl& cam = *CameraControl::instance;
   EXPECT_EQ(cam.camPos, cam.inGameCamPos) << "the race view at once";

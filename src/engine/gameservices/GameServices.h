@@ -1,0 +1,40 @@
+// The game-services platform: signing the player in, the leaderboard screen,
+// score reports. Answers come later, on the frame loop (Pump), as a real
+// SDK's callbacks do. One process-wide instance: LocalGameServices (scores
+// in a database in the data dir, no network) unless a test installs another.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace dl {
+
+struct ScoreEntry {
+  std::string user;
+  int64_t score = 0;  // metres
+  std::string time;   // when it was reported, UTC, "YYYY-MM-DD HH:MM:SS"
+};
+
+class GameServices {
+ public:
+  using Answer = std::function<void(bool success)>;
+  virtual ~GameServices() = default;
+
+  // Builds the client configuration with default settings, initialises the
+  // platform with it and makes it the active social platform.
+  virtual void Activate() = 0;
+  virtual bool authenticated() const = 0;
+  virtual std::string userName() const = 0;
+  virtual void Authenticate(Answer done) = 0;
+  virtual void ShowLeaderboardUI() = 0;
+  virtual void ReportScore(int64_t score, const std::string& leaderboard, Answer done) = 0;
+  // Delivers the answers that are due; called every frame by the game's manager.
+  virtual void Pump() = 0;
+
+  static GameServices& Get();
+  static void Install(GameServices* services);  // not owned; nullptr: the local one
+};
+
+}  // namespace dl

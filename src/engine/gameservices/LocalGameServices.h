@@ -1,0 +1,69 @@
+// Game services with no network. Sign-in answers after a short delay,
+// accepted or refused by the setting "services_signin" ("accept", "refuse",
+// or "ask": the consent presenter asks the player); the user is the setting
+// "services_user". Scores go to their own SQLite database in the data dir
+// ("scores.sqlite", WAL, one row per reported score with the user and the
+// time); the leaderboard screen is shown by the presenter the game installs.
+#pragma once
+
+#include <deque>
+#include <vector>
+#include <memory>
+
+#include "engine/gameservices/GameServices.h"
+
+struct sqlite3;
+
+namespace dl {
+
+class LocalGameServices final : public GameServices {
+ public:
+  static constexpr double kDefaultDelay = 0.4;  // seconds before an answer
+
+  LocalGameServices();
+  ~LocalGameServices() override;
+
+  void Activate() override;
+  bool authenticated() const override { return authenticated_; }
+  std::string userName() const override { return authenticated_ ? user_ : std::string(); }
+  void Authenticate(Answer done) override;
+  void ShowLeaderboardUI() override;
+  void ReportScore(int64_t score, const std::string& leaderboard, Answer done) override;
+  void Pump() override;
+
+  // The best `count` scores of a leaderboard, highest first, and the best of
+  // the signed-in user (score 0 and no user when there is none).
+  std::vector<ScoreEntry> TopScores(const std::string& leaderboard, int count);
+  ScoreEntry BestOf(const std::string& leaderboard, const std::string& user);
+
+  // Who shows the platform's screens: the leaderboard, and the sign-in
+  // question (it calls the answer with the player's choice).
+  using ConsentPresenter = std::function<void(Answer answer)>;
+  void SetLeaderboardPresenter(std::function<void()> show) { showBoard_ = std::move(show); }
+  void SetConsentPresenter(ConsentPresenter ask) { askConsent_ = std::move(ask); }
+
+  // Forgets the sign-in and closes the database (tests, a new data dir).
+  void Reset();
+  static LocalGameServices& Instance();
+
+ private:
+  struct Pending {
+    double due = 0;  // unscaled seconds (the frame clock)
+    std::function<void()> run;
+  };
+  void Later(std::function<void()> run);
+  bool OpenDatabase();
+  double delay_ = kDefaultDelay;
+  bool activated_ = false;
+  bool authenticated_ = false;
+  bool signingIn_ = false;
+  std::vector<Answer> waiting_;  // callers of a sign-in under way
+  std::string user_;
+  std::deque<Pending> pending_;
+  sqlite3* db_ = nullptr;
+  std::string dbPath_;
+  std::function<void()> showBoard_;
+  ConsentPresenter askConsent_;
+};
+
+}  // namespace dl

@@ -1,0 +1,46 @@
+#include "game/windows/UILeaderboard.h"
+
+#include "engine/gameservices/LocalGameServices.h"
+#include "engine/os/Input.h"
+#include "engine/scene/GameObject.h"
+#include "engine/services/Culture.h"
+#include "engine/ui/Text.h"
+#include "game/services/GPGSManager.h"
+#include "game/windows/ButtonBinding.h"
+
+namespace dl {
+
+DL_DEFINE_COMPONENT(UILeaderboard);
+
+void UILeaderboard::DescribeFields(FieldTable<UILeaderboard>& t) { t.Add("bestText", &UILeaderboard::bestText); }
+
+void UILeaderboard::Awake() { BindButton(gameObject(), "LeaderboardCloseBtn", [this] { CloseBtnOnClick(); }); }
+
+void UILeaderboard::OnEnable() { Refresh(); }
+
+void UILeaderboard::Update() {
+  if (Input::GetKeyDown(Key::Escape)) CloseBtnOnClick();
+}
+
+std::string UILeaderboard::RowText(int rank, const ScoreEntry* entry) {
+  if (!entry) return std::to_string(rank) + ".  \xE2\x80\x94";
+  return std::to_string(rank) + ".  " + entry->user + "   " + Culture::FormatN0(entry->score) + " m";
+}
+
+void UILeaderboard::Refresh() {
+  LocalGameServices& gs = LocalGameServices::Instance();
+  const auto top = gs.TopScores(GPGSIds::leaderboard_ranking, kRows);
+  for (int i = 0; i < kRows; ++i) {
+    GameObject* row = gameObject().FindDeep("Row" + std::to_string(i));
+    Text* text = row ? row->GetComponent<Text>() : nullptr;
+    if (text) text->text = RowText(i + 1, i < static_cast<int>(top.size()) ? &top[static_cast<size_t>(i)] : nullptr);
+  }
+  if (bestText) {
+    const ScoreEntry best = gs.BestOf(GPGSIds::leaderboard_ranking, gs.userName());
+    bestText->text = best.user.empty() ? "YOUR BEST  \xE2\x80\x94" : "YOUR BEST  " + Culture::FormatN0(best.score) + " m";
+  }
+}
+
+void UILeaderboard::CloseBtnOnClick() { gameObject().SetActive(false); }
+
+}  // namespace dl
