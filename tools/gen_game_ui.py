@@ -427,14 +427,14 @@ def settings_page():
     kids = [label("SettingsTitle", "SETTINGS", rect((0.5, 1), (0, -90), (800, 120)), size=96, bold=True)]
     for i, (name, caption, text_id, value, buttons) in enumerate(rows):
         y = -250 - i * 175
-        row = [label(name + "Label", caption, rect((0, 0.5), (230, 0), (400, 90)), size=44, bold=True, align=3),
-               label(name + "Value", value, rect((0.5, 0.5), (150, 0), (220, 90)), size=48, bold=True,
+        row = [label(name + "Label", caption, rect((0, 0.5), (220, 0), (390, 90)), size=40, bold=True, align=3),
+               label(name + "Value", value, rect((0.5, 0.5), (62, 0), (190, 90)), size=44, bold=True,
                      color=BLUE, oid=text_id)]
         if len(buttons) == 2:
             row.append(button(buttons[0], rect((1, 0.5), (-250, 0), (110, 110)), "-", BTN_DARK, caption_size=64))
             row.append(button(buttons[1], rect((1, 0.5), (-110, 0), (110, 110)), "+", BTN, caption_size=64))
         else:
-            row.append(button(buttons[0], rect((1, 0.5), (-180, 0), (250, 110)), "CHANGE", BTN, caption_size=40))
+            row.append(button(buttons[0], rect((1, 0.5), (-150, 0), (220, 110)), "CHANGE", BTN, caption_size=38))
         kids.append(obj(name + "Row", [rect((0.5, 1), (0, y), (920, 150)),
                                        image("rounded", [1, 1, 1, 0.06], imageType=1)], row))
     kids.append(button("SettingsCloseBtn", rect((0.5, 0), (0, 110), (420, 130)), "BACK", BTN_GO,
