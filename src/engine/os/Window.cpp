@@ -236,10 +236,10 @@ void Window::PollEvents() {
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_MAXIMIZED: hidden_ = false; break;
           case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
             hidden_ = false;
             SendPause(false);
             break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: SendPause(false); break;  // shown again only by its own events
           default: break;
         }
         break;

@@ -1,6 +1,6 @@
 // A landscape window on the display: the game in a centred 9:16 column with
 // black bars, at full or half render scale, and the mouse mapped into the
-// game's area (a press on a bar is dropped).
+// game's area (a press on a bar is dropped); minimised, it is hidden.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -75,6 +75,16 @@ TEST(WindowOnDisplay, ALandscapeWindowLetterboxesTheGameAtAnyRenderScale) {
   EXPECT_NEAR(pointer[0].position.x, 700.5f - 437, 0.01f);
   EXPECT_NEAR(pointer[0].position.y, 720 - 100.5f, 0.01f);
   EXPECT_GT(pointer[0].position.x, static_cast<float>(Screen::width()) / 2) << "right of the new middle";
+
+  // Minimised, the runner stops drawing: the window says it is hidden until it is back.
+  for (Uint8 ev : {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED}) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = ev;
+    SDL_PushEvent(&e);
+    window.PollEvents();
+    EXPECT_EQ(window.hidden(), ev == SDL_WINDOWEVENT_MINIMIZED);
+  }
 
   Display::Reset();
   world.RemoveSystem(renderer.get());
