@@ -40,9 +40,10 @@ const char* UsageText() {
          "  --webview-script FILE the pages the desktop web view plays (JSON steps)\n"
          "  --screenshot FILE     write the last frame as PNG (windowed)\n"
          "  --sandbox race        start a race at once, again after each end\n"
-         "  --autopilot           a bot drives the sandbox race\n"
+         "  --autopilot [human]   a bot drives the sandbox race (human: one that holds through bends)\n"
          "  --autoplay            a bot plays whole games from the lobby\n"
-         "  --runs N              paid races for --autoplay (default 1)\n"
+         "  --runs N              paid races for --autoplay (default 1); with --sandbox race: N timed\n"
+         "                        races, then a JSON summary of the driver's races\n"
          "  --check-assets        verify every template, scene and table; exit 3 on a fault\n"
          "  --log-level L         debug, info, warn, error or off (stderr; default warn)\n"
          "  --version             print the version and exit\n";
@@ -61,7 +62,13 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     };
     const char* v = nullptr;
     if (a == "--headless") o.headless = true;
-    else if (a == "--autopilot") o.autopilot = true;
+    else if (a == "--autopilot") {
+      o.autopilot = true;
+      if (i + 1 < argc && std::string(argv[i + 1]) == "human") {
+        o.humanDriver = true;
+        ++i;
+      }
+    }
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--check-assets") o.checkAssets = true;
     else if (a == "--help" || a == "-h") o.help = true;
@@ -151,6 +158,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.runs = static_cast<int>(n);
+      o.runsGiven = true;
     } else if (a == "--log-level") {
       if (!value(v)) return false;
       o.logLevel = v;

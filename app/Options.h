@@ -23,8 +23,10 @@ struct Options {
   std::string screenshot;
   std::string sandbox;                // "race"
   bool autopilot = false;
+  bool humanDriver = false;           // --autopilot human
   bool autoplay = false;
   int runs = 1;
+  bool runsGiven = false;
   bool checkAssets = false;
   std::string logLevel;
   bool help = false;

@@ -81,7 +81,8 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
     return Fail(2, "unknown scene \"" + opt.scene + "\"");
   }
 
-  if (opt.sandbox == "race") SetupRaceSandbox(world, opt.autopilot);
+  if (opt.sandbox == "race")
+    SetupRaceSandbox(world, opt.autopilot, opt.humanDriver, opt.runsGiven ? opt.runs : 0)->reportOnExit = true;
   if (opt.autoplay) {
     if (world.FindScene("Start")) SetupStartTouch(world, opt.runs);  // touches through the loading screen first
     else SetupAutoplay(world, opt.runs);

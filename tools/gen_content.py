@@ -77,7 +77,9 @@ ROAD_THICK = 1.2       # slab depth shown at the road's open edges
 SAMPLE = 2.0           # centreline sampling step along z before thinning
 END_STRAIGHT = 40.0    # straight run at each end of every segment
 
-LOBBY_LENGTH = 1200.0  # the race's start segment takes the lobby segment's place: same length
+LOBBY_LENGTH = 1200.0  # the race's start segment is as long (the asset check's rule)
+COIN_SIDE = 3.8        # a coin line's offset from the racing line (before the width scale)
+COIN_CLEAR = 2.8       # world units a coin keeps from the racing line: its radius and half a car
 END_LENGTH = 900.0
 FLOOR = -80.0          # the ground far below the road: under the catch volume (about 60 below)
 
@@ -611,14 +613,40 @@ class Segment:
             wps.append(obj("WP%02d" % i, position=self.line_point(d)))
         return wps
 
+    def coin_spot(self, d, side):
+        """lateral offset (before scaling) of a coin COIN_SIDE beside the racing
+        line at d on `side`, or None where the road has no room or a hole"""
+        c = self.course
+        sc = c.scale(d)
+        if COIN_SIDE * sc < COIN_CLEAR:  # too narrow to keep the coin off the booster's line
+            return None
+        lc = c.line_off(d) + side * COIN_SIDE
+        if abs(lc) > ROAD_HALF - 1.2:
+            return None
+        for d0, d1, l0, l1 in c.holes:
+            # No coin draws a player off the racing line on the way round a hole.
+            if d0 - 55 <= d <= d1 + 45:
+                return None
+        return lc
+
     def coins(self):
+        """coin lines beside the racing line, never on it: the booster drives the
+        racing line (the waypoints) and so picks up none, and a gauge is earned
+        by steering to them"""
         out = []
         d = 90.0
         L = self.L
         while d < L - 70:
             count = self.rng.choice((4, 5, 5, 6))
+            side = self.rng.choice((-1, 1))
             for k in range(count):
-                p = self.line_point(d + k * 7.0, lift=1.1)
+                dk = d + k * 7.0
+                lc = self.coin_spot(dk, side)
+                if lc is None:
+                    lc = self.coin_spot(dk, -side)
+                if lc is None:
+                    continue
+                p = self.at(dk, lc, lift=1.1)
                 out.append(obj("Coin%02d" % len(out), template="Prefabs/Coin", position=p))
             d += count * 7.0 + self.rng.uniform(70, 130)
         return out
@@ -1178,10 +1206,10 @@ SETS = {
     },
 }
 
-# At race start the set's first segment takes the place of the lobby segment
-# ahead, which may be the one under the car: the car can find itself anywhere
-# in its first START_ZONE units, at x = 0, heading along +z.
-START_ZONE = LOBBY_LENGTH / 2 + 50 + 300 + 50   # the lobby's recycle limit, plus a moment to react
+# The car enters a set's first segment at its near end from the straight lobby
+# road, at x = 0 heading along +z: its first
+# START_ZONE units lie under such a car, a moment to react.
+START_ZONE = 200.0
 
 
 def start_zone_is_safe(c, name, half_track=1.2):

@@ -2,6 +2,7 @@
 
 #include "dev/bots/AutoPilot.h"
 #include "dev/bots/GameAutoplay.h"
+#include "dev/bots/HumanDriver.h"
 #include "dev/bots/RaceSandbox.h"
 #include "dev/bots/StartTouch.h"
 #include "engine/scene/ComponentRegistry.h"
@@ -13,6 +14,7 @@ void RegisterDevComponents() {
   RegisterGameComponents();
   ComponentRegistry::RegisterTypes<AutoPilot,
                                     GameAutoplay,
+                                    HumanDriver,
                                     RaceSandbox,
                                     StartTouch>();
 }

@@ -66,9 +66,16 @@ bool AutoPilot::AimError(float& degrees) {
     }
     left -= len - from;
   }
+  return ErrorTowards(aim, degrees);
+}
+
+bool AutoPilot::ErrorTowards(const Vec3& point, float& degrees) {
+  const MyCarControl* car = MyCarControl::instance;
+  if (!car) return false;
   // The car travels against its forward vector over the road.
   const Vec3 travel = -car->transform().forward();
-  const Vec3 to = aim - p;
+  const Vec3 p = car->transform().position();
+  const Vec3 to{point.x - p.x, 0, point.z - p.z};
   if (to.x * to.x + to.z * to.z < 1e-6f) return false;
   degrees = DeltaAngle(std::atan2(travel.x, travel.z) * kRadToDeg, std::atan2(to.x, to.z) * kRadToDeg);
   return true;

@@ -46,12 +46,16 @@ class AutoPilot : public Behaviour {
   // Signed heading error to the aim point in degrees (positive: aim to the
   // right); false when there is no waypoint to aim at.
   bool AimError(float& degrees);
+  // The same towards any point of the ground plane; false when it lies under the car.
+  static bool ErrorTowards(const Vec3& point, float& degrees);
 
- private:
-  // The player's three gestures.
+  // The player's three gestures (the human-like driver makes them through these too).
   void Press(MyCarTurnState side);
   void Release();
   void FireBooster();
+  MyCarTurnState pressed() const { return pressed_; }
+
+ private:
 
   std::vector<Vec3> points_;  // the road's middle line, refilled every frame
   MyCarTurnState pressed_ = MyCarTurnState::None;

@@ -1,14 +1,16 @@
 #include "dev/bots/RaceSandbox.h"
 
 #include "dev/bots/AutoPilot.h"
+#include "dev/bots/HumanDriver.h"
 #include "engine/core/Log.h"
 #include "engine/core/Readouts.h"
 #include "engine/core/Time.h"
-#include "engine/os/Input.h"
+#include "engine/os/Application.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
+#include "game/progress/DataManager.h"
 #include "game/track/CameraControl.h"
 #include "game/track/GroundManager.h"
 #include "game/windows/UIMainWin.h"
@@ -18,11 +20,17 @@ namespace dl {
 
 DL_DEFINE_COMPONENT(RaceSandbox);
 
-RaceSandbox* SetupRaceSandbox(World& world, bool autopilot) {
+RaceSandbox* SetupRaceSandbox(World& world, bool autopilot, bool human, int timedRaces) {
   GameObject* obj = world.CreateObject("RaceSandbox");
   auto* sandbox = obj->AddComponent<RaceSandbox>();
   sandbox->autopilot = autopilot;
+  sandbox->maxRaces = timedRaces;
   if (autopilot) sandbox->driver = obj->AddComponent<AutoPilot>();
+  if (autopilot && human) {
+    sandbox->driver->SetEnabled(false);  // the human-like driver decides; the AutoPilot lends it its hands
+    sandbox->human = obj->AddComponent<HumanDriver>();
+    sandbox->human->hands = sandbox->driver;
+  }
   if (!MyCarControl::instance || !GroundManager::instance)
     Log::Error("race sandbox: the scene has no car or no track manager; nothing will drive");
   return sandbox;
@@ -35,6 +43,17 @@ void RaceSandbox::Start() {
 
 void RaceSandbox::OnDestroy() {
   if (races > 0) Log::Info("race sandbox: %d races, longest %.0f m", races, bestDistanceM);
+  // Untimed, a bot's races run until they fall: what it made of every set so far.
+  if (reportOnExit && maxRaces == 0 && autopilot && races > 0) stats.PrintSummary(human ? "human" : "autopilot");
+}
+
+// A timed race lasts as long as the first level's timer of the car in use.
+static float FirstLevelSeconds() {
+  const DataManager* data = DataManager::instance;
+  const MyCarControl* car = MyCarControl::instance;
+  if (!data || !car) return 0;
+  const CarInfoData& row = data->GetCarInfoData(car->curCarID);
+  return row.CarTime.empty() ? 0.0f : static_cast<float>(row.CarTime.front().Time);
 }
 
 // The sandbox races without the screen flow: no lobby, no result window.
@@ -50,6 +69,7 @@ void RaceSandbox::StartFirstRace() {
   MyCarControl* car = MyCarControl::instance;
   GroundManager* gm = GroundManager::instance;
   if (!car || !gm) return;
+  if (maxRaces > 0) raceSeconds = FirstLevelSeconds();
   HideWindows();
   car->StartRunningCount();
   gm->StartRacing(GroundState::CHANGE);
@@ -60,13 +80,20 @@ void RaceSandbox::StartFirstRace() {
   }
   ++races;
   dropSeconds_ = 0;
+  raceTime_ = 0;
 }
 
 void RaceSandbox::StartNextRace() {
   MyCarControl* car = MyCarControl::instance;
   GroundManager* gm = GroundManager::instance;
   if (!car || !gm) return;
-  NoteRaceEnd();
+  const bool timeUp = raceSeconds > 0 && raceTime_ >= raceSeconds;
+  NoteRaceEnd(!timeUp);
+  if (maxRaces > 0 && races >= maxRaces) {
+    stats.PrintSummary(human ? "human" : autopilot ? "autopilot" : "hand");
+    Application::Quit(0);
+    return;
+  }
   HideWindows();
   Time::SetTimeScale(1.0f);
   car->StartRacing(false);
@@ -77,9 +104,11 @@ void RaceSandbox::StartNextRace() {
   }
   ++races;
   dropSeconds_ = 0;
+  raceTime_ = 0;
 }
 
-void RaceSandbox::NoteRaceEnd() {
+void RaceSandbox::NoteRaceEnd(bool fell) {
+  if (autopilot) stats.RaceEnd(fell);
   const MyCarControl* car = MyCarControl::instance;
   const float metres = car->runningDistance * 1000.0f;
   if (metres > bestDistanceM) bestDistanceM = metres;
@@ -101,21 +130,10 @@ void RaceSandbox::Update() {
     StartNextRace();
     return;
   }
-  if (!autopilot) ManualSteer();
-}
-
-void RaceSandbox::ManualSteer() {
-  MyCarControl* car = MyCarControl::instance;
-  UIGamePanel* panel = UIGamePanel::instance;
-  const bool held = Input::PrimaryPointerHeld();
-  if (held && !manualPressed_) {
-    if (!panel || !panel->touchRaycast() || car->gameState == MyGameState::Drop) return;
-    manualPressed_ = true;
-    const bool left = Input::PointerPosition().x < static_cast<float>(Screen::width()) * 0.5f;
-    car->MyCarDrift(left ? MyCarTurnState::Left : MyCarTurnState::Right);
-  } else if (!held && manualPressed_) {
-    manualPressed_ = false;
-    if (car->gameState != MyGameState::Drop) car->MyCarDriftEnd();
+  if (autopilot) stats.Frame();
+  if (maxRaces > 0) {
+    raceTime_ += Time::unscaledDeltaTime();
+    if (raceSeconds > 0 && raceTime_ >= raceSeconds && car->gameState != MyGameState::Drop) StartNextRace();
   }
 }
 

@@ -1,15 +1,20 @@
 // The race sandbox: a race from the lobby road at once, the next one after each
-// fall or crash, steered by the AutoPilot or by the pointer held on a screen half.
+// fall or crash, steered by the AutoPilot, the HumanDriver or, without either, by
+// the game panel's own touch steering (the pointer held on a screen half). Given
+// a number of races, each lasts as long as the first level's timer at most and
+// the sandbox quits after the last, printing what the driver made of them.
 // Installed by the runner's `--sandbox race`; reads the car, the track and the
 // game panel's record of run ends.
 #pragma once
 
+#include "dev/bots/RaceStats.h"
 #include "engine/scene/Behaviour.h"
 
 namespace dl {
 
 class World;
 class AutoPilot;
+class HumanDriver;
 
 class RaceSandbox : public Behaviour {
   DL_COMPONENT(RaceSandbox)
@@ -19,8 +24,13 @@ class RaceSandbox : public Behaviour {
 
   bool autopilot = false;
   int races = 0;             // races started
+  int maxRaces = 0;          // 0: race on for ever; else timed races, then quit
+  float raceSeconds = 0;     // unscaled seconds a timed race lasts at most
   float bestDistanceM = 0;   // metres, longest race so far
   AutoPilot* driver = nullptr;
+  HumanDriver* human = nullptr;  // drives instead of the AutoPilot (which lends it its hands)
+  RaceStats stats;
+  bool reportOnExit = false;  // untimed, print the driver's summary when the sandbox goes
 
   void Start() override;
   void Update() override;
@@ -30,15 +40,15 @@ class RaceSandbox : public Behaviour {
   void StartNextRace();
 
  private:
-  void ManualSteer();
-  void NoteRaceEnd();
+  void NoteRaceEnd(bool fell);
   int seenEnds_ = 0;
   float dropSeconds_ = 0;
-  bool manualPressed_ = false;
+  float raceTime_ = 0;  // unscaled seconds of the race under way
 };
 
-// Adds the sandbox (and, with `autopilot`, its driver) to the loaded scene.
-// The race starts on the first frame. Returns the sandbox behaviour.
-RaceSandbox* SetupRaceSandbox(World& world, bool autopilot);
+// Adds the sandbox (and, with `autopilot`, its driver: the HumanDriver with
+// `human`) to the loaded scene. The race starts on the first frame; `timedRaces`
+// above 0 plays that many timed races. Returns the sandbox behaviour.
+RaceSandbox* SetupRaceSandbox(World& world, bool autopilot, bool human = false, int timedRaces = 0);
 
 }  // namespace dl

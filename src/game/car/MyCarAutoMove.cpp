@@ -53,6 +53,7 @@ bool MyCarAutoMove::StartAutoMove() {
     const bool carLeftCurrent = points_.size() == 1;
     if (gm->nextLoad()) gm->nextLoad()->GetUsableWayPoints(carLeftCurrent, points_);
   }
+  DropWayPointsBesideTheCar();
   if (points_.size() > kMaxPathPoints) {
     Log::Warn("booster path has %zu points; using the first %zu", points_.size(), kMaxPathPoints);
     points_.resize(kMaxPathPoints);
@@ -75,6 +76,25 @@ bool MyCarAutoMove::StartAutoMove() {
   if (boosterState == BOOSTER_STATE::READY) boosterState = BOOSTER_STATE::AUTO_RUN;
   RecomputeSpeed();
   return true;
+}
+
+// The nearest waypoint ahead may lie almost beside the car; a curve through
+// it doubles back on itself in its first frames. The curve starts instead
+// from the first waypoint at least a car length ahead along the car's travel.
+void MyCarAutoMove::DropWayPointsBesideTheCar() {
+  const MyCarControl* car = Car();
+  if (!car || points_.size() < 2) return;
+  Vec3 travel = -car->transform().forward();
+  travel.y = 0;
+  const float tl = glm::length(travel);
+  if (!(tl > 1e-6f)) return;
+  travel /= tl;
+  const Vec3 from = points_.front();
+  const float minAhead = car->carLength();
+  size_t first = 1;
+  while (first < points_.size() && glm::dot(Vec3(points_[first].x - from.x, 0, points_[first].z - from.z), travel) < minAhead)
+    ++first;
+  points_.erase(points_.begin() + 1, points_.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 void MyCarAutoMove::RecomputeSpeed() {

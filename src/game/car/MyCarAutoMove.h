@@ -44,6 +44,7 @@ class MyCarAutoMove : public Behaviour {
  private:
   void Step(float dt);
   void RecomputeSpeed();
+  void DropWayPointsBesideTheCar();
   MyCarControl* Car() const;
 
   std::vector<Vec3> points_;  // sized once: the path's points while it is built

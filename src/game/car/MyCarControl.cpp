@@ -146,6 +146,8 @@ void MyCarControl::SkidSound(bool on) {
 
 int MyCarControl::BoosterCoin() const { return DataManager::instance ? DataManager::instance->boosterCoin() : 0; }
 
+float MyCarControl::carLength() const { return box_ && carGRScript ? box_->size.z : 0.0f; }
+
 bool MyCarControl::driftCounting() const { return driftEffObj && driftEffObj->activeSelf(); }
 
 // ---- loading a car -----------------------------------------------------------------

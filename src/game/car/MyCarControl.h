@@ -120,6 +120,7 @@ class MyCarControl : public Behaviour {
   void OnLoadChange() { autoRunStart = false; }
 
   float yaw() const;  // local yaw in [0, 360)
+  float carLength() const;  // world units: the collider's length, from the model's bounds; 0 without a model
   void SetYaw(float degrees);
   void RefreshVel();  // vel = forward * accelator
 

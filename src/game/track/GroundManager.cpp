@@ -161,17 +161,28 @@ void GroundManager::StartRacing(GroundState startState) {
     if (!HaveSets("StartRacing")) {
       groundState_ = GroundState::TUTORIAL;
     } else {
-      LoadControl* l0 = lobbyLoadControls[0];
-      LoadControl* l1 = lobbyLoadControls[1];
-      const bool zeroAhead = l0->position().z > l1->position().z;
-      LoadControl* off = zeroAhead ? l0 : l1;
-      currentLoad_ = zeroAhead ? l1 : l0;
-      off->gameObject().SetActive(false);
+      // A segment's pivot is its far end, so the one with the greater z is
+      // often the one under the car. Only a lobby segment lying wholly ahead of
+      // the car is switched off; the one under the car (and one still behind
+      // it, under the rear wheels) stays, and the race's first segment is laid
+      // right after the front one. However long the lobby idled, the car drives
+      // on over straight lobby road into the first segment's near end. The road
+      // turns to INGAME when the last lobby segment is recycled.
+      LoadControl* front = nullptr;
+      for (LoadControl* l : lobbyLoadControls) {
+        if (l->position().z - l->lenth() > 0) l->gameObject().SetActive(false);
+        else if (!front || l->position().z > front->position().z) front = l;
+      }
+      if (!front) {  // both ahead (the lobby was moved by hand): the road starts at the car
+        front = lobbyLoadControls[0];
+        front->gameObject().SetActive(true);
+        front->SetNewPosition({0, 0, front->lenth()});
+      }
+      currentLoad_ = front;
       ResetSetCounts();
       LoadControl* first = loadMaps[0].startLoadControl;
-      first->gameObject().SetActive(true);
+      first->SetBasePosition(front->position());
       first->ShowAllCoins(true);
-      first->SetNewPosition(off->position());
       nextLoad_ = first;
     }
   }
@@ -293,6 +304,10 @@ void GroundManager::SetNewLoad() {
       return;
     }
     case GroundState::CHANGE:
+      // The race's first segment already lies ahead: nothing is laid until
+      // the last lobby segment has gone.
+      for (LoadControl* l : lobbyLoadControls)
+        if (l && l->live()) return;
       groundState_ = GroundState::INGAME;
       [[fallthrough]];
     case GroundState::INGAME:

@@ -2,7 +2,9 @@
 #include <cmath>
 
 #include "dev/bots/AutoPilot.h"
+#include "dev/bots/HumanDriver.h"
 #include "dev/bots/RaceSandbox.h"
+#include "support/GameFixture.h"
 #include "support/RaceFixture.h"
 
 namespace dl {
@@ -25,6 +27,27 @@ TEST(RaceSandbox, StartsARaceAtOnceAndTheNextOneAfterAFall) {
   EXPECT_GT(sandbox->bestDistanceM, 0);
   w.Frames(60);
   EXPECT_EQ(w.car().gameState, MyGameState::None);  // the new race drives on its road
+}
+
+// By hand the sandbox steers through the game panel's touch steering alone:
+// one turn per press, and the release keeps the side for the straightening.
+TEST(RaceSandbox, APressByHandSteersOnceAndItsReleaseKeepsTheSide) {
+  test::GameWorld w;  // with the interface's pointer events
+  SetupRaceSandbox(w.world(), false);
+  w.Frames(30);
+  MyCarControl& car = w.car();
+  w.Pointer(InputEventType::PointerDown, {200, 900});
+  w.Frames(1);
+  EXPECT_EQ(car.carDriftState, MyCarDriftState::Drift);
+  EXPECT_EQ(car.carTurnState, MyCarTurnState::Left);
+  w.Frames(20);
+  w.Pointer(InputEventType::PointerUp, {200, 900});
+  w.Frames(1);
+  EXPECT_EQ(car.carDriftState, MyCarDriftState::None);
+  EXPECT_EQ(car.oldTurnState, MyCarTurnState::Left);  // a second release would have cleared it
+  const float yaw = car.yaw();
+  w.Frames(5);
+  EXPECT_GT(car.yaw(), yaw);  // straightening back towards 180 from a left turn
 }
 
 class Driver : public ::testing::Test {
@@ -73,6 +96,44 @@ TEST_F(Driver, PressesOnlyWhileTheTouchPanelTakesTouches) {
   w.Frames(60);
   EXPECT_EQ(sandbox->driver->presses, presses);
   EXPECT_EQ(car.carDriftState, MyCarDriftState::None);
+}
+
+// The human-like driver taps for a small correction and holds for a large
+// one, and gets back to the road's middle either way.
+TEST(HumanDriver, TapsForALittleHoldsForMoreAndFindsTheMiddle) {
+  for (const float shift : {1.5f, 8.0f}) {
+    SCOPED_TRACE(shift);
+    test::RaceWorld w;
+    RaceSandbox* sandbox = SetupRaceSandbox(w.world(), true, true);
+    ASSERT_NE(sandbox->human, nullptr);
+    w.Frames(30);
+    MyCarControl& car = w.car();
+    for (GameObject* s : w.ground().loadParentObj->children()) {
+      Vec3 p = s->transform.localPosition();
+      s->transform.SetLocalPosition({p.x + shift, p.y, p.z});
+    }
+    // The first press and how long it is held (game seconds).
+    float held = 0;
+    bool pressed = false, released = false;
+    for (int i = 0; i < 600 && !released; ++i) {
+      w.Frames(1);
+      if (car.carDriftState == MyCarDriftState::Drift) {
+        pressed = true;
+        held += Time::deltaTime();
+      } else if (pressed) {
+        released = true;
+      }
+    }
+    ASSERT_TRUE(released);
+    if (shift < 2) {
+      EXPECT_LT(held, 0.15f);
+    } else {
+      EXPECT_GT(held, 0.2f);
+    }
+    w.Frames(600);
+    EXPECT_EQ(car.gameState, MyGameState::None);
+    EXPECT_NEAR(w.ground().currentLoad()->position().x, 0.0f, 2.0f);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The booster: paying for it, the ten seconds of auto-running along the
 // curve through the waypoints, the slow-down and the hand-back.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "game/car/MyCarAutoMove.h"
@@ -86,7 +88,7 @@ TEST_F(Booster, TheRoadFollowsTheCurveAndStaysOnIt) {
 
 TEST_F(Booster, FiredPastTheCurrentSegmentTheCurveStillRunsAhead) {
   MyCarControl& car = w.car();
-  w.Frames(60);
+  ASSERT_TRUE(w.RunUntil([&] { return w.ground().currentLoad()->position().z < -40.0f; }, 600));
   // The segment under the car is the next one, with its first waypoints
   // behind the car; the current one lies wholly behind.
   std::vector<Vec3> ahead;
@@ -101,6 +103,77 @@ TEST_F(Booster, FiredPastTheCurrentSegmentTheCurveStillRunsAhead) {
     w.Frames(1);
     EXPECT_LT(std::fabs(car.yaw() - 180.0f), 30.0f);  // never turned round
   }
+}
+
+// Waypoints every 20 units along the road's middle, the first of them `ahead`
+// units in front of the car: however close that one lies, the curve's first
+// frames turn the car by no more than a few degrees.
+TEST(BoosterStart, NoStartTurnsTheCarMoreThanAFewDegreesInAFrame) {
+  for (const float ahead : {0.05f, 0.5f, 1.5f, 3.0f, 5.0f, 12.0f}) {
+    SCOPED_TRACE(ahead);
+    test::RaceWorld w;
+    w.Frames(2);
+    w.Settle();
+    w.StartRace();
+    MyCarControl& car = w.car();
+    ASSERT_TRUE(w.RunUntil([&] { return car.accelator == car.maxAccel; }, 600));
+    ASSERT_GT(car.carLength(), 3.0f);
+    // A car a little off the middle line, as a player leaves it.
+    for (GameObject* seg : w.ground().loadParentObj->children()) {
+      const Vec3 p = seg->transform.localPosition();
+      seg->transform.SetLocalPosition({p.x + 0.3f, p.y, p.z});
+    }
+    LoadControl* cur = w.ground().currentLoad();
+    for (size_t i = 0; i < cur->wayPoints.size(); ++i)
+      cur->wayPoints[i]->SetPosition({0.3f, test::kRoadTop + 0.5f, ahead + 20.0f * static_cast<float>(i)});
+    w.ground().nextLoad()->wayPoints.clear();
+    car.runningAcquireCoin = DataManager::instance->boosterCoin();
+    car.MyCarBoost();
+    float last = car.yaw(), worst = 0, longest = 0;
+    Vec3 before = w.autoMove().transform().position();
+    for (int i = 0; i < 30; ++i) {
+      w.Frames(1);
+      worst = std::max(worst, std::fabs(DeltaAngle(last, car.yaw())));
+      last = car.yaw();
+      const Vec3 at = w.autoMove().transform().position();
+      longest = std::max(longest, glm::length(at - before));
+      before = at;
+    }
+    EXPECT_LT(worst, 6.0f);
+    EXPECT_LT(longest, 1.5f * car.accelator * 50.0f / 60.0f);  // no jump of the mover
+  }
+}
+
+// What the view does at each turn of a run: the field of view it steps to,
+// how the camera clears and the background's tint a second later.
+TEST_F(Booster, TheViewNarrowsInADriftWidensInABoostAndClearsToAColourWhileItRuns) {
+  MyCarControl& car = w.car();
+  car.boosterAccelPer = 5;  // a slow-down of two seconds: longer than the view's step
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    float seconds;  // game time after it
+    float fov;      // degrees
+    CameraClearFlags clear;
+    Color bg;
+  };
+  const Step steps[] = {
+      {"a counting drift", [&] { car.MyCarDrift(MyCarTurnState::Left); }, 2, 60, CameraClearFlags::Skybox,
+       Color::White()},
+      {"its end", [&] { car.MyCarDriftEnd(); }, 2, 85, CameraClearFlags::Skybox, Color::White()},
+      {"the booster", [&] { Fire(DataManager::instance->boosterCoin()); }, 2.5f, 90, CameraClearFlags::SolidColor,
+       Color::Black()},
+      {"its slow-down", [&] { car.MyCarBoostEndWait(); }, 1.2f, 80, CameraClearFlags::Skybox, Color::White()},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    for (int i = 0; i < static_cast<int>(s.seconds * 50); ++i) w.ScaledFrame(0.02f);
+    EXPECT_FLOAT_EQ(w.camera().fieldOfView, s.fov);
+    EXPECT_EQ(w.camera().clearFlags, s.clear);
+    EXPECT_EQ(w.ground().bgMaterialColor, s.bg);
+  }
+  EXPECT_EQ(car.carDriftState, MyCarDriftState::Boost);  // still slowing down on the curve
 }
 
 TEST_F(Booster, ANewSegmentRestartsTheCurveUnderTheCar) {

@@ -2,6 +2,7 @@
 // of the timer and the fall, on the real scene with physics running.
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/ParticleSystem.h"
 #include "support/RaceFixture.h"
 
 namespace dl {
@@ -52,6 +53,73 @@ TEST_F(CarRun, CoinsOnTheRoadFillTheGaugeAndSwitchOffASecondLater) {
   const double t0 = Time::time();
   ASSERT_TRUE(w.RunUntil([&] { return !picked->activeSelf(); }, 200));
   EXPECT_NEAR(Time::time() - t0, 1.0, 0.05);
+}
+
+TEST_F(CarRun, OnlyTheCarsLayerPicksACoinAndARelaidCoinShowsAgain) {
+  MyCarControl& car = w.car();
+  car.OnGamePause(true);  // the road stands still, the coins out of the car's reach
+  LoadControl* seg = w.ground().nextLoad();
+  GameObject* coin = nullptr;
+  for (GameObject* c : seg->gameObject().children())
+    if (c->layer() == Layers::Coin) coin = c;
+  ASSERT_NE(coin, nullptr);
+  const struct {
+    const char* layer;
+    int coins;
+  } rows[] = {{"GroundLoad", 0}, {"Car", 1}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.layer);
+    GameObject* g = w.world().CreateObject("Visitor");
+    g->SetLayer(LayerMask::NameToLayer(r.layer));
+    g->transform.SetPosition(coin->transform.position());
+    g->AddComponent<BoxCollider>()->size = {1, 1, 1};
+    g->AddComponent<Rigidbody>()->isKinematic = true;
+    w.Frames(3);
+    EXPECT_EQ(car.runningAcquireCoin, r.coins);
+    EXPECT_EQ(coin->child(0)->activeSelf(), r.coins == 0);
+    w.world().Destroy(g);
+    w.Frames(1);
+  }
+  seg->ShowAllCoins(false);
+  seg->ShowAllCoins(true);  // laid again
+  EXPECT_TRUE(coin->activeSelf());
+  EXPECT_TRUE(coin->child(0)->activeSelf());
+}
+
+TEST_F(CarRun, ChangeCarTakesEveryValueOfItsRowAndRebuildsTheModelOnlyForAnotherCar) {
+  MyCarControl& car = w.car();
+  // Distinct values in another car's row, so no column can stand for another.
+  auto& table = const_cast<CarInfoDatas&>(DataManager::instance->carInfoDatas());
+  ASSERT_GE(table.CarInfos.size(), 2u);
+  CarInfoData& row = table.CarInfos[1];
+  ASSERT_NE(row.ID, car.curCarID);
+  row.MaxAccel = 1.1f, row.MaxDrift = 0.7f, row.RotateAccel = 3.5f, row.RotateMax = 170, row.RotateMaxTime = 0.35f,
+  row.AutoRotateTime = 0.75f, row.Booster = 1.8f;
+  const std::string before = car.carGRScript->gameObject().name();
+  car.ChangeCar(row.ID);
+  const std::pair<float, float> fields[] = {
+      {car.maxAccel, 1.1f},      {car.maxDriftAccel, 0.7f},  {car.rotateAccel, 3.5f},    {car.rotateMax, 170.0f},
+      {car.rotateMaxTime, 0.35f}, {car.autoRotateTime, 0.75f}, {car.boosterAccelPer, 1.8f}};
+  for (const auto& [got, want] : fields) EXPECT_FLOAT_EQ(got, want);
+  EXPECT_EQ(car.curCarID, row.ID);
+  ASSERT_NE(car.carGRScript, nullptr);
+  EXPECT_NE(car.carGRScript->gameObject().name(), before);
+  EXPECT_EQ(car.carGRScript->gameObject().name().rfind(row.Prefab, 0), 0u);
+  ASSERT_TRUE(w.RunUntil([&] { return car.accelator == 1.1f; }, 600));  // ramps to the new cruising speed
+  row.RotateMax = 120;
+  const CarGRScript* same = car.carGRScript;
+  car.ChangeCar(row.ID);
+  EXPECT_FLOAT_EQ(car.rotateMax, 120.0f);
+  EXPECT_EQ(car.carGRScript, same);  // the same car keeps its model
+}
+
+TEST_F(CarRun, TheOpenEffectPlaysTheModelsUnlockParticles) {
+  MyCarControl& car = w.car();
+  ParticleSystem* ps = car.carGRScript->gameObject().Find("OpenEff")->GetComponent<ParticleSystem>();
+  ASSERT_NE(ps, nullptr);
+  EXPECT_FALSE(ps->isPlaying());
+  car.PlayCarOpenEffect();
+  EXPECT_TRUE(ps->isPlaying());
 }
 
 TEST_F(CarRun, TheGaugeStopsAtThreeBoostersButStillReportsAnIncrease) {

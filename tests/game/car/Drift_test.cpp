@@ -72,7 +72,7 @@ struct ThresholdCase {
 };
 
 TEST(CarDrift, LeansAboveFiftyAndCountsAboveAHundredDegreesPerSecond) {
-  const ThresholdCase cases[] = {{45, 0, false}, {50, 0, false}, {90, 4, false}, {100, 5, false}, {150, 10, true}};
+  const ThresholdCase cases[] = {{45, 0, false}, {50, 0, false}, {90, 4, false}, {100, 5, false}, {120, 7, true}, {150, 10, true}};
   for (const ThresholdCase& c : cases) {
     SCOPED_TRACE(c.rotateMax);
     test::RaceWorld w;
@@ -102,6 +102,34 @@ TEST(CarDrift, LeansAboveFiftyAndCountsAboveAHundredDegreesPerSecond) {
       EXPECT_FLOAT_EQ(Time::timeScale(), 1.3f);  // only a counting drift slows the game
     }
   }
+}
+
+// The turn rate rises over rotateMaxTime; the straightening from 90 degrees
+// takes autoRotateTime: two different times here, so neither stands for the other.
+TEST(CarDrift, TheTurnRateRisesOverRotateMaxTimeAndTheStraighteningTakesAutoRotateTime) {
+  test::RaceWorld w;
+  w.Frames(2);
+  w.Settle();
+  MyCarControl& car = w.car();
+  car.rotateMaxTime = 0.3f;
+  car.autoRotateTime = 0.9f;
+  car.MyCarDrift(MyCarTurnState::Right);
+  w.ScaledFrame(kDt);
+  float t = 0;
+  while (car.rotationValue < car.rotateMax - 1e-3f && t < 5) {
+    w.ScaledFrame(kDt);
+    t += kDt;
+  }
+  EXPECT_NEAR(t, 0.3f, 2 * kDt);
+  car.SetYaw(270);  // 90 degrees off: one autoRotateTime
+  car.MyCarDriftEnd();
+  w.ScaledFrame(kDt);
+  t = 0;
+  while (car.autoRotateScript->running() && t < 5) {
+    w.ScaledFrame(kDt);
+    t += kDt;
+  }
+  EXPECT_NEAR(t, 0.9f, 2 * kDt);
 }
 
 TEST(CarDrift, ACountingDriftSlowsTimeNarrowsTheViewAndShowsSmoke) {

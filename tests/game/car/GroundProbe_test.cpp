@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
 #include "support/RaceFixture.h"
 
 namespace dl {
@@ -123,6 +125,98 @@ TEST_F(GroundProbe, WithNothingUnderTheRootTheCarSinksFiftyUnitsASecond) {
   const float y0 = car.transform().position().y;
   w.ScaledFrame(0.02f);
   EXPECT_NEAR(car.transform().position().y, y0 - 1.0f, 1e-3f);
+}
+
+// The rays reach 6 units below the root (they start 5 above it and are 11 long).
+TEST_F(GroundProbe, GroundMoreThanSixUnitsBelowTheRootIsNotFound) {
+  MyCarControl& car = w.car();
+  for (const float depth : {5.9f, 6.1f}) {
+    SCOPED_TRACE(depth);
+    car.StartRacing(false);
+    car.OnGamePause(true);
+    Lay({Under::Road, Under::Road, Under::Road, Under::Road});
+    w.Frames(1);
+    w.world().Destroy(blocks_.back());  // the root's block, laid again lower
+    blocks_.pop_back();
+    CarGRScript& probe = *car.carGRScript;
+    const float rootY = probe.rootTR->position().y;
+    Block(probe.rootTR->position(), 0.3f, Layers::Load, rootY - depth);
+    w.ScaledFrame(0.02f);
+    if (depth < 6) {
+      EXPECT_NEAR(probe.yPos(), rootY - depth, 0.01f);
+    } else {
+      EXPECT_NEAR(probe.yPos(), rootY - 1.0f, 1e-3f);  // sinking at 50 a second
+    }
+  }
+}
+
+// The front wheels steer a quarter of the turn rate towards the turn (a
+// positive angle is a left turn), the rear wheels never; all spin at 500 a second.
+TEST_F(GroundProbe, FrontWheelsSteerIntoTheTurnAndEveryWheelSpins) {
+  MyCarControl& car = w.car();
+  CarGRScript& probe = *car.carGRScript;
+  const struct {
+    MyCarDriftState drift;
+    MyCarTurnState turn, old;
+    float steer;  // degrees, at a turn rate of 100
+  } rows[] = {
+      {MyCarDriftState::Drift, MyCarTurnState::Left, MyCarTurnState::None, 25},
+      {MyCarDriftState::Drift, MyCarTurnState::Right, MyCarTurnState::None, -25},
+      {MyCarDriftState::None, MyCarTurnState::None, MyCarTurnState::Left, 25},
+      {MyCarDriftState::Boost, MyCarTurnState::None, MyCarTurnState::None, 0},
+  };
+  for (const auto& r : rows) {
+    car.carDriftState = r.drift;
+    car.carTurnState = r.turn;
+    car.oldTurnState = r.old;
+    car.rotationValue = 100;
+    const float spin = probe.wheelRot.z;
+    probe.Update();
+    float expectedSpin = spin - 500.0f * Time::deltaTime();
+    if (expectedSpin < -360.0f) expectedSpin += 360.0f;
+    EXPECT_NEAR(probe.wheelRot.z, expectedSpin, 1e-3f);
+    const Quat front = EulerToQuat({0, r.steer, probe.wheelRot.z});
+    const Quat rear = EulerToQuat({0, 0, probe.wheelRot.z});
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(std::fabs(glm::dot(probe.checkTR[static_cast<size_t>(i)]->localRotation(), i < 2 ? front : rear)),
+                  1.0f, 1e-5f)
+          << "wheel " << i << ", steer " << r.steer;
+  }
+}
+
+// The tumble: 50 up, then a roll and a pitch of 50 times the height differences
+// on the side and the axle of the lowest wheel. A ball of known inertia shows them.
+TEST_F(GroundProbe, TheDropSpinsByTheLowestWheelsSideAndAxle) {
+  CarGRScript& probe = *w.car().carGRScript;
+  GameObject* ball = w.world().CreateObject("Ball");
+  ball->transform.SetPosition({0, 200, 0});
+  ball->AddComponent<SphereCollider>()->radius = 2.5f;
+  auto* rb = ball->AddComponent<Rigidbody>();
+  rb->mass = 10;  // inertia 0.4 x 10 x 2.5 x 2.5 = 25
+  rb->useGravity = false;
+  rb->angularDrag = 0;
+  rb->maxAngularVelocity = 100;
+  w.Frames(1);
+  const struct {
+    std::array<float, 4> rise;  // Left, Right, B_Left, B_Right
+    Vec3 torque;                // world x (pitch), y, z (roll)
+  } rows[] = {
+      {{0, 0.4f, 0.3f, 0.6f}, {15, 50, 20}},     // Left lowest: front axle, left side
+      {{0.5f, 0.2f, 0.4f, 0}, {-10, 50, -20}},   // B_Right lowest: rear axle, right side
+  };
+  for (const auto& r : rows) {
+    for (int i = 0; i < 4; ++i) {
+      Transform* t = probe.checkTR[static_cast<size_t>(i)];
+      const Vec3 p = t->position();
+      t->SetPosition({p.x, 10.0f + r.rise[static_cast<size_t>(i)], p.z});
+    }
+    rb->SetAngularVelocity(Vec3(0));
+    probe.DropRotation(*rb);
+    const Vec3 spin = rb->angularVelocity();
+    EXPECT_NEAR(spin.x, r.torque.x / 25, 1e-3f);
+    EXPECT_NEAR(spin.y, r.torque.y / 25, 1e-3f);
+    EXPECT_NEAR(spin.z, r.torque.z / 25, 1e-3f);
+  }
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ TEST_F(CameraRig, TheSwoopEndsBehindAndAboveTheCarFollowingItsHeight) {
   Run(0.5f);
   EXPECT_NE(rig.camPos, rig.lobbyCamPos);
   EXPECT_NE(rig.camPos, rig.inGameCamPos);
+  // Half way it passes the car's side.
+  EXPECT_NEAR(rig.camPos.x, -12.0f, 0.6f);
+  EXPECT_NEAR(rig.camPos.y, 6.0f, 0.3f);
+  EXPECT_NEAR(rig.camPos.z, -6.0f, 1.0f);
   Run(0.55f);
   EXPECT_EQ(rig.camPos, rig.inGameCamPos);
   const Vec3 e = rig.transform().localEulerAngles();

@@ -154,6 +154,7 @@ TEST_F(TrackRecycle, LobbySegmentsLive300UnitsLongerThanRaceSegments) {
 
   w.ground().StartLobbyRacing();
   w.ground().StartRacing(GroundState::CHANGE);
+  for (LoadControl* l : w.ground().lobbyLoadControls) l->gameObject().SetActive(false);  // the lobby road has gone
   LoadControl* race = w.ground().loadMaps[0].loopingLoadControls[0];
   race->SetBasePosition({0, 0, 0});
   ASSERT_FLOAT_EQ(race->lenth(), 100);
@@ -176,6 +177,47 @@ TEST_F(TrackRecycle, SegmentsThatAreNotLiveNeitherMoveNorRecycle) {
   EXPECT_FALSE(off->gameObject().activeSelf());
 }
 
+// Play after any time in the lobby: the lobby segment under the car stays and
+// the race's first segment begins right after it, so the car drives into its
+// near end on the road's middle, however far the lobby loop had run.
+TEST(TrackStart, PlayAfterAnyIdleTimeEntersTheFirstSegmentAtItsNearEnd) {
+  for (const float idleSeconds : {1.0f, 6.0f, 12.0f, 16.0f, 25.0f}) {
+    SCOPED_TRACE(idleSeconds);
+    test::RaceOptions o;
+    o.lobbyLength = 1200;  // the lobby's own: its loop has every phase within 25 s
+    test::RaceWorld w(o);
+    w.Frames(static_cast<int>(idleSeconds * 30), 1.0f / 30);
+    w.StartRace();
+    const LoadControl* start = w.ground().loadMaps[0].startLoadControl;
+    ASSERT_TRUE(start->live());
+    EXPECT_EQ(w.ground().nextLoad(), start);
+    const LoadControl* under = w.ground().currentLoad();
+    ASSERT_TRUE(under->live());
+    EXPECT_LE(under->position().z - under->lenth(), 0.0f);  // the car stands on it
+    EXPECT_GT(under->position().z, 0.0f);
+    const float nearEnd = start->position().z - start->lenth();
+    EXPECT_FLOAT_EQ(nearEnd, under->position().z);  // no gap, no overlap
+    float enteredAt = -1;
+    ASSERT_TRUE(w.RunUntil(
+        [&] {
+          const float n = start->position().z - start->lenth();
+          if (n <= 0 && enteredAt < 0) enteredAt = -n;
+          return enteredAt >= 0 || w.car().gameState != MyGameState::None;
+        },
+        2000, 1.0f / 30));
+    EXPECT_EQ(w.car().gameState, MyGameState::None);
+    EXPECT_LT(enteredAt, 5.0f);  // one frame's travel past the near end
+    EXPECT_TRUE(w.car().IsOnLoad());
+    EXPECT_NEAR(start->position().x, 0.0f, 0.01f);  // the road's middle under the car
+    // The race road takes over once the last lobby segment has gone.
+    EXPECT_EQ(w.ground().groundState(), GroundState::CHANGE);
+    ASSERT_TRUE(w.RunUntil([&] { return w.ground().groundState() == GroundState::INGAME; }, 2000, 1.0f / 30));
+    for (const LoadControl* l : w.ground().lobbyLoadControls) EXPECT_FALSE(l->live());
+    EXPECT_EQ(w.ground().currentLoad(), start);
+    EXPECT_EQ(w.car().gameState, MyGameState::None);
+  }
+}
+
 struct WayPointCase {
   const char* what;
   float carYaw;                   // degrees
@@ -189,6 +231,9 @@ TEST(TrackWayPoints, TheCurrentSegmentHandsOutFromTheNearestWayPointAheadWithin8
       // (10, 0.5) is nearer but 87 degrees off the travel; (3, 1) is 72 degrees off.
       {"wide but near", 180, {{10, 0, 0.5f}, {3, 0, 1}, {0, 0, 20}, {0, 0, 40}}, 1},
       {"too wide", 180, {{10, 0, 0.5f}, {0, 0, -3}, {0, 0, 30}, {0, 0, 60}}, 2},
+      // Five units away at 84 and at 86 degrees off the travel: the limit lies between.
+      {"84 degrees", 180, {{4.973f, 0, 0.523f}, {0, 0, 20}, {0, 0, 40}, {0, 0, 60}}, 0},
+      {"86 degrees", 180, {{4.988f, 0, 0.349f}, {0, 0, 20}, {0, 0, 40}, {0, 0, 60}}, 1},
       {"all behind", 180, {{0, 0, -40}, {0, 0, -30}, {0, 0, -20}, {0, 0, -10}}, -1},
       // Turned 40 degrees right, the car travels towards +x: (20, 20) is ahead, (-20, 20) is not.
       {"turned", 220, {{-20, 0, 20}, {20, 0, 20}, {30, 0, 30}, {40, 0, 40}}, 1},
