@@ -15,6 +15,7 @@
 #include "dev/bots/GameAutoplay.h"
 #include "dev/bots/RaceSandbox.h"
 #include "dev/bots/StartTouch.h"
+#include "engine/ads/AdSim.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -186,6 +187,11 @@ int main(int argc, char** argv) {
   Application::SetHeadless(opt.headless);
 
   AudioDevice::Init(Application::headless());
+  // The ad networks: their behaviour from the settings, their draws from the seed;
+  // headless, or when the settings say so, the viewer acts by itself.
+  ads::AdServiceSettings adSettings = ads::AdServiceSettings::FromSettings();
+  adSettings.autoViewer = Application::headless() || Settings::GetBool("ads_auto_viewer", false);
+  ads::AdService::Get().Reset(adSettings, static_cast<uint32_t>(seed));
   const int status = RunGame(opt, scenario);
   Log::Close();
   AudioDevice::Shutdown();

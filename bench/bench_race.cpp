@@ -19,6 +19,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
 #include "engine/services/PrefsStore.h"
+#include "game/GameConstants.h"
 #include "game/car/MyCarControl.h"
 
 namespace dl {
@@ -95,7 +96,8 @@ void BM_RaceFrame(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(bench::gAllocations.load() - allocs) / n;
   state.counters["physics_allocs_per_frame"] = static_cast<double>(Physics::engineAllocationCount() - engineAllocs) / n;
   state.counters["physics_us_per_frame"] = race.physicsSeconds * 1e6 / n;
-  state.counters["metres"] = MyCarControl::instance ? MyCarControl::instance->runningDistance * 1000 : 0;
+  state.counters["metres"] =
+      MyCarControl::instance ? MyCarControl::instance->runningDistance * constants::kDistanceUnit : 0;
 }
 BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond)->Iterations(3600);
 

@@ -5,6 +5,8 @@
     python3 tools/gen_content.py --verify   # also drive every segment with a
                                             # simulated player and fail on trouble
     python3 tools/gen_content.py --verify=City/Mid2   # only the segments named
+    python3 tools/gen_content.py --check    # write nothing; exit 1 naming every
+                                            # template that differs (or is stale)
 
 Standard library only and deterministic (every random choice is seeded), so the
 committed files are exactly what this script writes.
@@ -60,14 +62,26 @@ Car models
   OpenEff                   the unlock sparkle (ParticleSystem, not playing)
 """
 
+import argparse
 import json
 import math
 import os
 import random
 import sys
 
+import game_constants
+import generated
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PREFABS = os.path.join(ROOT, "assets", "Prefabs")
+CAR_TABLE = os.path.join(ROOT, "assets", "Data", "CarInfo.json")
+
+# ---- numbers the game shares (assets/Data/GameConstants.json) ------------------
+STEPS_PER_SECOND = game_constants.get("stepsPerSecond")         # speed x this = world units per second
+SPEED_RAMP_RATE = game_constants.get("speedRampRate")           # speed units per second
+STRAIGHTEN_DEGREES = game_constants.get("straightenDegrees")    # AutoRotateTime straightens this much
+CRUISE_TIME_SCALE = game_constants.get("cruiseTimeScale")       # scaled seconds per real second
+CAR_HALF_TRACK = game_constants.get("carHalfTrack")             # world units
 
 # ---- cross section shared by every segment (world units) ---------------------
 ROAD_HALF = 7.0        # road from -7 to +7 about the centreline
@@ -165,13 +179,13 @@ def obj(name, components=None, children=None, position=None, rotation=None, laye
     return o
 
 
+OUTPUT = []  # (path, text) of every template made, written (or checked) at the end
+
+
 def write(path, data):
-    full = os.path.join(PREFABS, path + ".json")
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    text = json.dumps(data, separators=(",", ":"))
-    with open(full, "w") as f:
-        f.write(text + "\n")
-    return len(text) + 1
+    text = json.dumps(data, separators=(",", ":")) + "\n"
+    OUTPUT.append((os.path.join(PREFABS, path + ".json"), text))
+    return len(text)
 
 
 # ==== the ribbon, as the engine builds it =======================================
@@ -656,9 +670,10 @@ class Segment:
 # The car's turning as the game drives it: the turn rate eases (quartic out) up
 # to RotateMax over RotateMaxTime while a screen half is held; on release the
 # heading and the rate ease (quadratic in-out) back to straight over
-# |heading| / 90 x AutoRotateTime; the speed eases (quadratic in) to MaxDrift
-# while held and back to MaxAccel once straight, at 2 per second. Speed in
-# world units per second = accel x 50 (scaled time).
+# |heading| / STRAIGHTEN_DEGREES x AutoRotateTime; the speed eases (quadratic
+# in) to MaxDrift while held and back to MaxAccel once straight, at
+# SPEED_RAMP_RATE per second. Speed in world units per second = accel x
+# STEPS_PER_SECOND (scaled time).
 
 def _quart_out(t):
     return 1 - (1 - t) ** 4
@@ -711,7 +726,7 @@ class SimCar:
         return c
 
     def _ramp(self, to):
-        self.acc_tw = None if abs(self.acc - to) < 1e-9 else _Tween(self.acc, to, abs(self.acc - to) / 2.0, _quad_in)
+        self.acc_tw = None if abs(self.acc - to) < 1e-9 else _Tween(self.acc, to, abs(self.acc - to) / SPEED_RAMP_RATE, _quad_in)
 
     def press(self, side):
         self.side = side
@@ -722,7 +737,7 @@ class SimCar:
     def release(self):
         self.side = 0
         self.rate_tw = None
-        d = abs(self.phi) / 90.0 * self.spec["AutoRotateTime"]
+        d = abs(self.phi) / STRAIGHTEN_DEGREES * self.spec["AutoRotateTime"]
         self.rot_tw = _Tween(self.phi, 0.0, d, _quad_inout)
         self.rrate_tw = _Tween(self.rate, 0.0, d, _quad_inout)
 
@@ -741,7 +756,7 @@ class SimCar:
                 self._ramp(self.spec["MaxAccel"])
         if self.side:
             self.phi += self.side * self.rate * dt
-        v = self.acc * 50.0
+        v = self.acc * STEPS_PER_SECOND
         r = math.radians(self.phi)
         self.x += v * math.sin(r) * dt
         self.z += v * math.cos(r) * dt
@@ -1212,7 +1227,7 @@ SETS = {
 START_ZONE = 200.0
 
 
-def start_zone_is_safe(c, name, half_track=1.2):
+def start_zone_is_safe(c, name, half_track=CAR_HALF_TRACK):
     d = 0.0
     while d <= START_ZONE:
         x, half = c.cx(d), ROAD_HALF * c.scale(d)
@@ -1379,22 +1394,37 @@ def catch_volume():
 
 # ==== main ============================================================================
 
-CAR_SPECS = {  # as the car table tunes them (Data/CarInfo), plus the wheel layout
-    "Hatchback": dict(MaxAccel=1.0, MaxDrift=0.85, RotateMax=150, RotateMaxTime=0.6, AutoRotateTime=0.6,
-                      track=0.82, front=1.25, rear=-1.25),
-    "Buggy": dict(MaxAccel=1.5, MaxDrift=1.3, RotateMax=200, RotateMaxTime=0.45, AutoRotateTime=0.45,
-                  track=1.02, front=1.25, rear=-1.2),
-    "Truck": dict(MaxAccel=1.25, MaxDrift=1.05, RotateMax=135, RotateMaxTime=0.8, AutoRotateTime=0.8,
-                  track=1.0, front=2.3, rear=-1.3),
-}
+TEST_CARS = ("Hatchback", "Buggy", "Truck")  # the slowest, the fastest and the longest
+TUNING = ("MaxAccel", "MaxDrift", "RotateMax", "RotateMaxTime", "AutoRotateTime")
 
 
-def verify(segments):
+def car_specs(models):
+    """The test cars as the car table (Data/CarInfo) tunes them, plus their
+    models' wheel layout: half track and the front and rear axles' z."""
+    try:
+        with open(CAR_TABLE, encoding="utf-8") as f:
+            rows = {r.get("Prefab"): r for r in json.load(f)["CarInfos"]}
+    except (OSError, ValueError, KeyError, TypeError, AttributeError) as e:
+        raise SystemExit("%s: cannot be read as the car table: %s" % (os.path.relpath(CAR_TABLE, ROOT), e))
+    specs = {}
+    for name in TEST_CARS:
+        row = rows.get(name)
+        if row is None or any(not isinstance(row.get(k), (int, float)) for k in TUNING):
+            raise SystemExit("%s: no row for %s with %s" % (os.path.relpath(CAR_TABLE, ROOT), name, ", ".join(TUNING)))
+        spec = {k: row[k] for k in TUNING}
+        wheels = {w["name"]: w["position"] for w in models[name]["children"][0]["children"][0]["children"]}
+        left, rear = wheel_space(*wheels["Left"]), wheel_space(*wheels["B_Left"])  # the map is its own inverse
+        spec.update(track=-left[0], front=left[2], rear=rear[2])
+        specs[name] = spec
+    return specs
+
+
+def verify(segments, specs):
     """drives every segment with each test car, steering and not; returns the problems"""
     problems = []
     for path, seg in segments:
         row = []
-        for name, spec in CAR_SPECS.items():
+        for name, spec in specs.items():
             why, dist, off, t = drive(seg, spec, steer=True)
             if why:
                 problems.append("%s: the steering %s %s after %.0f" % (path, name, why, dist))
@@ -1403,20 +1433,40 @@ def verify(segments):
             row.append("%s %s%s" % (name[0], "ok" if not why else "FAIL", "" if off < 0.05 else " off %.1fs" % off))
         idle = ""
         if not path.endswith("Lobby"):
-            why, dist, _, t = drive(seg, CAR_SPECS["Hatchback"], steer=False)
+            why, dist, _, t = drive(seg, specs["Hatchback"], steer=False)
             if not why:
                 problems.append("%s: a driver who does nothing gets through" % path)
                 idle = "idle survives"
             else:
-                idle = "idle %s at %.0f (%.1f s)" % (why, dist, t / 1.3)
+                idle = "idle %s at %.0f (%.1f s)" % (why, dist, t / CRUISE_TIME_SCALE)
         print("  %-24s %s   %s" % (path, "  ".join(row), idle))
     return problems
 
 
+# Folders whose every file this script writes: anything else there is stale.
+OWNED = ("Segments", "Cars")
+
+
+def stale_files(written):
+    out = []
+    for folder in OWNED:
+        for dirpath, _, names in os.walk(os.path.join(PREFABS, folder)):
+            for n in sorted(names):
+                full = os.path.normpath(os.path.join(dirpath, n))
+                if n.endswith(".json") and full not in written:
+                    out.append(full)
+    return out
+
+
 def main():
-    args = sys.argv[1:]
-    do_verify = any(a == "--verify" or a.startswith("--verify=") for a in args)
-    only = [a.split("=", 1)[1] for a in args if a.startswith("--verify=")]
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    generated.add_check_flag(ap)
+    ap.add_argument("--verify", nargs="?", const="", action="append", metavar="NAME",
+                    help="also drive the segments with a simulated player and fail on trouble; with a NAME "
+                         "(repeatable) only the segments whose path contains it")
+    args = ap.parse_args()
+    do_verify = args.verify is not None
+    only = [o for o in args.verify or () if o]
     lobby = lobby_segment()
     segments = [("Segments/Lobby", lobby)] + set_segments()
     total = 0
@@ -1425,17 +1475,24 @@ def main():
         n = write(path, seg.build(coins=not path.endswith("Lobby")))
         total += n
         sizes.append((path, seg.L, n))
-    for name, tree in cars().items():
+    models = cars()
+    for name, tree in models.items():
         total += write("Cars/" + name, tree)
     total += write("Coin", coin())
     total += write("CatchVolume", catch_volume())
+    stale = stale_files({os.path.normpath(p) for p, _ in OUTPUT})
+    if generated.write_or_check("gen_content", OUTPUT, args.check,
+                                [(p, "not written by tools/gen_content.py (stale?)") for p in stale]):
+        sys.exit(1)
+    if args.check and not do_verify:
+        return
     print("segments (length, bytes):")
     for path, L, n in sizes:
         print("  %-24s %6.0f %8d" % (path, L, n))
     print("total %.2f MB" % (total / 1e6))
     if do_verify:
         print("simulated drives (H Hatchback, B Buggy, T Truck):")
-        problems = verify([(p, s) for p, s in segments if not only or any(o in p for o in only)])
+        problems = verify([(p, s) for p, s in segments if not only or any(o in p for o in only)], car_specs(models))
         for p in problems:
             print("problem: " + p)
         if problems:

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the game scene's interface into assets/Scenes/D.json.
+"""Writes the game scene's interface: the template assets/Prefabs/UI/UIGamePanel.json.
 
-Regenerate:  python3 tools/gen_game_ui.py           (rewrites the scene's "UIGamePanel" object
-                                                    and the shop row template Prefabs/UI/ShopItem)
-Verify:      python3 tools/gen_game_ui.py --check   (exit 1 when either committed file differs)
+Regenerate:  python3 tools/gen_game_ui.py           (rewrites the interface template and the
+                                                    shop row template Prefabs/UI/ShopItem)
+Verify:      python3 tools/gen_game_ui.py --check   (write nothing; exit 1 naming each file that differs)
 
-Only the root object named "UIGamePanel" is replaced; the rest of the scene
-file is left exactly as it is. The interface is one canvas (1080 x 1920 reference pixels) holding the game
+This script owns the whole template; scene "D" (assets/Scenes/D.json, kept by
+hand) places it as its root object "UIGamePanel", and --check also fails when
+the scene no longer does. The interface is one canvas (1080 x 1920 reference pixels) holding the game
 panel and every window and popup of scene "D": the touch panel, the HUD, the
 lobby, the pause window, the result window, the shop, the garage, the
 options and the three popups. The garage's level pips are as many as the car
@@ -14,7 +15,8 @@ table's top level (assets/Data/CarInfo.json).
 Buttons are named after their handlers without "OnClick" ("PlayBtn" for
 PlayBtnOnClick); the windows bind them by name.
 
-Layout notes (reference pixels, origin bottom left, y up):
+Layout notes (reference pixels, origin bottom left, y up; the bars' numbers
+are the game's own, read from assets/Data/GameConstants.json):
 - The time bar's fill moves its pivot by 303 x the time left and is 418 x
   that wide, so it is pivoted on its right edge with a scale of 303/418:
   its left edge stays put. Its container squashes it to a thin bar.
@@ -28,14 +30,17 @@ hides the HUD again.
 import argparse
 import json
 import os
-import re
 import sys
 
+import game_constants
+import generated
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TEMPLATE = "Prefabs/UI/UIGamePanel"
+OUT = os.path.join(ROOT, "assets", TEMPLATE + ".json")
 SCENE = os.path.join(ROOT, "assets", "Scenes", "D.json")
 SHOP_ITEM = os.path.join(ROOT, "assets", "Prefabs", "UI", "ShopItem.json")
 CAR_TABLE = os.path.join(ROOT, "assets", "Data", "CarInfo.json")
-MARK = re.compile(r'\{\s*"name":\s*"UIGamePanel"')
 
 BLUE = [0.016, 0.965, 1, 1]      # the blue cube's colour
 PINK = [1, 0.43, 0.79, 1]        # the red cube's colour
@@ -48,9 +53,23 @@ BTN_AD = [0.95, 0.55, 0.1, 1]
 BTN_DARK = [0.22, 0.24, 0.32, 1]
 CLEAR = [0, 0, 0, 0]
 
-SQRT2 = 95.46 / 67.5
-USE_SCALE = 297.5 / 210.5
-TIME_SCALE = 303.0 / 418.0
+# The bars' geometry, which the HUD's code moves and sizes (assets/Data/GameConstants.json).
+TIME_BAR_TRAVEL = game_constants.get("timeBarTravel")
+TIME_BAR_WIDTH = game_constants.get("timeBarWidth")
+BAR_HEIGHT = game_constants.get("barHeight")
+GAUGE_WIDTH = game_constants.get("gaugeWidth")
+GAUGE_HEIGHT = game_constants.get("gaugeHeight")
+GAUGE_SHIFT = game_constants.get("gaugeShift")
+USE_BAR_WIDTH = game_constants.get("useBarWidth")
+USE_BAR_SHIFT = game_constants.get("useBarShift")
+
+SQRT2 = GAUGE_SHIFT / (GAUGE_WIDTH / 2)
+USE_SCALE = USE_BAR_SHIFT / (USE_BAR_WIDTH / 2)
+TIME_SCALE = TIME_BAR_TRAVEL / TIME_BAR_WIDTH
+
+# A rewarded advert's bonus, which the game panel pays and the labels state.
+BONUS_RED = game_constants.get("bonusRedCubes")
+BONUS_BLUE = game_constants.get("bonusBlueCubes")
 
 
 # ---- building blocks ------------------------------------------------------------
@@ -189,15 +208,15 @@ def tutorial_page(n, title, body, button_caption, blocks, anchor_y):
 
 def hud():
     top = 1920
-    time_bar = obj("TimerBar", [rect((0.5, 1), (60, -110), (303, 326)), ], [
-        obj("TimerGauge", [rect((0, 0.5), (303, 0), (418, 450), pivot=(1, 0.5)),
+    time_bar = obj("TimerBar", [rect((0.5, 1), (60, -110), (TIME_BAR_TRAVEL, 326)), ], [
+        obj("TimerGauge", [rect((0, 0.5), (TIME_BAR_TRAVEL, 0), (TIME_BAR_WIDTH, BAR_HEIGHT), pivot=(1, 0.5)),
                            image("white", [1, 0.78, 0.18, 1])], scale=(TIME_SCALE, TIME_SCALE), oid="timerGauge"),
     ], scale=(2.55, 0.16))
     gauges = []
     for i, x in enumerate([-230, 0, 230]):
         gauges.append(obj("GaugeSlot%d" % (i + 1), [rect((0.5, 0.5), (x, 0), (191, 226)),
                                                  image("gauge_bg", WHITE)], [
-            obj("Gauge%d" % (i + 1), [rect((0.5, 0.5), (0, 0), (0, 160)), image("white", [1, 0, 0, 1])],
+            obj("Gauge%d" % (i + 1), [rect((0.5, 0.5), (0, 0), (0, GAUGE_HEIGHT)), image("white", [1, 0, 0, 1])],
                 scale=(SQRT2, SQRT2), oid="gauge%d" % (i + 1)),
         ]))
     return obj("InGameUI", [stretch(), {"type": "UIInGame",
@@ -245,7 +264,7 @@ def hud():
         # bottom: use bar, gauges, booster button
         obj("BoosterRun", [rect((0.5, 0), (0, 600), (595, 636))], [
             obj("UseBarBg", [stretch(), image("white", [0, 0, 0, 0.5])]),
-            obj("UseBar", [rect((0.5, 0.5), (0, 0), (421, 450)), image("white", [0.3, 1, 1, 1])],
+            obj("UseBar", [rect((0.5, 0.5), (0, 0), (USE_BAR_WIDTH, BAR_HEIGHT)), image("white", [0.3, 1, 1, 1])],
                 scale=(USE_SCALE, USE_SCALE), oid="useBar"),
         ], scale=(0.9, 0.06), active=False),
         obj("BoosterGauges", [rect((0.5, 0), (0, 470), (700, 240))], gauges, scale=(0.5, 0.5)),
@@ -312,7 +331,9 @@ def pause():
 def result():
     count = [label("N%d" % n, str(n), rect((0.5, 0.5), (0, 150), (300, 300)), size=260, bold=True, color=BLUE)
              for n in range(5, 0, -1)]
-    return obj("ResultUI", [stretch(), {"type": "Animator", "controller": "Anim/ResultWindow"},
+    # The count-down follows the game clock: it stands while a continue's advert is up.
+    return obj("ResultUI", [stretch(), {"type": "Animator", "controller": "Anim/ResultWindow",
+                                        "unscaledTime": False},
                             {"type": "UIResult", "disText": "resultDis", "driftText": "resultDrift",
                              "redCubeText": "resultRed", "timerAdderBtnObj": "TimerAddAdverBtn",
                              "adverPlusBtnObj": "BonusAdverBtn"}], [
@@ -343,7 +364,7 @@ def result():
                     label("RedCubeText", "0", rect((0.5, 0.5), (60, 0), (400, 120)), size=90, bold=True,
                           color=PINK, oid="resultRed"),
                 ]),
-                button("BonusAdverBtn", rect((0.5, 0), (0, 110), (560, 140)), "BONUS +300", BTN_AD, "icon_video",
+                button("BonusAdverBtn", rect((0.5, 0), (0, 110), (560, 140)), "BONUS +%d" % BONUS_RED, BTN_AD, "icon_video",
                        caption_size=44),
             ]),
             button("ReplayBtn", rect((0.5, 0), (-190, 300), (340, 180)), "REPLAY", BTN_GO, "icon_replay",
@@ -397,12 +418,13 @@ def popups():
         panel("ADViewBox", rect((0.5, 0.5), (0, 0), (820, 760)), [
             label("ADViewTitle", "FREE CUBES", rect((0.5, 1), (0, -90), (760, 110)), size=80, bold=True),
             icon("ADViewBlue", "blue_cube", rect((0.5, 0.5), (-150, 110), (150, 150))),
-            label("ADViewBlueText", "1", rect((0.5, 0.5), (-40, 110), (120, 100)), size=72, bold=True, color=BLUE,
+            label("ADViewBlueText", str(BONUS_BLUE), rect((0.5, 0.5), (-40, 110), (120, 100)), size=72, bold=True, color=BLUE,
                   align=3),
             icon("ADViewRed", "red_cube", rect((0.5, 0.5), (100, 110), (150, 150))),
-            label("ADViewRedText", "300", rect((0.5, 0.5), (250, 110), (160, 100)), size=72, bold=True,
+            label("ADViewRedText", str(BONUS_RED), rect((0.5, 0.5), (250, 110), (160, 100)), size=72, bold=True,
                   color=PINK, align=3),
-            label("ADViewText", "Watch a short video for 1 blue cube and 300 red cubes.",
+            label("ADViewText", "Watch a short video for %d blue cube%s and %d red cubes."
+                  % (BONUS_BLUE, "" if BONUS_BLUE == 1 else "s", BONUS_RED),
                   rect((0.5, 0.5), (0, -60), (740, 130)), size=40, wrap=True),
             button("ADViewBtn", rect((0.5, 0), (-170, 90), (300, 130)), "WATCH", BTN_AD, caption_size=56),
             button("CloseBtn", rect((0.5, 0), (170, 90), (300, 130)), "LATER", BTN_DARK, caption_size=56,
@@ -677,51 +699,40 @@ def object_text(o, indent):
 
 
 def ui_text(indent):
-    """The interface object as scene text, nested lines indented from `indent`."""
+    """The interface object as template text, nested lines indented from `indent`."""
     return object_text(game_ui(), indent)
 
 
-def render(scene_text):
-    """The scene text with its interface object replaced."""
-    m = MARK.search(scene_text)
-    if not m:
-        raise SystemExit("D.json has no object named \"UIGamePanel\" to replace")
-    at = m.start()
-    _, length = json.JSONDecoder().raw_decode(scene_text[at:])
-    line_start = scene_text.rfind("\n", 0, at) + 1
-    indent = at - line_start
-    return scene_text[:at] + ui_text(indent) + scene_text[at + length:]
+def outputs():
+    """(path, text) of every file this script writes."""
+    return [(OUT, ui_text(0) + "\n"), (SHOP_ITEM, object_text(shop_item(), 0) + "\n")]
+
+
+def scene_places_template():
+    """Whether scene "D" has a root object "UIGamePanel" made from the template."""
+    try:
+        with open(SCENE, encoding="utf-8") as f:
+            objects = json.load(f).get("objects", [])
+    except (OSError, ValueError, AttributeError):
+        return False
+    return any(isinstance(o, dict) and o.get("name") == "UIGamePanel" and o.get("template") == TEMPLATE
+               for o in objects)
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--check", action="store_true", help="exit 1 when the committed scene differs")
+    generated.add_check_flag(ap)
     args = ap.parse_args()
-    with open(SCENE, encoding="utf-8") as f:
-        old = f.read()
-    new = render(old)
-    json.loads(new)  # the result must still be one JSON document
-    item = object_text(shop_item(), 0) + "\n"
-    try:
-        with open(SHOP_ITEM, encoding="utf-8") as f:
-            old_item = f.read()
-    except FileNotFoundError:
-        old_item = None
-    if args.check:
-        if old != new:
-            print("D.json's interface differs from tools/gen_game_ui.py; run it", file=sys.stderr)
-            return 1
-        if old_item != item:
-            print("Prefabs/UI/ShopItem.json differs from tools/gen_game_ui.py; run it", file=sys.stderr)
-            return 1
-        return 0
-    with open(SCENE, "w", encoding="utf-8") as f:
-        f.write(new)
-    os.makedirs(os.path.dirname(SHOP_ITEM), exist_ok=True)
-    with open(SHOP_ITEM, "w", encoding="utf-8") as f:
-        f.write(item)
-    print("wrote the interface into", os.path.relpath(SCENE, ROOT), "and", os.path.relpath(SHOP_ITEM, ROOT))
-    return 0
+    files = outputs()
+    for _, text in files:
+        json.loads(text)  # each must be one JSON document
+    faults = []
+    if not scene_places_template():
+        faults.append((SCENE, 'needs the root object { "name": "UIGamePanel", "template": "%s" }' % TEMPLATE))
+    status = generated.write_or_check("gen_game_ui", files, args.check, faults)
+    if not args.check:
+        print("wrote", ", ".join(generated.rel(path) for path, _ in files))
+    return status
 
 
 if __name__ == "__main__":

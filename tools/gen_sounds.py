@@ -18,12 +18,16 @@ effects sit over the music and nothing clips.
 """
 
 import argparse
+import concurrent.futures
+import io
 import math
 import os
 import random
 import struct
 import sys
 import wave
+
+import generated
 
 SR = 22050            # samples per second
 TABLE_SIZE = 2048     # samples per wavetable cycle
@@ -641,46 +645,40 @@ def wav_bytes(samples):
     return struct.pack("<%dh" % len(frames), *frames)
 
 
-def write_wav(path, frames):
-    with wave.open(path, "wb") as w:
+def wav_file(frames):
+    """The whole .wav file of 16-bit mono frames, header included."""
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(SR)
         w.writeframes(frames)
+    return out.getvalue()
 
 
-def read_frames(path):
-    with wave.open(path, "rb") as w:
-        if (w.getnchannels(), w.getsampwidth(), w.getframerate()) != (1, 2, SR):
-            return None
-        return w.readframes(w.getnframes())
+def render(name):
+    return wav_bytes(CLIPS[name]())
+
+
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=SOUNDS_DIR, help="directory for the .wav files")
-    ap.add_argument("--check", action="store_true", help="compare with the files on disk, write nothing")
+    generated.add_check_flag(ap)
     ap.add_argument("--only", action="append", choices=sorted(CLIPS), help="make only this clip (repeatable)")
     args = ap.parse_args()
 
-    os.makedirs(args.out, exist_ok=True)
-    differ = []
-    for name in args.only or CLIPS:
-        frames = wav_bytes(CLIPS[name]())
-        path = os.path.join(args.out, name + ".wav")
-        seconds = len(frames) / 2 / SR
-        if args.check:
-            same = os.path.exists(path) and read_frames(path) == frames
-            print("%-10s %6.2f s  %s" % (name, seconds, "same" if same else "DIFFERS"))
-            if not same:
-                differ.append(name)
-        else:
-            write_wav(path, frames)
-            print("%-10s %6.2f s  -> %s" % (name, seconds, os.path.relpath(path)))
-    if differ:
-        print("regenerate with: python3 tools/gen_sounds.py", file=sys.stderr)
-        return 1
-    return 0
+    names = args.only or list(CLIPS)
+    # The music takes most of the time: the clips are rendered side by side.
+    with concurrent.futures.ProcessPoolExecutor(max_workers=min(3, len(names))) as pool:
+        rendered = dict(zip(names, pool.map(render, names)))
+    files = [(os.path.join(args.out, name + ".wav"), wav_file(rendered[name])) for name in names]
+    status = generated.write_or_check("gen_sounds", files, args.check)
+    if not args.check:
+        for name, (path, _) in zip(names, files):
+            print("%-10s %6.2f s  -> %s" % (name, len(rendered[name]) / 2 / SR, os.path.relpath(path)))
+    return status
 
 
 if __name__ == "__main__":

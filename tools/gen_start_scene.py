@@ -4,7 +4,7 @@ start-up web page's behaviour, the attribution start-up and the game
 services with their own screens (the last two outlive the scene).
 
 Regenerate:  python3 tools/gen_start_scene.py
-Verify:      python3 tools/gen_start_scene.py --check   (exit 1 when the committed scene differs)
+Verify:      python3 tools/gen_start_scene.py --check   (write nothing; exit 1 naming the file that differs)
 
 The screen (1080 x 1920 reference pixels): a dusk sky with the sun low behind
 the title, the car's silhouette on a strip of road, the touch prompt and,
@@ -21,6 +21,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_game_ui as ui  # noqa: E402  (the interface's building blocks)
+import generated  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SCENE = os.path.join(ROOT, "assets", "Scenes", "Start.json")
@@ -126,20 +127,14 @@ def render():
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--check", action="store_true", help="exit 1 when the committed scene differs")
+    generated.add_check_flag(ap)
     args = ap.parse_args()
     new = render()
     json.loads(new)
-    old = open(SCENE, encoding="utf-8").read() if os.path.exists(SCENE) else ""
-    if args.check:
-        if old != new:
-            print("assets/Scenes/Start.json differs from tools/gen_start_scene.py; run it", file=sys.stderr)
-            return 1
-        return 0
-    with open(SCENE, "w", encoding="utf-8") as f:
-        f.write(new)
-    print("wrote", os.path.relpath(SCENE, ROOT))
-    return 0
+    status = generated.write_or_check("gen_start_scene", [(SCENE, new)], args.check)
+    if not args.check:
+        print("wrote", generated.rel(SCENE))
+    return status
 
 
 if __name__ == "__main__":

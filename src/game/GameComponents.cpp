@@ -1,5 +1,6 @@
 #include "game/GameComponents.h"
 
+#include "engine/ads_ui/AdsUiComponents.h"
 #include "engine/audio/AudioComponents.h"
 #include "engine/mesh/MeshComponents.h"
 #include "engine/physics/PhysicsComponents.h"
@@ -46,6 +47,7 @@ namespace dl {
 void RegisterGameComponents() {
   RegisterMeshComponents();
   RegisterUiComponents();
+  RegisterAdsUiComponents();
   RegisterAudioComponents();
   RegisterPhysicsComponents();
   RegisterRenderComponents();

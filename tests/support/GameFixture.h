@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ads/AdSim.h"
 #include "engine/core/Paths.h"
 #include "engine/core/WallClock.h"
 #include "engine/os/Application.h"
@@ -37,31 +38,48 @@
 
 namespace dl::test {
 
-// A rewarded video (and interstitial) network for tests: ready or not as the
-// test says; a shown video pays out only when the test calls Reward().
-class FakeAdNetwork : public AdNetwork {
+// The house network's client for tests: ready or not as the test says; a
+// shown video pays out only when the test calls WatchToTheEnd(). The
+// simulated networks serve nothing in these tests (AdsServeNothing), so this
+// one is the only network with adverts.
+class FakeAdNetwork : public Client {
  public:
   bool rewardedReady = false;
   bool interstitialReady = false;
   int rewardedShown = 0;
   int interstitialsShown = 0;
 
-  const char* name() const override { return "fake"; }
-  bool IsRewardedReady() override { return rewardedReady; }
-  bool ShowRewarded() override {
-    ++rewardedShown;
-    AdControll::I()->OnFullScreenOpened();
-    return true;
+  void Init() override {}
+  void ReadyAd(Product, const std::string&) override {}
+  bool IsReadyAd(Product p) override {
+    return p == Product::VIDEO ? rewardedReady : p == Product::INTERSTITIAL && interstitialReady;
   }
-  bool IsInterstitialReady() override { return interstitialReady; }
-  bool ShowInterstitial() override {
-    ++interstitialsShown;
-    return true;
+  void CreateAd(Product p) override {
+    if (p == Product::VIDEO) ++rewardedShown;
+    if (p == Product::INTERSTITIAL) ++interstitialsShown;
+    if (callbackCreate) callbackCreate(static_cast<int>(p), true, "shown");
+    // An interstitial's viewer closes it at once; a video waits for WatchToTheEnd().
+    if (p == Product::INTERSTITIAL && callbackClose) callbackClose(static_cast<int>(p), "next");
   }
+  void RemoveBanner() override {}
+  void CreatePointWindow() override {}
+  void SetServer(Server, const std::vector<std::string>&) override {}
+  int GetServer() override { return static_cast<int>(Server::TEST); }
   // The viewer watched to the end: reward, then the advert closes.
   static void WatchToTheEnd() {
-    AdControll::I()->OnVideoRewarded();
-    AdControll::I()->OnFullScreenClosed();
+    Client& c = *AdControll::I()->client;
+    if (c.callbackReward) c.callbackReward(static_cast<int>(Product::VIDEO), "reward", 1);
+    if (c.callbackClose) c.callbackClose(static_cast<int>(Product::VIDEO), "next");
+  }
+};
+
+// The simulated ad networks fill nothing for as long as it lives; made before
+// the orchestrator is, so its networks start from this.
+struct AdsServeNothing {
+  AdsServeNothing() {
+    ads::AdServiceSettings s;
+    s.ApplyScenario("never");
+    ads::AdService::Get().Reset(s, 1);
   }
 };
 
@@ -170,14 +188,18 @@ class GameWorld {
 
   // Our rewarded network, first in the rotation.
   FakeAdNetwork& Ads() {
-    if (!fake_) fake_ = static_cast<FakeAdNetwork*>(&AdControll::I()->AddNetwork(std::make_unique<FakeAdNetwork>()));
+    if (!fake_) {
+      fake_ = std::make_shared<FakeAdNetwork>();
+      AdControll::I()->UseClient(fake_);
+    }
     return *fake_;
   }
 
  private:
+  AdsServeNothing noAds_;  // before the world: its orchestrator starts on these networks
   RaceWorld w_;
   UiEvents ui_;
-  FakeAdNetwork* fake_ = nullptr;
+  std::shared_ptr<FakeAdNetwork> fake_;
 };
 
 }  // namespace dl::test

@@ -138,6 +138,8 @@ class RaceWorld {
     const fs::path dst = root_.path() / "assets";
     fs::create_directories(dst / "Scenes");
     fs::copy(src / "Data", dst / "Data", fs::copy_options::recursive);
+    fs::create_directories(dst / "Prefabs");  // the interface that scene "D" places
+    fs::copy(src / "Prefabs" / "UI", dst / "Prefabs" / "UI", fs::copy_options::recursive);
     for (const char* set : {"City", "Canyon", "Neon"}) {
       const float startLength = std::string(set) == "City" ? opt.lobbyLength : opt.segmentLength;
       Write("Prefabs/Segments/" + std::string(set) + "/Start", Segment(std::string(set) + "Start", startLength));

@@ -117,9 +117,7 @@ void AutoPilot::Update() {
   if (counting && !wasCounting_) ++drifts;
   wasCounting_ = counting;
 
-  const bool racing = gm->groundState() == GroundState::CHANGE || gm->groundState() == GroundState::INGAME ||
-                      gm->groundState() == GroundState::TUTORIAL;
-  if (!racing || car->gameState != MyGameState::None || car->isPause) {
+  if (!IsRaceOn(gm->groundState()) || car->gameState != MyGameState::None || car->isPause) {
     Release();
     return;
   }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dev/bots/AutoPilot.h"
+#include "engine/ads/AdSim.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/os/Application.h"
@@ -14,12 +15,15 @@
 #include "engine/scene/World.h"
 #include "engine/services/PrefsStore.h"
 #include "engine/ui/UiEvents.h"
+#include "game/GameConstants.h"
+#include "game/ads/AdControll.h"
 #include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
 #include "game/windows/UIMainWin.h"
 #include "game/windows/UIResult.h"
+#include "game/windows/UIReward.h"
 #include "game/windows/UIShop.h"
 
 namespace dl {
@@ -52,6 +56,20 @@ GameAutoplay* SetupAutoplay(World& world, int runs) {
 }
 
 void GameAutoplay::Start() { Log::Info("autoplay: %d paid races", runs); }
+
+void GameAutoplay::CountDownEnded(const char* how) {
+  if (!ad_.countDowns.empty()) ad_.countDowns += ",";
+  ad_.countDowns += how;
+  ad_.inCountDown = false;
+}
+
+void GameAutoplay::StartRaceEarnings() {
+  ad_ = AdvertEarnings{};
+  if (AdControll* ads = AdControll::I()) {
+    ad_.rewardsAtStart = ads->rewardsRun;
+    ad_.interstitialsAtStart = ads->interstitialsShown;
+  }
+}
 
 bool GameAutoplay::Click(const char* name) {
   if (sinceAction_ < kActionGap) return false;
@@ -127,6 +145,7 @@ void GameAutoplay::InLobby() {
     phase_ = Phase::Racing;
     raceTime_ = 0;
     reported_ = false;
+    StartRaceEarnings();
   }
 }
 
@@ -163,6 +182,7 @@ void GameAutoplay::InRace() {
   if (page == 2 && pageTime_ > kTutorialPageWait) return void(Click("Tuto2Btn"));
   if (page == 3 && pageTime_ > kTutorialPageWait) return void(Click("Tuto3Btn"));
 
+  if (racesStarted > 0 && raceTime_ > kHandsOffAfter) return Release();  // hands off: a paid race ends early
   const MyCarControl* car = MyCarControl::instance;
   if (car && hud->boosterButtonShown() && car->IsOnLoad() && car->carDriftState != MyCarDriftState::Boost) {
     if (Click("BoosterBtn")) return;
@@ -196,12 +216,53 @@ void GameAutoplay::Steer() {
 void GameAutoplay::InResult() {
   const UIGamePanel* panel = UIGamePanel::instance;
   const UIResult* result = panel->resultUI;
-  if (!Shown(result)) {  // a continue (never offered here) or a replay went back to the race
+  // An advert on screen: its viewer acts by itself; the game waits under it.
+  if (ads::AdService::Get().screen().fullscreen || Time::timeScale() == 0) {
+    sinceAction_ = 0;
+    return;
+  }
+  AdControll* ads = AdControll::I();
+  DataManager* data = DataManager::instance;
+  if (ad_.continueAsked && ads && ads->rewardsRun > ad_.rewardsAtContinue) {
+    ++ad_.continues;  // the continue paid (an Offer video pays as it starts)
+    ad_.continueAsked = false;
+  }
+  if (!Shown(result)) {  // the continue paid out: the run goes on
     phase_ = Phase::Racing;
+    raceTime_ = 0;
     return;
   }
   if (!result->resultShown()) {
-    Click("ADCntCloseBtn");  // no rewarded video can be watched: skip the offer
+    // The count-down: every third race buys the continue; the others let it
+    // run out (so it counts, and paces interstitials); with no video to
+    // watch it is skipped as before.
+    ad_.inCountDown = true;
+    const bool videoReady = ads && ads->IsRewardBasedVide();
+    if (!videoReady) {
+      if (Click("ADCntCloseBtn")) CountDownEnded("skipped");
+    } else if (!ad_.continueAsked && racesStarted % kContinueEvery == 0 && ad_.continues == 0) {
+      ad_.rewardsAtContinue = ads->rewardsRun;
+      if (Click("TimerAddAdverBtn")) {
+        ad_.continueAsked = true;
+        CountDownEnded("continue");
+      }
+    }
+    return;
+  }
+  if (ad_.inCountDown) CountDownEnded("ran out");
+  // The result: once per race, the bonus for a video when one is ready.
+  if (!ad_.bonusAsked && ads && data && ads->IsRewardBasedVide()) {
+    ad_.blueBefore = data->curBlueCube();
+    ad_.redBefore = data->curRedCube();
+    if (Click("BonusAdverBtn")) ad_.bonusAsked = true;
+    return;
+  }
+  if (ad_.bonusAsked && Shown(panel->rewardUI)) {
+    if (data && ad_.bonusBlue == 0 && ad_.bonusRed == 0) {
+      ad_.bonusBlue = data->curBlueCube() - ad_.blueBefore;
+      ad_.bonusRed = data->curRedCube() - ad_.redBefore;
+    }
+    Click("CloseBtn");
     return;
   }
   if (!reported_) {
@@ -222,6 +283,7 @@ void GameAutoplay::InResult() {
     phase_ = Phase::Racing;
     raceTime_ = 0;
     reported_ = false;
+    StartRaceEarnings();
   }
 }
 
@@ -231,13 +293,24 @@ void GameAutoplay::ReportRace() {
   const UIGamePanel* panel = UIGamePanel::instance;
   nlohmann::ordered_json line;
   line["race"] = racesFinished;
-  line["distance_m"] = car ? std::floor(car->runningDistance * 1000.0f) : 0.0f;
-  line["drift_m"] = car ? std::floor(car->runningDriftDistance * 1000.0f) : 0.0f;
+  line["distance_m"] = car ? std::floor(car->runningDistance * constants::kDistanceUnit) : 0.0f;
+  line["drift_m"] = car ? std::floor(car->runningDriftDistance * constants::kDistanceUnit) : 0.0f;
   line["coins"] = panel->inGameUI ? panel->inGameUI->runCoins : 0;
   line["boosters"] = panel->inGameUI ? panel->inGameUI->runBoosters : 0;
   line["ended"] = car && car->gameState == MyGameState::TIMER_END ? "timer" : "fell or crashed";
   line["red_cubes"] = panel->resultUI ? panel->resultUI->lastReward() : 0;
   line["blue_cubes_left"] = DataManager::instance ? DataManager::instance->curBlueCube() : 0;
+  if (const AdControll* ads = AdControll::I()) {
+    nlohmann::ordered_json ad;
+    ad["continues"] = ad_.continues;
+    ad["bonus_blue"] = ad_.bonusBlue;
+    ad["bonus_red"] = ad_.bonusRed;
+    ad["rewards_run"] = ads->rewardsRun - ad_.rewardsAtStart;
+    ad["interstitials"] = ads->interstitialsShown - ad_.interstitialsAtStart;
+    ad["result_popup_cnt"] = PrefsStore::GetInt("ResultPopUpCnt", 0);
+    ad["count_downs"] = ad_.countDowns;
+    line["adverts"] = ad;
+  }
   std::printf("%s\n", line.dump().c_str());
   std::fflush(stdout);
 }

@@ -54,9 +54,7 @@ void HumanDriver::Update() {
   const GroundManager* gm = GroundManager::instance;
   if (!car || !gm || !hands) return;
   const float dt = Time::deltaTime();
-  const bool racing = gm->groundState() == GroundState::CHANGE || gm->groundState() == GroundState::INGAME ||
-                      gm->groundState() == GroundState::TUTORIAL;
-  if (!racing || car->gameState != MyGameState::None || car->isPause ||
+  if (!IsRaceOn(gm->groundState()) || car->gameState != MyGameState::None || car->isPause ||
       car->carDriftState == MyCarDriftState::Boost) {
     hands->Release();
     held_ = 0;

@@ -8,6 +8,7 @@
 #include "engine/os/Application.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "game/GameConstants.h"
 #include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/progress/DataManager.h"
@@ -110,9 +111,10 @@ void RaceSandbox::StartNextRace() {
 void RaceSandbox::NoteRaceEnd(bool fell) {
   if (autopilot) stats.RaceEnd(fell);
   const MyCarControl* car = MyCarControl::instance;
-  const float metres = car->runningDistance * 1000.0f;
+  const float metres = car->runningDistance * constants::kDistanceUnit;
   if (metres > bestDistanceM) bestDistanceM = metres;
-  Log::Info("race %d ended: %.0f m driven, %.0f m drifted", races, metres, car->runningDriftDistance * 1000.0f);
+  Log::Info("race %d ended: %.0f m driven, %.0f m drifted", races, metres,
+            car->runningDriftDistance * constants::kDistanceUnit);
 }
 
 void RaceSandbox::Update() {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
+#include "game/GameConstants.h"
 #include "game/car/MyCarControl.h"
 #include "game/track/GroundManager.h"
 #include "game/track/LoadControl.h"
@@ -41,7 +42,7 @@ void RaceStats::Frame() {
   const bool counting = car->driftCounting();
   if (counting && !wasCounting_) ++drifts_;
   wasCounting_ = counting;
-  const double distance = car->runningDistance * 1000.0;
+  const double distance = static_cast<double>(car->runningDistance) * constants::kDistanceUnit;  // metres
   if (Set* s = SetUnderCar()) {
     s->metres += distance - lastDistance_;
     lastSet_ = s;

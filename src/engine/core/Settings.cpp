@@ -66,5 +66,10 @@ bool Settings::GetBool(const std::string& key, bool fallback) { return Get(key, 
 int Settings::GetInt(const std::string& key, int fallback) { return Get(key, fallback); }
 double Settings::GetDouble(const std::string& key, double fallback) { return Get(key, fallback); }
 bool Settings::Has(const std::string& key) { return Store().contains(key); }
+nlohmann::json Settings::GetJson(const std::string& key) {
+  const auto& s = Store();
+  auto it = s.find(key);
+  return it == s.end() ? nlohmann::json() : *it;
+}
 
 }  // namespace dl

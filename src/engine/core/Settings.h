@@ -23,6 +23,8 @@ class Settings {
   static int GetInt(const std::string& key, int fallback = 0);
   static double GetDouble(const std::string& key, double fallback = 0.0);
   static bool Has(const std::string& key);
+  // A whole value (an object or an array); null when absent.
+  static nlohmann::json GetJson(const std::string& key);
 };
 
 }  // namespace dl

@@ -1,16 +1,36 @@
-// The one place the game asks for adverts: banner, interstitials and rewarded
-// videos from its networks in rotation, the pending reward action, the clock
-// stopped while a full-screen advert is up. No network is linked in yet, so
-// nothing is ever ready. Reached through I() by the track, panel and windows.
+// The one place the game asks for adverts. Drives four networks side by
+// side (the house network through its client, Display, Offer, VideoNet):
+// keeps their full-screen adverts loaded, shows interstitials and rewarded
+// videos from the first ready network in one shared rotation, runs the
+// caller's reward action when the network that showed the video reports the
+// reward, stops the game clock while a full-screen advert is up, shows the
+// lobby banner and retries failed Display loads.
+//
+// Callers: the track (BannerLoad on entering the lobby, BannerHide when a
+// race starts), the game panel, the advert popup and the shop rows
+// (IsRewardBasedVide, RewardBasedVideoShow), the result window
+// (InterstitialShow), the options (ADSetting). Reads the ad settings
+// (ads_*), the preference "viewKovra".
+//
+// Threads: the network handlers only set flags (atomics), log and call
+// network operations; the Display objects and the retry list sit under
+// displayMutex_ because Display events arrive on the network's own thread.
+// Everything that changes the game (the clock, the reward action, the
+// pending interstitial, the retry timer) is done by Update on the next frame.
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
-#include <vector>
+#include <mutex>
+#include <string>
 
+#include "engine/ads/Display.h"
+#include "engine/ads/Offer.h"
+#include "engine/ads/VideoNet.h"
 #include "engine/core/InlineFunction.h"
 #include "engine/scene/Behaviour.h"
-#include "game/ads/AdNetwork.h"
+#include "game/ads/house/Client.h"
 
 namespace dl {
 
@@ -19,6 +39,20 @@ class AdControll : public Behaviour {
 
  public:
   using RewardAction = InlineFunction<void(), 32>;
+  using FunFunctionDelegate = bool (AdControll::*)();
+  using AdObject = ads::display::AdObject;
+  using AdEventArgs = ads::display::AdEventArgs;
+  using AdSender = ads::display::AdSender;
+  using Placement = ads::offer::Placement;
+
+  static constexpr float kRetryWait = 30;  // seconds of game time between Display retries
+  static constexpr int kNetworks = 4;
+  // The placements' names, as the Offer and VideoNet dashboards know them.
+  static constexpr const char* kOfferInterstitialPlacement = "interstitial_placement";
+  static constexpr const char* kOfferRewardedPlacement = "rewarded_placement";
+  static constexpr const char* kVideoNetInterstitialPlacement = "video";
+  static constexpr const char* kVideoNetRewardedPlacement = "rewardedVideo";
+  static constexpr const char* kViewKovraKey = "viewKovra";
 
   // The orchestrator, found among the live objects or created on first use;
   // it survives scene loads.
@@ -27,55 +61,125 @@ class AdControll : public Behaviour {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
-  // ---- banner (lobby) ----
-  void BannerLoad();  // the lobby is entered: bring a banner up
+  // ---- the lobby banner ----
+  void BannerLoad();
   void BannerShow();
-  void BannerHide();  // a race starts: take the banner down
+  void BannerHide();
 
   // ---- full-screen adverts ----
-  // One interstitial from the first ready network in rotation, or a log line.
   void InterstitialShow();
-  // Keeps `resultAction` as the pending reward (replacing any earlier one) and
-  // shows one video from the first ready network in rotation. The action runs
-  // once, on a later frame, when that network reports the reward.
+  // Keeps `resultAction` as the pending reward (replacing any earlier one)
+  // and shows one video from the first ready network in rotation.
   void RewardBasedVideoShow(RewardAction resultAction);
   bool IsRewardBasedVide();
-
-  // The house network's point window (the options window's advert settings).
   void ADSetting();
 
-  // ---- networks ----
-  // Joins the rotation after the ones added before. Returns the network.
-  AdNetwork& AddNetwork(std::unique_ptr<AdNetwork> network);
-  int adIndex() const { return adIndex_; }
+  bool InterstitialShowKovra();
+  bool InterstitialShowDisplay();
+  bool InterstitialShowOffer();
+  bool InterstitialShowVideoNet();
 
-  // ---- network events (any thread) ----
-  void OnFullScreenOpened() { b_SoundOff.store(true); }  // stop the clock next frame
-  void OnFullScreenClosed() { b_SoundOn.store(true); }   // restart it next frame
-  void OnVideoRewarded() { b_RewardBasedVideoAdAction.store(true); }
-  bool hasPendingReward() const { return static_cast<bool>(RewardBasedVideoAdAction); }
+  // ---- Display events (the network's own thread) ----
+  void HandleOnAdLoaded(const AdSender& sender, const AdEventArgs& args);
+  void HandleOnAdFailedToLoad(const AdSender& sender, const AdEventArgs& args);
+  void HandleOnAdOpened(const AdSender& sender, const AdEventArgs& args);
+  void HandleOnAdClosed(const AdSender& sender, const AdEventArgs& args);
+  void HandleOnAdCompleted(const AdSender& sender, const AdEventArgs& args);
+  void HandleOnAdRewarded(const AdSender& sender, const AdEventArgs& args);
+  void HandleOnAdLeavingApplication(const AdSender& sender, const AdEventArgs& args);
 
-  // What the track asked for (its tests read them).
-  int bannerLoadCalls = 0;
-  int bannerHideCalls = 0;
-  bool bannerWanted = false;
-  int interstitialRequests = 0;
-  int adSettingCalls = 0;
+  // ---- Offer events (frame loop) ----
+  void HandlePlacementRequestSuccess(Placement& placement);
+  void HandlePlacementRequestFailure(Placement& placement, const std::string& error);
+  void HandlePlacementContentReady(Placement& placement);
+  void HandlePlacementContentShow(Placement& placement);
+  void HandlePlacementContentDismiss(Placement& placement);
 
- private:
-  // Walks the rotation from adIndex; true when an attempt put an ad on screen.
-  bool ShowFromRotation(bool rewarded);
+  // ---- house network callbacks (any thread) ----
+  void OnInit(bool isInit, const std::string& message);
+  void OnError(int product, const std::string& action, const std::string& message);
+  void OnReady(int product, bool success, const std::string& message);
+  void OnCreate(int product, bool success, const std::string& message);
+  void OnReward(int product, const std::string& reward, int count);
+  void OnClose(int product, const std::string& medID);
+  // Keyed by the product's name; bound to nothing.
+  void OnSuccess(const std::string& product, const std::string& action, const std::string& message);
+  void OnReward(const std::string& product, const std::string& reward, int count);
+  void OnClose(const std::string& product);
 
-  static inline AdControll* _instance = nullptr;
-  bool duplicate_ = false;  // a second orchestrator, removed at its first chance
-  std::vector<std::unique_ptr<AdNetwork>> networks_;
-  int adIndex_ = 0;
-  RewardAction RewardBasedVideoAdAction;
+  // ---- state (the fields the networks' events change) ----
+  int adIndex = 0;  // shared by both rotations
+  FunFunctionDelegate RewardBasedVideoShowFun[kNetworks] = {};
+  FunFunctionDelegate InterstitialShowFun[kNetworks] = {};
+  std::shared_ptr<ads::display::BannerView> mBannerView;
+  std::shared_ptr<ads::display::InterstitialAd> mInterstitialAd;
+  std::shared_ptr<ads::display::RewardBasedVideoAd> mRewardBasedVideoAd;
+  std::atomic<bool> b_InterstitialLoaded{false};
+  std::atomic<bool> b_RewardBasedVideoLoaded{false};
+  std::shared_ptr<Placement> mInterstitialPlacement, mRewardedVideoPlacement;
+  std::atomic<bool> b_InterstitialPlacementLoaded{false}, b_RewardedVideoPlacementLoaded{false};
+  std::shared_ptr<Client> client;
+  std::atomic<bool> b_Kovra2BannerShowing{false};
+  ads::videonet::ShowOptions m_cShowOptions;
+  std::atomic<bool> b_BannerShow{false};
+  std::atomic<bool> b_DisplayBannerShowing{false};
   std::atomic<bool> b_SoundOn{false};
   std::atomic<bool> b_SoundOff{false};
   std::atomic<bool> b_RewardBasedVideoAdAction{false};
+  RewardAction RewardBasedVideoAdAction;
+  bool b_Interstitial = false;  // show an interstitial as soon as Display or the house network has one
+  bool bannerRandom = true;
+
+  // ---- read by tests, the trace and the autoplay ----
+  bool hasPendingReward() const { return static_cast<bool>(RewardBasedVideoAdAction); }
+  size_t retryQueueSize() const;
+  float retryTime() const;
+  int rewardsRun = 0;           // reward actions run
+  int interstitialsShown = 0;   // interstitials put on screen
+  int videosShown = 0;          // rewarded videos put on screen
+  int adSettingCalls = 0;       // the options' advert settings asked for
+  // Replaces the house client and binds its callbacks (Init does it with the
+  // process-wide client; tests hand in one of their own).
+  void UseClient(std::shared_ptr<Client> c);
+
+ private:
+  void Init();
+  void InterstitialLoad();
+  void RewardBasedVideoLoad();
+  void DisplayRetry(const AdSender& sender);
+  Routine InterstitialPlacementLoad();
+  Routine RewardedVideoPlacementLoad();
+  void OnAdsShowResultCallBack(ads::videonet::ShowResult result);
+  bool RewardBasedVideoShowKovra();
+  bool RewardBasedVideoShowDisplay();
+  bool RewardBasedVideoShowOffer();
+  bool RewardBasedVideoShowVideoNet();
+  // Walks one rotation from adIndex; true when an attempt put an ad on screen.
+  bool ShowFromRotation(FunFunctionDelegate (&rotation)[kNetworks]);
+  void RunPendingReward();
+  bool HouseAttempt(Product p);
+  template <class Ad>
+  bool DisplayAttempt(const std::atomic<bool>& loaded, const std::shared_ptr<Ad>& member);
+  bool OfferAttempt(const std::atomic<bool>& loaded, const std::shared_ptr<Placement>& placement);
+  bool VideoNetAttempt(const char* placement);
+  void AttachAdEvents(AdObject& ad);
+  void RegisterReadouts();
+  bool HouseReady(Product p) const { return client && client->IsReadyAd(p); }
+
+  static inline AdControll* _instance = nullptr;
+  bool duplicate_ = false;  // a second orchestrator, removed at its first chance
+  bool initialized_ = false;
+  bool clockHeld_ = false;  // a full-screen advert is up: the clock stays stopped until it closes
+  std::string adBannerId, adInterstitialId, adRewardBasedVideoId;
+  std::string adKovraBannerId, adKovraInterstitialId, adKovraRewardBasedVideoId;
+  // Guards the Display objects, bannerRandom and the retry list, which
+  // Display's event thread and the frame loop both use.
+  mutable std::recursive_mutex displayMutex_;
+  std::deque<AdSender> DisplayReTry;
+  float DisplayReTryTime = 0;
 };
 
 }  // namespace dl

@@ -6,6 +6,7 @@
 #include "engine/core/Readouts.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
+#include "game/GameConstants.h"
 #include "game/car/MyCarControl.h"
 #include "game/track/GroundManager.h"
 #include "game/track/LoadControl.h"
@@ -100,7 +101,7 @@ void MyCarAutoMove::DropWayPointsBesideTheCar() {
 void MyCarAutoMove::RecomputeSpeed() {
   const MyCarControl* car = Car();
   const float accel = car ? car->accelator : 0.0f;
-  percentsPerSecond = pathLength > 0 ? accel * 50.0f / pathLength : 0.0f;
+  percentsPerSecond = pathLength > 0 ? accel * constants::kStepsPerSecond / pathLength : 0.0f;
   pathVelocity = pathLength * percentsPerSecond;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/scene/GameObject.h"
+#include "game/GameConstants.h"
 #include "game/car/MyCarControl.h"
 
 namespace dl {
@@ -16,7 +17,7 @@ void MyCarAutoRotate::AutoRotateStart() {
   MyCarControl* car = car_ ? car_ : MyCarControl::instance;
   if (!car) return;
   const float y0 = car->yaw();
-  const float d = std::fabs(y0 - 180.0f) / 90.0f * car->autoRotateTime;
+  const float d = std::fabs(y0 - 180.0f) / constants::kStraightenDegrees * car->autoRotateTime;
   heading_ = Tweens::Float(
       gameObject(), y0, 180.0f, d, Ease::InOutQuad, [car](float v) { car->AutoRotateUpdate(v); },
       [car] { car->AutoRotateUpdateEnd(); });

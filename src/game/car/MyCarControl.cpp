@@ -19,6 +19,7 @@
 #include "engine/scene/Layers.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
+#include "game/GameConstants.h"
 #include "game/car/CarGRScript.h"
 #include "game/car/MyCarAccelerate.h"
 #include "game/car/MyCarAutoMove.h"
@@ -40,23 +41,19 @@ void MyCarControl::DescribeFields(FieldTable<MyCarControl>& t) {
 }
 
 namespace {
-constexpr float kRampRate = 2.0f;        // speed units per second, every ramp but the stop
+constexpr float kRampRate = constants::kSpeedRampRate;
 constexpr float kStopRate = 1.0f;        // speed units per second, the stop at the end of the timer
-constexpr float kStepsPerSecond = 50.0f; // vel is a displacement per 1/50 s
+using constants::kStepsPerSecond;
 constexpr float kDriftAngleFrom = 50.0f; // degrees per second: above it the model leans into the turn
 constexpr float kDriftLeanPerRate = 0.1f;// degrees of lean per degree/second above kDriftAngleFrom
 constexpr float kDriftCountLean = 5.0f;  // lean above which the drift counts (turn rate 100)
 constexpr float kDriftFov = 60.0f, kCruiseFov = 85.0f, kBoostFov = 90.0f, kBoostEndFov = 80.0f;  // degrees
-constexpr float kDriftTimeScale = 0.7f, kCruiseTimeScale = 1.3f;
+using constants::kDriftTimeScale, constants::kCruiseTimeScale;
 constexpr float kDriftReadoutFrom = 10.0f;  // metres of drift before the read-out shows
 constexpr float kDriftResetDelay = 0.2f;    // seconds
-constexpr float kBoostSeconds = 10.0f;
+constexpr float kDistancePerUnit = 1.0f / constants::kDistanceUnit;  // a distance counter per world unit
 constexpr float kResultDelay = 1.0f;  // seconds from the stop to the result window
 const Vec3 kStartPosition{0, 12, 0};
-
-bool InRace(GroundState s) {
-  return s == GroundState::TUTORIAL || s == GroundState::CHANGE || s == GroundState::INGAME;
-}
 
 // Every particle system in `root` and its descendants, active or not.
 void PlayAllParticles(GameObject& root) {
@@ -110,8 +107,10 @@ void MyCarControl::AddReadouts() {
   Readouts::Add(this, "car.accel", [this](TraceWriter& w) { w.Number(accelator); });
   Readouts::Add(this, "car.yaw", [this](TraceWriter& w) { w.Number(yaw()); });
   Readouts::Add(this, "car.y", [this](TraceWriter& w) { w.Number(transform().position().y); });
-  Readouts::Add(this, "car.distance_m", [this](TraceWriter& w) { w.Number(runningDistance * 1000.0f); });
-  Readouts::Add(this, "car.drift_m", [this](TraceWriter& w) { w.Number(runningDriftDistance * 1000.0f); });
+  Readouts::Add(this, "car.distance_m",
+                [this](TraceWriter& w) { w.Number(runningDistance * constants::kDistanceUnit); });
+  Readouts::Add(this, "car.drift_m",
+                [this](TraceWriter& w) { w.Number(runningDriftDistance * constants::kDistanceUnit); });
   Readouts::Add(this, "car.coins", [this](TraceWriter& w) { w.Int(runningAcquireCoin); });
 }
 
@@ -262,7 +261,7 @@ void MyCarControl::Update() {
     case MyCarDriftState::Boost:
       if (autoMoveScript && autoMoveScript->boosterState == BOOSTER_STATE::AUTO_RUN && !isPause) {
         boostEndTime += dt;
-        if (boostEndTime > kBoostSeconds) MyCarBoostEndWait();
+        if (boostEndTime > constants::kBoosterSeconds) MyCarBoostEndWait();
       }
       break;
     case MyCarDriftState::Drift: {
@@ -274,14 +273,14 @@ void MyCarControl::Update() {
     case MyCarDriftState::None: break;
   }
 
-  if (InRace(ground)) {
+  if (IsRaceOn(ground)) {
     const float speed = glm::length(vel);
     const float step = carDriftState == MyCarDriftState::Boost ? speed : speed * dt * kStepsPerSecond;
-    runningDistance += step * 0.001f;
+    runningDistance += step * kDistancePerUnit;
     if (UIGamePanel::instance) UIGamePanel::instance->SetDistance(runningDistance);
     if (driftCounting()) {  // per frame, not scaled by the frame time
-      runningDriftDistance += speed * 0.001f;
-      tickDriftDistance += speed * 0.001f;
+      runningDriftDistance += speed * kDistancePerUnit;
+      tickDriftDistance += speed * kDistancePerUnit;
     }
   }
 }
@@ -446,7 +445,7 @@ void MyCarControl::DriftStop() {
 Routine MyCarControl::IDriftCheck() {
   for (;;) {
     co_await NextFrame();
-    const float d = tickDriftDistance * 1000.0f;
+    const float d = tickDriftDistance * constants::kDistanceUnit;
     if (d > kDriftReadoutFrom && UIGamePanel::instance) UIGamePanel::instance->ShowDirftPoint(d);
   }
 }

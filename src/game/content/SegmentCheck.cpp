@@ -10,6 +10,7 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/scene/CatmullRom.h"
 #include "engine/scene/Layers.h"
+#include "game/GameConstants.h"
 #include "game/content/ContentProblems.h"
 #include "game/content/ContentTree.h"
 #include "game/track/CoinControl.h"
@@ -27,7 +28,7 @@ constexpr float kWaypointHeight = 3.0f;  // a waypoint lies within this of the r
 constexpr float kWaypointMargin = 1.0f;  // ... with road this far either side of it
 constexpr float kCoinHeight = 4.0f;      // a coin floats at most this high over the road
 constexpr float kMinRoadAhead = 200.0f;  // road left ahead of the car when a segment is recycled
-constexpr float kCarHalfTrack = 1.2f;    // half the widest car's track
+using constants::kCarHalfTrack;          // half the widest car's track, with a margin
 constexpr float kCentreStep = 2.0f;      // the road under the car's centre line is probed this often
 constexpr int kMaxCentreSteps = 1 << 13; // ... up to this many times (16 km, far beyond any real segment)
 

@@ -64,8 +64,7 @@ SoundManager* Sound() { return SoundManager::instance; }
 
 // A run (or the tutorial) is under way on the road.
 bool Racing() {
-  const GroundState s = Ground() ? Ground()->groundState() : GroundState::INGAME;
-  return s == GroundState::TUTORIAL || s == GroundState::CHANGE || s == GroundState::INGAME;
+  return IsRaceOn(Ground() ? Ground()->groundState() : GroundState::INGAME);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/Behaviour.h"
+#include "game/GameConstants.h"
 #include "game/ads/AdControll.h"
 #include "game/car/CarStates.h"
 
@@ -35,8 +36,8 @@ class UIGamePanel : public Behaviour {
   static constexpr float kPPLBtnLockSeconds = 2;   // scaled seconds the advert-offer button stays off
   static constexpr float kSwipeSeconds = 0.5f;     // a booster swipe is quicker than this, game clock
   static constexpr float kSwipeDistanceShare = 0.3f;  // of the touch panel's screen y: a swipe's least drop
-  static constexpr int kBonusRedCubes = 300;
-  static constexpr int kBonusBlueCubes = 1;
+  static constexpr int kBonusRedCubes = constants::kBonusRedCubes;
+  static constexpr int kBonusBlueCubes = constants::kBonusBlueCubes;
   static constexpr const char* kTutorialClearKey = "TutorialClear";
 
   // ---- scene references ----

@@ -260,7 +260,7 @@ void UIInGame::Update() {
 
   const MyCarControl* car = MyCarControl::instance;
   if (timer > 1 && car) {
-    const float target = car->maxAccel * 100 - car->tickDriftDistance * 1000;
+    const float target = car->maxAccel * 100 - car->tickDriftDistance * constants::kDistanceUnit;
     carSpeed += Time::deltaTime() * (target - carSpeed) * kSpeedFollowRate;
   }
   if (timer < 1 && carSpeed > 0) carSpeed -= 1;
@@ -299,7 +299,7 @@ void UIInGame::TutorialProgress() {
 // ---- read-outs -----------------------------------------------------------------
 
 void UIInGame::SetDistance(float dis) {
-  const long long metres = static_cast<long long>(dis * 1000);
+  const long long metres = static_cast<long long>(dis * constants::kDistanceUnit);
   if (!distanceText || metres == shownMetres_) return;
   shownMetres_ = metres;
   metresText_->Format(metres, distanceText->text);

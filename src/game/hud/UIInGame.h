@@ -10,6 +10,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/Behaviour.h"
+#include "game/GameConstants.h"
 
 namespace dl {
 
@@ -23,12 +24,13 @@ class UIInGame : public Behaviour {
 
  public:
   // ---- layout numbers the bars are drawn with (reference pixels) ----
-  static constexpr float kTimeBarTravel = 303;     // pivot x of a full time bar
-  static constexpr float kTimeBarWidthPer = 1.3795379f;  // bar width per pixel of travel (418 / 303)
-  static constexpr float kBarHeight = 450;
-  static constexpr float kGaugeWidth = 135, kGaugeHeight = 160, kGaugeShift = 95.46f;
-  static constexpr float kUseBarWidth = 421, kUseBarShift = 297.5f;
-  static constexpr float kBoosterSeconds = 10;     // the use bar's length, scaled seconds
+  static constexpr float kTimeBarTravel = constants::kTimeBarTravel;  // pivot x of a full time bar
+  static constexpr float kTimeBarWidthPer = constants::kTimeBarWidth / kTimeBarTravel;  // width per travel
+  static constexpr float kBarHeight = constants::kBarHeight;
+  static constexpr float kGaugeWidth = constants::kGaugeWidth, kGaugeHeight = constants::kGaugeHeight,
+                         kGaugeShift = constants::kGaugeShift;
+  static constexpr float kUseBarWidth = constants::kUseBarWidth, kUseBarShift = constants::kUseBarShift;
+  static constexpr float kBoosterSeconds = constants::kBoosterSeconds;  // the use bar's length
   static constexpr float kOffRoadRate = 4;         // timer speed off the road
   static constexpr float kSpeedGaugeFull = 200;    // shown speed of a full speed gauge
   static constexpr float kSpeedFollowRate = 5;     // 1/s: the shown speed's time constant is 0.2 s

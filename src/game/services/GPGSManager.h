@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/scene/Behaviour.h"
+#include "game/GameConstants.h"
 
 namespace dl {
 
@@ -37,7 +38,9 @@ class GPGSManager : public Behaviour {
 
   // A run's distance as its score: kilometres × 1000 in single precision,
   // cut toward zero (2.5 km → 2500, 0.999 m → 0).
-  static int64_t ScoreOf(float kilometres) { return static_cast<int64_t>(kilometres * 1000.0f); }
+  static int64_t ScoreOf(float kilometres) {
+    return static_cast<int64_t>(kilometres * constants::kDistanceUnit);
+  }
 
  private:
   Routine ILogIn();

@@ -9,6 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
+#include "game/GameConstants.h"
 #include "game/ads/AdControll.h"
 #include "game/car/MyCarControl.h"
 #include "game/track/CameraControl.h"
@@ -20,7 +21,7 @@ DL_DEFINE_COMPONENT(GroundManager);
 
 namespace {
 constexpr float kRaceFov = 80.0f;         // degrees
-constexpr float kStepsPerSecond = 50.0f;  // the car's vel is a displacement per 1/50 s
+using constants::kStepsPerSecond;
 
 bool IsBgMaterial(const std::string& n) {
   return n == "bg_A" || n == "bg_B" || n == "bg_C" || n == "bg_A (Instance)" || n == "bg_B (Instance)" ||

@@ -25,4 +25,10 @@ constexpr std::string_view ToString(GroundState s) {
   return "?";
 }
 
+// A run (or the tutorial) is under way on the road: the car counts distance,
+// the touch panel steers, the autopilot drives.
+constexpr bool IsRaceOn(GroundState s) {
+  return s == GroundState::TUTORIAL || s == GroundState::CHANGE || s == GroundState::INGAME;
+}
+
 }  // namespace dl

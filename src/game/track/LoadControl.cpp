@@ -7,6 +7,7 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
+#include "game/GameConstants.h"
 #include "game/car/MyCarControl.h"
 #include "game/track/GroundManager.h"
 
@@ -25,7 +26,7 @@ void LoadControl::Init() {
     lenth_ = 0;
     Log::Warn("road segment \"%s\" has no mesh collider; its length is 0", gameObject().name().c_str());
   }
-  dLenth = -(lenth_ * 0.5f + 50.0f);
+  dLenth = -(lenth_ * 0.5f + constants::kRecycleBehind);
   for (GameObject* c : gameObject().children()) {
     if (c->name() != "WayPoints") continue;
     wayPoints.clear();

@@ -7,6 +7,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/Behaviour.h"
+#include "game/GameConstants.h"
 
 namespace dl {
 
@@ -18,10 +19,10 @@ class LoadControl : public Behaviour {
   DL_COMPONENT(LoadControl)
 
  public:
-  static constexpr float kLobbyExtraBehind = 300.0f;  // world units: lobby segments live this much longer
+  static constexpr float kLobbyExtraBehind = constants::kLobbyRecycleExtra;  // world units
   static constexpr float kAheadAngle = 85.0f;         // degrees: a waypoint within this of the car's heading is ahead
 
-  float dLenth = 0;                  // recycle limit: -(lenth / 2 + 50), world units along z
+  float dLenth = 0;                  // recycle limit, along z: -(lenth / 2 + constants::kRecycleBehind)
   std::vector<Transform*> wayPoints; // the "WayPoints" child's children, near end first
 
   void Awake() override;

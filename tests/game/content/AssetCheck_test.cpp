@@ -171,10 +171,9 @@ TEST(AssetCheck, MissingGameSceneOrResultAnimationFails) {
        "Scenes/D.json", "no state \"Result_ResultOn\""},
       {"no result window",
        [](const AssetCopy& c) {
-         c.Edit("Scenes/D.json", [](json& j) {
-           for (json& root : j["objects"])
-             for (json& child : root["children"])
-               if (child.value("name", "") == "ResultUI") child["components"] = json::array();
+         c.Edit("Prefabs/UI/UIGamePanel.json", [](json& j) {  // the interface scene "D" places
+           for (json& child : j["children"])
+             if (child.value("name", "") == "ResultUI") child["components"] = json::array();
          });
        },
        "Scenes/D.json", "no UIResult"},
