@@ -60,7 +60,7 @@ void AudioSource::Play() {
   if (!CanPlay("Play")) return;
   ResolveClip();
   AudioDevice::Stop(voice_);
-  voice_ = AudioDevice::Play(clip_, loop_, volume_);
+  voice_ = AudioDevice::Play(clip_, loop_, volume_, bus_);
 }
 
 void AudioSource::Stop() {
@@ -85,7 +85,7 @@ void AudioSource::PlayOneShot(const AudioClip* clip, float volumeScale) {
   }
   AudioDevice::Stop(slot->voice);
   slot->scale = volumeScale > 0 ? volumeScale : 0;
-  slot->voice = AudioDevice::Play(clip, false, volume_ * slot->scale);
+  slot->voice = AudioDevice::Play(clip, false, volume_ * slot->scale, bus_);
   nextOneShot_ = static_cast<int>(slot - oneShots_ + 1) % kOneShots;
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 std::mutex gMutex;
 FILE* gFile = nullptr;
-LogLevel gStderrLevel = LogLevel::Info;
+LogLevel gStderrLevel = LogLevel::Warn;  // a normal start prints nothing; the log file has it all
 LogLevel gFileLevel = LogLevel::Debug;
 int gWarnings = 0;
 char gLast[1024] = {};

@@ -18,6 +18,7 @@
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshGen.h"
 #include "engine/os/Application.h"
+#include "engine/os/Display.h"
 #include "engine/os/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -133,6 +134,7 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &g.vbo);
     if (g.ibo) glDeleteBuffers(1, &g.ibo);
   }
+  sceneTarget_.Release();
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteVertexArrays(1, &particleVao_);
   glDeleteBuffers(1, &particleVbo_);
@@ -153,10 +155,15 @@ void Renderer::Draw() {
   stats_.meshUploads = meshUploads;
   const int w = std::max(Screen::width(), 1), h = std::max(Screen::height(), 1);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, w, h);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
+  if (Screen::offsetX() != 0 || Screen::offsetY() != 0) {  // the letterbox bars
+    glViewport(0, 0, Screen::drawableWidth(), Screen::drawableHeight());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  sceneTarget_.Begin(Screen::offsetX(), Screen::offsetY(), w, h, Display::renderScale());
 
   const Camera* cam = Camera::main();
   if (!cam) {
@@ -181,6 +188,7 @@ void Renderer::Draw() {
     if (cam->clearFlags != CameraClearFlags::SolidColor) DrawSky(*cam, viewProj, eye);
     DrawParticles(*cam, viewProj, eye, fog, fogStart, fogScale);
   }
+  sceneTarget_.End();
 
   for (RenderOverlay* o : overlays_) {
     ResetStateForOverlay(w, h);
@@ -301,7 +309,7 @@ void Renderer::RemoveOverlay(RenderOverlay* overlay) {
 
 void Renderer::ResetStateForOverlay(int w, int h) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, w, h);
+  glViewport(Screen::offsetX(), Screen::offsetY(), w, h);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);

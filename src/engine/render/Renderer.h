@@ -16,6 +16,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
+#include "engine/render/SceneTarget.h"
 #include "engine/scene/World.h"
 
 namespace dl {
@@ -116,6 +117,7 @@ class Renderer : public EngineSystem {
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::vector<DrawItem> drawList_;
   std::vector<RenderOverlay*> overlays_;
+  SceneTarget sceneTarget_;
   FrameStats stats_;
   LogOnce particleOverflowLog_;
   LogOnce badMeshLog_;

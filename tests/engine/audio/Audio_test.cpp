@@ -276,12 +276,14 @@ TEST_F(MixerAudio, DummyDevicePlaysStopsAndPauses) {
   EXPECT_FALSE(AudioDevice::IsPlaying(click));
 }
 
-TEST_F(MixerAudio, UnopenableDeviceFallsBackToSilentWithOneWarning) {
+// A machine without a sound card is normal: one info line, no warning.
+TEST_F(MixerAudio, UnopenableDeviceFallsBackToSilentWithOneInfoLine) {
   AudioDevice::Shutdown();
   int warnings = Log::WarningCount();
   Use("no-such-driver");
   EXPECT_EQ(AudioDevice::backend(), AudioDevice::Backend::Silent);
-  EXPECT_EQ(Log::WarningCount(), warnings + 1);
+  EXPECT_EQ(Log::WarningCount(), warnings);
+  EXPECT_NE(Log::LastLine().find("running silent"), std::string::npos) << Log::LastLine();
   VoiceId shot = AudioDevice::Play(AudioDevice::LoadClip("Click"), false, 1);
   EXPECT_TRUE(AudioDevice::IsPlaying(shot));
   AudioDevice::Advance(0.1f);

@@ -46,3 +46,34 @@ TEST_F(InputState, KeysAreDownOnlyInTheFrameTheyWentDown) {
 
 }  // namespace
 }  // namespace dl
+
+namespace dl {
+namespace {
+
+TEST(ScreenLayout, AWindowWiderThanThePortraitCanvasShowsTheGameInACentredColumn) {
+  struct Case {
+    int w, h;            // drawable
+    int areaW, offsetX;  // the game's area
+  };
+  const Case cases[] = {
+      {1080, 1920, 1080, 0},  // the canvas itself
+      {540, 960, 540, 0},
+      {1920, 1080, 608, 656},  // landscape
+      {1000, 1000, 563, 218},  // square
+      {600, 1920, 600, 0},     // narrower: all of it, the canvas fits by width
+      {0, 0, 1, 0},            // a window minimised to nothing keeps a usable size
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    Screen::SetDrawable(c.w, c.h);
+    EXPECT_EQ(Screen::width(), c.areaW);
+    EXPECT_EQ(Screen::height(), std::max(c.h, 1));
+    EXPECT_EQ(Screen::offsetX(), c.offsetX);
+    EXPECT_EQ(Screen::offsetY(), 0);
+    EXPECT_EQ(Screen::drawableWidth(), std::max(c.w, 1));
+  }
+  Screen::SetSize(Screen::kReferenceWidth, Screen::kReferenceHeight);
+}
+
+}  // namespace
+}  // namespace dl
