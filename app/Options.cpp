@@ -51,7 +51,8 @@ const char* UsageText() {
          "  --monkey N            random presses, clicks, back keys, pauses and clock jumps,\n"
          "                        N of them (seeded by --seed), checking the game holds\n"
          "  --check-assets        verify every template, scene and table; exit 3 on a fault\n"
-         "  --log-level L         debug, info, warn, error or off (stderr)\n";
+         "  --log-level L         debug, info, warn, error or off (stderr; default warn)\n"
+         "  --version             print the version and exit\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -77,6 +78,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--check-assets") o.checkAssets = true;
     else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--version") o.version = true;
     else if (a == "--dt") {
       double d;
       if (!value(v)) return false;

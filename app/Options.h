@@ -31,6 +31,7 @@ struct Options {
   bool checkAssets = false;
   std::string logLevel;
   bool help = false;
+  bool version = false;
 };
 
 // Parses argv; false with `error` set (one line naming the problem).

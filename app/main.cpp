@@ -24,6 +24,7 @@
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"
 #include "engine/os/Application.h"
+#include "engine/os/Display.h"
 #include "engine/os/Input.h"
 #include "engine/os/Window.h"
 #include "engine/physics/Physics.h"
@@ -34,6 +35,7 @@
 #include "engine/services/PrefsStore.h"
 #include "engine/ui/InputSystem.h"
 #include "engine/ui/UiEvents.h"
+#include "engine/ui/UiFocus.h"
 #include "engine/ui/UiRenderer.h"
 #include "engine/ui/UiSprites.h"
 #include "game/content/AssetCheck.h"
@@ -56,6 +58,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   SceneManager scenes(world);
   Physics physics(world);
   UiEvents uiEvents(world);  // pointer dispatch and the scenario's clicks
+  UiFocus uiFocus(world);    // menus by d-pad or keys
   world.AddSystem(&AudioDevice::FrameSystem());
 
   // The window and the 3D picture, unless headless.
@@ -63,7 +66,11 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   std::unique_ptr<Renderer> renderer;
   UiRenderer ui;
   if (!opt.headless) {
-    if (!window.Open()) return Application::exitStatus() ? Application::exitStatus() : 1;
+    WindowConfig config;
+    config.width = Settings::GetInt("window_width_px", config.width);
+    config.height = Settings::GetInt("window_height_px", config.height);
+    config.maxFps = Display::frameCap();
+    if (!window.Open(config)) return Application::exitStatus() ? Application::exitStatus() : 1;
     renderer = std::make_unique<Renderer>();
     world.AddSystem(renderer.get());
     (void)UiSprites::all();  // paint the sprite atlas before the first frame
@@ -92,11 +99,20 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   auto last = Clock::now();
   long long frames = 0;
   bool shot = false;
+  int hiddenFrames = 0;
   auto limitReached = [&] {
     return (opt.frames && frames >= *opt.frames) || (opt.seconds && Time::unscaledTime() >= *opt.seconds - 1e-9);
   };
   while (!Application::quitRequested() && !Input::QuitRequested() && !limitReached()) {
     if (window.isOpen()) window.PollEvents();
+    // Minimised: as a phone stops an app off screen, nothing runs or draws
+    // once one frame has delivered the pause.
+    hiddenFrames = window.isOpen() && window.hidden() ? hiddenFrames + 1 : 0;
+    if (hiddenFrames > 1 && !Input::QuitRequested()) {
+      window.WaitWhileHidden();
+      last = Clock::now();  // the time away is not a frame
+      continue;
+    }
     scenario.PlayDue(Time::unscaledTime());
     if (Application::quitRequested()) break;
     float dt = opt.dt;
@@ -107,6 +123,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
     }
     world.Tick(dt);
     ++frames;
+    if (window.isOpen() && Input::GetKeyDown(Key::F11)) window.ToggleFullscreen();  // keyboard or scenario
     trace.Frame(Time::frameCount(), Time::unscaledTime(), Time::timeScale());
     if (window.isOpen()) {
       const bool lastFrame = limitReached() || Application::quitRequested() || Input::QuitRequested();
@@ -134,6 +151,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
+  if (opt.version) {
+    std::printf("driftline %s\n", DL_VERSION);
+    return 0;
+  }
   if (!opt.logLevel.empty()) {
     LogLevel level;
     if (!Log::ParseLevel(opt.logLevel, level)) return Fail(2, "--log-level takes debug, info, warn, error or off");
@@ -151,12 +172,15 @@ int main(int argc, char** argv) {
     Settings::Set("webview_at_start", true);
   }
   if (opt.checkAssets) return RunAssetCheck(std::cout);
+  Input::SetPadTuning(static_cast<float>(Settings::GetDouble("pad_dead_zone_of_travel", 0.25)),
+                      static_cast<float>(Settings::GetDouble("pad_trigger_press_of_travel", 0.5)));
 
   Paths::SetDataDir(opt.dataDir.empty() ? Paths::DefaultDataDir() : opt.dataDir);
   // An unusable data dir is no reason not to play: the store keeps this
   // session's progress in memory and tells the player it cannot be saved.
   if (!Paths::EnsureDir(Paths::DataDir())) Log::Error("cannot use the data dir %s", Paths::DataDir().c_str());
   Log::OpenFile(Paths::DataDir() + "/driftline.log");
+  Log::Info("assets from %s", Paths::AssetDir().c_str());
 
   const int seed = opt.seed.value_or(0);
   Random::SetRunSalt(static_cast<uint32_t>(seed));

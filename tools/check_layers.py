@@ -9,7 +9,10 @@ Rules:
   - a file may include headers of its own group and of the groups it lists;
   - third-party headers (SDL, GL, Bullet, SQLite, OpenSSL, ICU, zlib, JNI) may
     be included only by the .cpp files of a group that lists them; glm and
-    nlohmann json are the engine's public vocabulary and allowed anywhere.
+    nlohmann json are the engine's public vocabulary and allowed anywhere;
+  - a group's internal header (a name ending in Internal.h, shared by the .cpp
+    files of one topic split across files) may include the group's third-party
+    headers, and only the .cpp files of its own group may include it.
 
 Usage: check_layers.py --map FILE [--root DIR] [--stamp FILE]
        check_layers.py --self-test   (the checker on a small tree of its own)
@@ -22,6 +25,7 @@ import re
 import sys
 
 PUBLIC_EXTERNAL = ("glm/", "nlohmann/")
+INTERNAL = "Internal.h"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -75,6 +79,9 @@ def check(map_path, root, stamp=None, out=sys.stdout, err=sys.stderr):
                 where = f"src/{rel}:{line}"
                 if kind == '"':
                     target = group_of(inc, groups)
+                    if inc.endswith(INTERNAL) and (target != own or not name.endswith(".cpp")):
+                        faults.append(f'{where}: "{inc}" is internal to {target}; only its .cpp files include it')
+                        continue
                     if target is None:
                         if os.path.exists(os.path.join(dirpath, inc)):
                             continue  # a sibling file, same group
@@ -89,7 +96,7 @@ def check(map_path, root, stamp=None, out=sys.stdout, err=sys.stderr):
                 if not any(inc.startswith(p) for p in external):
                     if not _is_system(inc):
                         faults.append(f"{where}: {own} may not include <{inc}>")
-                elif not name.endswith(".cpp"):
+                elif not name.endswith((".cpp", INTERNAL)):
                     faults.append(f"{where}: <{inc}> belongs in a .cpp, not a header")
     for line in faults:
         print(line, file=out)
@@ -118,6 +125,7 @@ def self_test():
     layers = {"groups": {
         "engine/core": {"deps": [], "external": []},
         "engine/os": {"deps": ["engine/core"], "external": ["SDL2/"]},
+        "engine/ui": {"deps": ["engine/core", "engine/os"], "external": []},
     }}
     files = {
         "engine/core/Math.h": '#include <vector>\n#include <glm/glm.hpp>\n',
@@ -125,9 +133,14 @@ def self_test():
         "engine/os/Window.h": '#include "engine/core/Math.h"\n#include <SDL2/SDL.h>\n',  # SDL in a header
         "engine/os/Window.cpp": '#include "engine/os/Window.h"\n#include <SDL2/SDL.h>\n',
         "engine/os/Sneaky.cpp": '#include <sqlite3.h>\n',                   # not its library
+        "engine/os/WindowInternal.h": '#include <SDL2/SDL.h>\n',           # allowed: internal header
+        "engine/os/Events.cpp": '#include "engine/os/WindowInternal.h"\n',  # allowed: its own group's .cpp
+        "engine/os/Screen.h": '#include "engine/os/WindowInternal.h"\n',    # a header passing it on
+        "engine/ui/Peek.cpp": '#include "engine/os/WindowInternal.h"\n',    # another group reaching in
         "stray/Lost.cpp": "",                                                # in no group
     }
-    expected = ["engine/core/Bad.cpp:1", "engine/os/Window.h:2", "engine/os/Sneaky.cpp:1", "stray/Lost.cpp"]
+    expected = ["engine/core/Bad.cpp:1", "engine/os/Window.h:2", "engine/os/Sneaky.cpp:1", "engine/os/Screen.h:1",
+                "engine/ui/Peek.cpp:1", "stray/Lost.cpp"]
     with tempfile.TemporaryDirectory() as root:
         for rel, text in files.items():
             path = os.path.join(root, "src", rel)

@@ -434,6 +434,43 @@ def popups():
     return [reward, noad, adview]
 
 
+def settings_page():
+    """The options' second page: the player's settings, one row each with its
+    value; levels and the render scale step by ten with - and +, the frame cap
+    cycles 30, 60, 120, off, the switches toggle."""
+    rows = [
+        ("Music", "MUSIC", "settingsMusic", "100%", ("MusicDownBtn", "MusicUpBtn")),
+        ("FX", "EFFECTS", "settingsFX", "100%", ("FXDownBtn", "FXUpBtn")),
+        ("FrameCap", "FRAME RATE", "settingsFrameCap", "60 FPS", ("FrameCapBtn",)),
+        ("RenderScale", "RENDER SCALE", "settingsRenderScale", "100%", ("RenderScaleDownBtn", "RenderScaleUpBtn")),
+        ("ReducedMotion", "REDUCED MOTION", "settingsReducedMotion", "OFF", ("ReducedMotionBtn",)),
+        ("VSync", "VSYNC", "settingsVSync", "ON", ("VSyncBtn",)),
+    ]
+    kids = [label("SettingsTitle", "SETTINGS", rect((0.5, 1), (0, -90), (800, 120)), size=96, bold=True)]
+    for i, (name, caption, text_id, value, buttons) in enumerate(rows):
+        y = -250 - i * 175
+        row = [label(name + "Label", caption, rect((0, 0.5), (220, 0), (390, 90)), size=40, bold=True, align=3),
+               label(name + "Value", value, rect((0.5, 0.5), (62, 0), (190, 90)), size=44, bold=True,
+                     color=BLUE, oid=text_id)]
+        if len(buttons) == 2:
+            row.append(button(buttons[0], rect((1, 0.5), (-250, 0), (110, 110)), "-", BTN_DARK, caption_size=64))
+            row.append(button(buttons[1], rect((1, 0.5), (-110, 0), (110, 110)), "+", BTN, caption_size=64))
+        else:
+            row.append(button(buttons[0], rect((1, 0.5), (-150, 0), (220, 110)), "CHANGE", BTN, caption_size=38))
+        kids.append(obj(name + "Row", [rect((0.5, 1), (0, y), (920, 150)),
+                                       image("rounded", [1, 1, 1, 0.06], imageType=1)], row))
+    kids.append(button("SettingsCloseBtn", rect((0.5, 0), (0, 110), (420, 130)), "BACK", BTN_GO,
+                       caption_size=56))
+    return obj("SettingsUI", [stretch(), {"type": "UISettings", "musicText": "settingsMusic",
+                                           "effectsText": "settingsFX", "frameCapText": "settingsFrameCap",
+                                           "renderScaleText": "settingsRenderScale",
+                                           "reducedMotionText": "settingsReducedMotion",
+                                           "vsyncText": "settingsVSync"}], [
+        shade(),
+        panel("SettingsBox", rect((0.5, 0.5), (0, 0), (1000, 1500)), kids),
+    ], active=False, oid="SettingsUI")
+
+
 def max_car_level():
     """The car table's top level (the last level row of its first car): the garage's pip count."""
     with open(CAR_TABLE, encoding="utf-8") as f:
@@ -595,11 +632,13 @@ def options():
                              "alarmObj": "optionAlarm", "g_sound2": "sound2", "g_ADSetting": "adSetting",
                              "t_Text2": "adSettingText"}], [
         shade(),
-        panel("OptionBox", rect((0.5, 0.5), (0, 0), (860, 740)), [
+        panel("OptionBox", rect((0.5, 0.5), (0, 0), (860, 900)), [
             label("OptionTitle", "OPTIONS", rect((0.5, 1), (0, -90), (600, 110)), size=84, bold=True),
             button("OptionCloseBtn", rect((1, 1), (-80, -80), (110, 110)), None, BTN_DARK, "icon_close"),
             obj("OptionPages", [rect((0.5, 1), (0, -180), (800, 540), pivot=(0.5, 1))],
                 [page() for page in OPTION_PAGES]),
+            # the second page: volumes, frame rate, render scale, motion, vsync
+            button("SettingsBtn", rect((0.5, 0), (0, 90), (560, 120)), "MORE SETTINGS", BTN, caption_size=44),
         ]),
     ], active=False, oid="OptionUI")
 
@@ -633,8 +672,9 @@ def game_ui():
          "resultUI": "ResultUI", "pauseUI": "PauseUI", "shopUI": "ShopUI", "rewardUI": "RewardUI",
          "NoADPopUpUI": "NoADPopUpUI", "adViewPopUpUI": "ADViewPopUpUI", "touchLeftUI": "touchLeft",
          "touchRightUI": "touchRight", "boosterEffect": "boosterEffect",
-         "carportUI": "CarportUI", "optionUI": "OptionUI"},
-    ], touch_panel() + [booster_effect(), hud(), lobby(), pause(), result(), shop(), garage(), options()]
+         "carportUI": "CarportUI", "optionUI": "OptionUI", "settingsUI": "SettingsUI"},
+    ], touch_panel() + [booster_effect(), hud(), lobby(), pause(), result(), shop(), garage(), options(),
+                        settings_page()]
        + popups())
     return root
 

@@ -20,6 +20,38 @@ bool ReadPoint(const nlohmann::json& v, Vec2& out) {
   out = {v[0].get<float>(), v[1].get<float>()};
   return true;
 }
+
+struct KeyName {
+  const char* name;
+  Key key;
+};
+constexpr KeyName kKeys[] = {
+    {"escape", Key::Escape}, {"r", Key::R},       {"f11", Key::F11},     {"space", Key::Space}, {"left", Key::Left},
+    {"right", Key::Right},   {"up", Key::Up},     {"down", Key::Down},   {"a", Key::A},         {"d", Key::D},
+    {"s", Key::S},           {"w", Key::W},       {"p", Key::P},         {"enter", Key::Enter},
+};
+struct PadName {
+  const char* name;
+  PadButton button;
+};
+constexpr PadName kPadButtons[] = {
+    {"a", PadButton::A},         {"b", PadButton::B},           {"x", PadButton::X},
+    {"y", PadButton::Y},         {"back", PadButton::Back},     {"start", PadButton::Start},
+    {"up", PadButton::DpadUp},   {"down", PadButton::DpadDown}, {"left", PadButton::DpadLeft},
+    {"right", PadButton::DpadRight},
+};
+
+const char* kKeyList = "escape, r, f11, space, left, right, up, down, a, d, s, w, p or enter";
+const char* kPadList = "a, b, x, y, back, start, up, down, left or right";
+
+// "hold": seconds the key or button stays down; without it, a tap (down for one frame).
+bool ReadHold(const nlohmann::json& s, double& hold) {
+  hold = -1;
+  if (!s.contains("hold")) return true;
+  if (!s["hold"].is_number() || s["hold"].get<double>() < 0) return false;
+  hold = s["hold"].get<double>();
+  return true;
+}
 }  // namespace
 
 
@@ -48,7 +80,8 @@ bool Scenario::Parse(const std::string& text, const std::string& label, std::str
   }
   steps_.clear();
   next_ = 0;
-  static const char* const kActions[] = {"click", "down", "move", "up", "key", "clock", "pause", "quit"};
+  releases_.clear();
+  static const char* const kActions[] = {"click", "down", "move", "up", "key", "pad", "clock", "pause", "quit"};
   for (size_t i = 0; i < doc.size(); ++i) {
     const auto& s = doc[i];
     const std::string where = "scenario " + label + " step " + std::to_string(i);
@@ -64,8 +97,9 @@ bool Scenario::Parse(const std::string& text, const std::string& label, std::str
     step.at = s["at"].get<double>();
     int found = 0;
     for (const char* a : kActions) found += s.contains(a) ? 1 : 0;
-    if (found != 1 || s.size() != 2) {
-      error = where + ": needs \"at\" and exactly one action (click, down, move, up, key, clock, pause, quit)";
+    const size_t extra = (s.contains("key") || s.contains("pad")) && s.contains("hold") ? 1 : 0;
+    if (found != 1 || s.size() != 2 + extra) {
+      error = where + ": needs \"at\" and exactly one action (click, down, move, up, key, pad, clock, pause, quit)";
       return false;
     }
     if (s.contains("click")) {
@@ -86,12 +120,60 @@ bool Scenario::Parse(const std::string& text, const std::string& label, std::str
                                          : ScenarioStep::Action::Up;
     } else if (s.contains("key")) {
       const auto& k = s["key"];
-      if (!k.is_string() || (k.get<std::string>() != "escape" && k.get<std::string>() != "r")) {
-        error = where + ": \"key\" takes \"escape\" or \"r\"";
+      const KeyName* named = nullptr;
+      if (k.is_string())
+        for (const KeyName& n : kKeys)
+          if (k.get<std::string>() == n.name) named = &n;
+      double hold;
+      if (!named || !ReadHold(s, hold)) {
+        error = where + ": \"key\" takes " + kKeyList + " (and \"hold\": seconds >= 0)";
         return false;
       }
       step.action = ScenarioStep::Action::Key;
-      step.key = static_cast<int>(k.get<std::string>() == "escape" ? Key::Escape : Key::R);
+      step.key = static_cast<int>(named->key);
+      step.seconds = hold;
+    } else if (s.contains("pad")) {
+      const auto& p = s["pad"];
+      const char* usage = ": \"pad\" takes {\"button\": name}, {\"stick\": -1..1}, {\"trigger\": 0..1} or "
+                          "{\"connect\": true|false}";
+      if (!p.is_object() || p.size() != 1) {
+        error = where + usage;
+        return false;
+      }
+      double hold;
+      if (!ReadHold(s, hold)) {
+        error = where + ": \"hold\" takes seconds >= 0";
+        return false;
+      }
+      step.seconds = hold;
+      if (p.contains("button")) {
+        const PadName* b = nullptr;
+        if (p["button"].is_string())
+          for (const PadName& n : kPadButtons)
+            if (p["button"].get<std::string>() == n.name) b = &n;
+        if (!b) {
+          error = where + ": pad \"button\" takes " + kPadList;
+          return false;
+        }
+        step.action = ScenarioStep::Action::PadButton;
+        step.key = static_cast<int>(b->button);
+      } else if (p.contains("stick") || p.contains("trigger")) {
+        const bool stick = p.contains("stick");
+        const auto& v = stick ? p["stick"] : p["trigger"];
+        if (!v.is_number() || v.get<double>() < (stick ? -1 : 0) || v.get<double>() > 1 || extra) {
+          error = where + (stick ? ": pad \"stick\" takes -1..1 (no hold)" : ": pad \"trigger\" takes 0..1 (no hold)");
+          return false;
+        }
+        step.action = ScenarioStep::Action::PadAxis;
+        step.key = static_cast<int>(stick ? PadAxis::LeftX : PadAxis::TriggerRight);
+        step.point = {v.get<float>(), 0};
+      } else if (p.contains("connect") && p["connect"].is_boolean() && !extra) {
+        step.action = ScenarioStep::Action::PadConnect;
+        step.flag = p["connect"].get<bool>();
+      } else {
+        error = where + usage;
+        return false;
+      }
     } else if (s.contains("clock")) {
       if (!s["clock"].is_number()) {
         error = where + ": \"clock\" takes a number of seconds";
@@ -121,6 +203,20 @@ bool Scenario::Parse(const std::string& text, const std::string& label, std::str
 }
 
 void Scenario::PlayDue(double t) {
+  // Releases of earlier frames' keys and buttons: a tap is down for one frame.
+  for (size_t i = 0; i < releases_.size();) {
+    Release& r = releases_[i];
+    if (!r.fresh && r.at <= t + 1e-9) {
+      InputEvent e{r.key ? InputEventType::KeyUp : InputEventType::PadButtonUp};
+      e.key = static_cast<Key>(r.code);
+      e.button = static_cast<PadButton>(r.code);
+      Input::Enqueue(e);
+      releases_.erase(releases_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      r.fresh = false;
+      ++i;
+    }
+  }
   while (next_ < steps_.size() && steps_[next_].at <= t + 1e-9) {
     const ScenarioStep& s = steps_[next_++];
     InputEvent e{};
@@ -139,8 +235,25 @@ void Scenario::PlayDue(double t) {
         Input::Enqueue(e);
         break;
       case ScenarioStep::Action::Key:
-        e.type = InputEventType::KeyDown;
+      case ScenarioStep::Action::PadButton: {
+        const bool key = s.action == ScenarioStep::Action::Key;
+        e.type = key ? InputEventType::KeyDown : InputEventType::PadButtonDown;
         e.key = static_cast<Key>(s.key);
+        e.button = static_cast<PadButton>(s.key);
+        Input::Enqueue(e);
+        Release r{key, s.key, s.seconds < 0 ? t : s.at + s.seconds, true};
+        releases_.push_back(r);
+        break;
+      }
+      case ScenarioStep::Action::PadAxis:
+        e.type = InputEventType::PadAxisMotion;
+        e.axis = static_cast<PadAxis>(s.key);
+        e.value = s.point.x;
+        Input::Enqueue(e);
+        break;
+      case ScenarioStep::Action::PadConnect:
+        e.type = InputEventType::PadConnected;
+        e.flag = s.flag;
         Input::Enqueue(e);
         break;
       case ScenarioStep::Action::Clock:

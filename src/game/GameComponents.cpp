@@ -39,6 +39,7 @@
 #include "game/windows/UIOption.h"
 #include "game/windows/UIResult.h"
 #include "game/windows/UIReward.h"
+#include "game/windows/UISettings.h"
 #include "game/windows/UIShop.h"
 #include "game/windows/UIShopItem.h"
 #include "game/windows/UISignIn.h"
@@ -83,6 +84,7 @@ void RegisterGameComponents() {
                                     UIOption,
                                     UIResult,
                                     UIReward,
+                                    UISettings,
                                     UIShop,
                                     UIShopItem,
                                     UISignIn,

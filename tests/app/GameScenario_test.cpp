@@ -3,7 +3,9 @@
 // result and its reward, a replay, and home.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "support/RunnerHelpers.h"
@@ -29,7 +31,8 @@ fs::path ShortRunAssets(const fs::path& dir) {
 }
 
 TEST(GameScenario, TutorialThenATimedRaceTheRewardAReplayAndHome) {
-  const fs::path dir = ScratchDir("game-scenario");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   const fs::path assets = ShortRunAssets(dir);
   WriteFile(dir / "play.json", R"([
     {"at": 1.0, "click": "PlayBtn"},
@@ -83,6 +86,49 @@ TEST(GameScenario, TutorialThenATimedRaceTheRewardAReplayAndHome) {
   EXPECT_GT(km, 0.2);
   EXPECT_NEAR(paid, expectedReward, 1) << "distance " << km << " km, drift " << driftKm << " km";
   EXPECT_EQ(last["ground.state"], "LOBBY");
+}
+
+}  // namespace
+}  // namespace dl::test
+
+namespace dl::test {
+namespace {
+
+// Keys alone, from the start scene and an empty data dir: a key is the touch
+// that leaves the loading screen, Enter shows the focus ring on the window's
+// main button and Enter again presses it, the tutorial's steering pages take
+// the arrow keys, and the paid race ends in the result.
+TEST(GameScenario, KeysAlonePlayTheTutorialAndARaceToTheResult) {
+  const fs::path dir = ScratchDir("keys-scenario");
+  const fs::path assets = ShortRunAssets(dir);
+  WriteFile(dir / "keys.json", R"([
+    {"at": 0.5, "key": "space"},
+    {"at": 1.0, "key": "enter"}, {"at": 1.2, "key": "enter"},
+    {"at": 2.0, "key": "enter"}, {"at": 2.2, "key": "enter"},
+    {"at": 3.0, "key": "left", "hold": 0.4}, {"at": 4.2, "key": "right", "hold": 0.5},
+    {"at": 5.6, "key": "left", "hold": 0.2},
+    {"at": 7.0, "key": "enter"}, {"at": 7.2, "key": "enter"},
+    {"at": 8.0, "key": "enter"}, {"at": 8.2, "key": "enter"},
+    {"at": 10.0, "key": "d", "hold": 0.2}, {"at": 11.0, "key": "a", "hold": 0.2},
+    {"at": 19.0, "quit": true}])");
+  const std::string cmd = "DRIFTLINE_ASSETS=" + assets.string() + " " + DL_DRIFTLINE_EXE +
+                          " --headless --seconds 30 --data-dir " + (dir / "data").string() + " --scenario " +
+                          (dir / "keys.json").string() + " --trace " + (dir / "t.jsonl").string() + " 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::vector<std::string> screens, turns;
+  for (const std::string& line : ReadLines(dir / "t.jsonl")) {
+    const nlohmann::json t = nlohmann::json::parse(line);
+    if (!t.contains("screen") || !t.contains("car.turn")) continue;  // the loading screen's frames
+    const std::string s = t["screen"].dump();
+    if (screens.empty() || screens.back() != s) screens.push_back(s);
+    const std::string turn = t["car.turn"];
+    if (turns.empty() || turns.back() != turn) turns.push_back(turn);
+  }
+  const std::vector<std::string> expected = {R"(["lobby","hud"])", R"(["lobby"])", R"(["hud"])", R"(["lobby"])",
+                                             R"(["hud"])", R"(["result"])"};
+  EXPECT_EQ(screens, expected);
+  EXPECT_GE(std::count(turns.begin(), turns.end(), "Left"), 2) << "the arrow keys and A steered";
+  EXPECT_GE(std::count(turns.begin(), turns.end(), "Right"), 2);
 }
 
 }  // namespace

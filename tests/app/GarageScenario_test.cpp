@@ -36,7 +36,8 @@ RunResult RunScenario(const fs::path& dir, const std::string& name, const std::s
 }
 
 TEST(GarageScenario, BuyALockedCarRaceItTakeAFreeRowAndSwitchEffectsAcrossARestart) {
-  const fs::path dir = ScratchDir("garage-scenario");
+  const TempDir scratch;
+  const fs::path& dir = scratch.path();
   const SaveLoadScript::Secret secret = ShippedSecret();
   // A fresh data dir with a balance for the second car and the tutorial behind the player.
   fs::create_directories(dir / "data");

@@ -5,12 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "support/RunnerHelpers.h"
+#include "support/TempDir.h"
 
 namespace dl::test {
 namespace {
 
 TEST(HouseAdsOnJvm, AutoplayShowsHouseAdvertsInTheRotationAndPaysEachRewardOnce) {
-  auto dir = ScratchDir("house");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   const std::string preset = std::string(DL_TEST_SOURCE_DIR) + "/assets/presets/house-always.json";
   auto r = RunDriftline("--headless --autoplay --runs 6 --seed 4 --trace-every 5 --data-dir " + dir.string() +
                         " --settings " + preset + " --trace " + (dir / "t.jsonl").string());

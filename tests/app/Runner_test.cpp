@@ -8,7 +8,8 @@ namespace dl::test {
 namespace {
 
 TEST(Runner, HeadlessFramesWriteOneTraceLinePerFrame) {
-  auto dir = ScratchDir("trace");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   auto r = RunDriftline("--headless --frames 600 --data-dir " + dir.string() + " --trace " + (dir / "t.jsonl").string());
   ASSERT_EQ(r.status, 0) << r.output;
   auto lines = ReadLines(dir / "t.jsonl");
@@ -22,7 +23,8 @@ TEST(Runner, HeadlessFramesWriteOneTraceLinePerFrame) {
 }
 
 TEST(Runner, TraceEveryAndSecondsAndAScenarioQuit) {
-  auto dir = ScratchDir("scenario");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   WriteFile(dir / "s.json", R"([{"at": 0.5, "down": [100, 200]}, {"at": 0.6, "up": [100, 200]},
                                 {"at": 0.7, "key": "escape"}, {"at": 0.8, "clock": 3600},
                                 {"at": 0.9, "pause": true}, {"at": 1.0, "pause": false}, {"at": 2.0, "quit": true}])");
@@ -36,7 +38,8 @@ TEST(Runner, TraceEveryAndSecondsAndAScenarioQuit) {
 }
 
 TEST(Runner, TheDefaultStartLoadsTheGameSceneWithRealProgressAndEntersTheLobbyOnATouch) {
-  auto dir = ScratchDir("start");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   WriteFile(dir / "touch.json", R"([{"at": 0.1, "down": [540, 960]}, {"at": 0.15, "up": [540, 960]}])");
   auto r = RunDriftline("--headless --seconds 3 --data-dir " + dir.string() + " --scenario " +
                         (dir / "touch.json").string() + " --trace " + (dir / "t.jsonl").string());
@@ -62,7 +65,8 @@ TEST(Runner, TheDefaultStartLoadsTheGameSceneWithRealProgressAndEntersTheLobbyOn
 }
 
 TEST(Runner, AnAutoplayedRaceFromTheStartSceneLandsOnTheLeaderboard) {
-  auto dir = ScratchDir("leaderboard");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   auto r = RunDriftline("--headless --autoplay --runs 1 --seed 5 --data-dir " + dir.string());
   ASSERT_EQ(r.status, 0) << r.output;
   const auto at = r.output.find("{\"race\":1");
@@ -78,7 +82,8 @@ TEST(Runner, AnAutoplayedRaceFromTheStartSceneLandsOnTheLeaderboard) {
 }
 
 TEST(Runner, TheAttributionFileHoldsTheLaunchEventAndThePausesSessions) {
-  auto dir = ScratchDir("attribution");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   WriteFile(dir / "pause.json", R"([{"at": 4, "pause": true}, {"at": 4.5, "pause": false}, {"at": 5, "quit": true}])");
   auto r = RunDriftline("--headless --seconds 10 --data-dir " + dir.string() + " --scenario " +
                         (dir / "pause.json").string());
@@ -93,7 +98,8 @@ TEST(Runner, TheAttributionFileHoldsTheLaunchEventAndThePausesSessions) {
 }
 
 TEST(Runner, BadInputIsOneLineAndStatusTwo) {
-  auto dir = ScratchDir("bad");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   WriteFile(dir / "bad.json", R"([{"at": 1, "jump": true}])");
   WriteFile(dir / "broken.json", R"([{"at": 1, "click": )");
   const std::string dd = " --data-dir " + dir.string();
@@ -121,7 +127,8 @@ namespace dl::test {
 namespace {
 
 TEST(Runner, AFirstStartStoresCarOneAtLevelOneEncrypted) {
-  auto dir = ScratchDir("first-start");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   auto r = RunDriftline("--headless --scene D --frames 5 --data-dir " + dir.string());
   ASSERT_EQ(r.status, 0) << r.output;
   // Nothing readable in the file: neither the key nor its value.

@@ -1,4 +1,4 @@
-// Runs the real driftline executable in a scratch data dir.
+// Runs the real driftline executable (in a TempDir as its data dir).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,19 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace dl::test {
 
 struct RunResult {
   int status = -1;
   std::string output;  // stdout and stderr
 };
-
-inline std::filesystem::path ScratchDir(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("driftline-test-" + name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 inline RunResult RunDriftline(const std::string& args) {
   const std::string cmd = std::string(DL_DRIFTLINE_EXE) + " " + args + " 2>&1";

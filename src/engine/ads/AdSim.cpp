@@ -36,7 +36,9 @@ bool ParseViewerAction(const std::string& text, ViewerAction& out) {
   return true;
 }
 
-// ---------------------------------------------------------------- settings
+// =============================================================================
+// [SECTION] Settings
+// =============================================================================
 
 bool AdServiceSettings::ApplyScenario(const std::string& name) {
   if (name.empty() || name == "default") return true;
@@ -123,7 +125,9 @@ AdServiceSettings AdServiceSettings::FromSettings() {
   return s;
 }
 
-// ---------------------------------------------------------------- service
+// =============================================================================
+// [SECTION] Service
+// =============================================================================
 
 AdService& AdService::Get() {
   static AdService service;

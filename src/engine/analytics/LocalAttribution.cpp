@@ -62,10 +62,7 @@ void LocalAttribution::Record(const char* kind, const std::string& name) {
   std::ofstream out(queuePath(), std::ios::app);
   out << line << '\n';
   out.flush();
-  if (!out && !warned_) {
-    warned_ = true;
-    Log::Warn("attribution: cannot write %s; events are kept in memory only", queuePath().c_str());
-  }
+  if (!out) writeLog_.Warn("attribution: cannot write %s; events are kept in memory only", queuePath().c_str());
   queue_.push_back(line);
   const bool countDue = static_cast<int>(queue_.size()) >= countInterval_;
   const bool timeDue = now - lastUpload_ >= std::chrono::seconds(timeInterval_);
@@ -79,8 +76,7 @@ void LocalAttribution::Upload() {
     for (const std::string& line : queue_) out << line << '\n';
     out.flush();
     if (!out) {  // keep the queue for the next try
-      if (!warned_) Log::Warn("attribution: cannot write %s; the batch waits", uploadPath().c_str());
-      warned_ = true;
+      writeLog_.Warn("attribution: cannot write %s; the batch waits", uploadPath().c_str());
       return;
     }
   }

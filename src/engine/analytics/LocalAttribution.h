@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/analytics/AttributionSdk.h"
+#include "engine/core/Log.h"
 #include "engine/core/WallClock.h"
 
 namespace dl {
@@ -54,7 +55,7 @@ class LocalAttribution final : public AttributionSdk {
   std::vector<std::string> queue_;  // JSON lines not yet uploaded
   uint64_t sequence_ = 0;           // numbers the events of this install
   WallClock::TimePoint lastUpload_{};
-  bool warned_ = false;
+  LogOnce writeLog_;  // the store's files cannot be written: said once
 };
 
 }  // namespace dl

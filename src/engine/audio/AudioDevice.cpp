@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <functional>
@@ -24,6 +25,7 @@ struct Voice {
   bool loop = false;
   bool active = false;      // started and not yet stopped or known finished
   float volume = 0;         // 0..1
+  AudioDevice::Bus bus = AudioDevice::Bus::Effects;
   double remaining = 0;     // seconds left of a one-shot (silent backend)
   uint64_t order = 0;       // start order: the oldest one-shot is cut first
 };
@@ -37,10 +39,11 @@ struct State {
   AudioDevice::Backend backend = AudioDevice::Backend::Silent;
   bool ownsSdlAudio = false;  // we started SDL's audio subsystem, so we stop it
   bool paused = false;
-  bool warnedFull = false;
+  LogOnce fullLog;
   std::unordered_map<std::string, std::unique_ptr<AudioClip>, NameHash, std::equal_to<>> clips;
   Voice voices[AudioDevice::kVoices];
   uint64_t starts = 0;
+  float levels[2] = {1, 1};  // by Bus
 };
 
 State& S() {
@@ -53,6 +56,9 @@ bool Mixing() { return S().backend == AudioDevice::Backend::Mixer; }
 float SafeVolume(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }  // 0..1; NaN gives 0
 
 int MixVolume(float v) { return static_cast<int>(std::lround(v * MIX_MAX_VOLUME)); }
+
+// What a voice is heard at: its own volume under its bus's level.
+float Heard(const Voice& v) { return v.volume * S().levels[static_cast<int>(v.bus)]; }
 
 VoiceId MakeId(int index, uint32_t generation) { return (generation << 8) | static_cast<uint32_t>(index + 1); }
 
@@ -128,17 +134,33 @@ void Halt(int index) {
   v.active = false;
 }
 
-// Opens SDL's audio and the mixer; false (one warning) when there is no device.
+extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints its own lines to stderr when it finds no sound card; the game
+// reports that once, itself. SDL loads the library later, and gets this copy.
+void QuietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (!lib) return;  // no ALSA: nothing to quieten
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&QuietAlsaError);
+}
+
+// Opens SDL's audio and the mixer; false (one info line) when there is no device.
 bool OpenMixer(State& s) {
+  QuietAlsa();
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      Log::Warn("audio: no sound device (%s); running silent", SDL_GetError());
+      Log::Info("audio: no sound device (%s); running silent", SDL_GetError());
       return false;
     }
     s.ownsSdlAudio = true;
   }
   if (Mix_OpenAudio(kMixFrequency, AUDIO_S16SYS, 2, kMixChunk) != 0) {
-    Log::Warn("audio: cannot open the sound device (%s); running silent", Mix_GetError());
+    Log::Info("audio: no sound device (%s); running silent", Mix_GetError());
     if (s.ownsSdlAudio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     s.ownsSdlAudio = false;
     return false;
@@ -180,7 +202,7 @@ void AudioDevice::Shutdown() {
   s.ownsSdlAudio = false;
   s.backend = Backend::Silent;
   s.paused = false;
-  s.warnedFull = false;
+  s.fullLog.Reset();
 }
 
 AudioDevice::Backend AudioDevice::backend() { return S().backend; }
@@ -210,13 +232,12 @@ const AudioClip* AudioDevice::LoadClip(std::string_view name) {
   return result;
 }
 
-VoiceId AudioDevice::Play(const AudioClip* clip, bool loop, float volume) {
+VoiceId AudioDevice::Play(const AudioClip* clip, bool loop, float volume, Bus bus) {
   if (!clip) return kNoVoice;
   State& s = S();
   int index = PickVoice();
   if (index < 0) {
-    if (!s.warnedFull) Log::Warn("audio: all %d voices are looping; \"%s\" not played", kVoices, clip->name().c_str());
-    s.warnedFull = true;
+    s.fullLog.Warn("audio: all %d voices are looping; \"%s\" not played", kVoices, clip->name().c_str());
     return kNoVoice;
   }
   Halt(index);
@@ -226,10 +247,11 @@ VoiceId AudioDevice::Play(const AudioClip* clip, bool loop, float volume) {
   v.loop = loop;
   v.remaining = clip->length();
   v.volume = SafeVolume(volume);
+  v.bus = bus;
   v.order = ++s.starts;
   v.active = true;
   if (Mixing() && clip->chunk_) {
-    Mix_Volume(index, MixVolume(v.volume));
+    Mix_Volume(index, MixVolume(Heard(v)));
     if (Mix_PlayChannel(index, clip->chunk_, loop ? -1 : 0) < 0) {
       Log::Warn("audio: cannot play \"%s\" (%s)", clip->name().c_str(), Mix_GetError());
       v.active = false;
@@ -252,14 +274,24 @@ void AudioDevice::SetVolume(VoiceId voice, float volume) {
   Voice* v = Find(voice);
   if (!v) return;
   v->volume = SafeVolume(volume);
-  if (Mixing()) Mix_Volume(static_cast<int>(v - S().voices), MixVolume(v->volume));
+  if (Mixing()) Mix_Volume(static_cast<int>(v - S().voices), MixVolume(Heard(*v)));
 }
+
+void AudioDevice::SetBusLevel(Bus bus, float level) {
+  State& s = S();
+  s.levels[static_cast<int>(bus)] = SafeVolume(level);
+  if (!Mixing()) return;
+  for (int i = 0; i < kVoices; ++i)
+    if (s.voices[i].active && s.voices[i].bus == bus) Mix_Volume(i, MixVolume(Heard(s.voices[i])));
+}
+
+float AudioDevice::BusLevel(Bus bus) { return S().levels[static_cast<int>(bus)]; }
 
 float AudioDevice::Volume(VoiceId voice) {
   const Voice* v = Find(voice);
   if (!v) return 0;
   if (Mixing()) return float(Mix_Volume(static_cast<int>(v - S().voices), -1)) / MIX_MAX_VOLUME;
-  return v->volume;
+  return Heard(*v);
 }
 
 bool AudioDevice::IsPlaying(VoiceId voice) { return Find(voice) != nullptr; }

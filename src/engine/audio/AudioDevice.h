@@ -36,6 +36,9 @@ inline constexpr VoiceId kNoVoice = 0;
 class AudioDevice {
  public:
   enum class Backend { Silent, Mixer };
+  // Every voice belongs to one of two buses whose levels (the player's music
+  // and effects volume, 0..1) scale what it plays.
+  enum class Bus : uint8_t { Effects, Music };
   static constexpr int kVoices = 16;  // channels mixed at once
 
   // Opens the sound device unless `silent`; when that fails, logs one warning
@@ -56,11 +59,14 @@ class AudioDevice {
   // Starts `clip` from its beginning on a free voice at `volume` (0..1).
   // With every voice busy the oldest one-shot is cut; with every voice
   // looping the call is refused (one warning). Null clip: kNoVoice.
-  static VoiceId Play(const AudioClip* clip, bool loop, float volume);
+  static VoiceId Play(const AudioClip* clip, bool loop, float volume, Bus bus = Bus::Effects);
+  // 0..1, at once for every voice of the bus (and every later one).
+  static void SetBusLevel(Bus bus, float level);
+  static float BusLevel(Bus bus);
   static void Stop(VoiceId voice);
   static void StopAll();
   static void SetVolume(VoiceId voice, float volume);  // 0..1, at once
-  static float Volume(VoiceId voice);                  // 0..1; 0 when it does not play
+  static float Volume(VoiceId voice);                  // 0..1 as heard (bus level applied); 0 when it does not play
   // True while the voice sounds: a loop until stopped, a one-shot for the
   // clip's length. Paused voices still count as playing.
   static bool IsPlaying(VoiceId voice);

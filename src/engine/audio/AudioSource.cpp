@@ -52,9 +52,7 @@ void AudioSource::SetVolume(float volume) {
 
 bool AudioSource::CanPlay(const char* what) {
   if (isActiveAndEnabled()) return true;
-  if (!warnedInactive_)
-    Log::Warn("audio: %s on the disabled audio source of \"%s\" ignored", what, gameObject().name().c_str());
-  warnedInactive_ = true;
+  inactiveLog_.Warn("audio: %s on the disabled audio source of \"%s\" ignored", what, gameObject().name().c_str());
   return false;
 }
 
@@ -62,7 +60,7 @@ void AudioSource::Play() {
   if (!CanPlay("Play")) return;
   ResolveClip();
   AudioDevice::Stop(voice_);
-  voice_ = AudioDevice::Play(clip_, loop_, volume_);
+  voice_ = AudioDevice::Play(clip_, loop_, volume_, bus_);
 }
 
 void AudioSource::Stop() {
@@ -87,7 +85,7 @@ void AudioSource::PlayOneShot(const AudioClip* clip, float volumeScale) {
   }
   AudioDevice::Stop(slot->voice);
   slot->scale = volumeScale > 0 ? volumeScale : 0;
-  slot->voice = AudioDevice::Play(clip, false, volume_ * slot->scale);
+  slot->voice = AudioDevice::Play(clip, false, volume_ * slot->scale, bus_);
   nextOneShot_ = static_cast<int>(slot - oneShots_ + 1) % kOneShots;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Log.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/ComponentRegistry.h"
 
@@ -37,6 +38,10 @@ class AudioSource : public Component {
   // (each at volume x its scale).
   void SetVolume(float volume);
   float volume() const { return volume_; }
+  // The bus whose level scales this source (effects unless set); takes
+  // effect at the next Play.
+  void SetBus(AudioDevice::Bus bus) { bus_ = bus; }
+  AudioDevice::Bus bus() const { return bus_; }
   // Takes effect at the next Play.
   void SetLoop(bool loop) { loop_ = loop; }
   bool loop() const { return loop_; }
@@ -75,12 +80,13 @@ class AudioSource : public Component {
   bool loop_ = false;
   float volume_ = 1;  // 0..1
   bool playOnAwake_ = false;
+  AudioDevice::Bus bus_ = AudioDevice::Bus::Effects;
 
   const AudioClip* clip_ = nullptr;
   VoiceId voice_ = kNoVoice;
   OneShot oneShots_[kOneShots];
   int nextOneShot_ = 0;  // where the next one-shot goes: the slot after the last
-  bool warnedInactive_ = false;
+  LogOnce inactiveLog_;
 };
 
 }  // namespace dl

@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -13,7 +14,7 @@ FILE* gFile = nullptr;
 std::string gPath;
 long gFileBytes = 0;
 long gMaxBytes = Log::kDefaultMaxFileBytes;
-LogLevel gStderrLevel = LogLevel::Info;
+LogLevel gStderrLevel = LogLevel::Warn;  // a normal start prints nothing; the log file has the rest
 LogLevel gFileLevel = LogLevel::Info;
 
 // The file grown past its bound becomes "<path>.1" (the one before is
@@ -105,6 +106,29 @@ int Log::WarningCount() {
 std::string Log::LastLine() {
   std::lock_guard lock(gMutex);
   return gLast;
+}
+
+void LogOnce::Warn(const char* fmt, ...) {
+  if (said_) return;
+  said_ = true;
+  DL_LOG_BODY(LogLevel::Warn);
+}
+
+void LogOnce::Error(const char* fmt, ...) {
+  if (said_) return;
+  said_ = true;
+  DL_LOG_BODY(LogLevel::Error);
+}
+
+void LogOnce::WarnFor(std::string_view key, const char* fmt, ...) {
+  if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) return;
+  keys_.emplace_back(key);
+  DL_LOG_BODY(LogLevel::Warn);
+}
+
+void LogOnce::Reset() {
+  said_ = false;
+  keys_.clear();
 }
 
 }  // namespace dl

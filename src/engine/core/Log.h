@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace dl {
 
@@ -32,6 +34,22 @@ class Log {
   static int WarningCount();
   // The last line written at any level, without its prefix.
   static std::string LastLine();
+};
+
+// A warning that is worth one line, not one per frame: the first Warn (or
+// Error) through it is written, later ones are dropped until Reset(). WarnFor
+// says it once per key (a name, a path). Kept by whoever repeats the fault;
+// not shared between threads.
+class LogOnce {
+ public:
+  void Warn(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  void Error(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  void WarnFor(std::string_view key, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+  void Reset();
+
+ private:
+  bool said_ = false;
+  std::vector<std::string> keys_;  // said for these keys
 };
 
 }  // namespace dl

@@ -19,11 +19,20 @@ std::string& Data() {
 }
 }  // namespace
 
+std::string Paths::InstalledAssetDir() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) return {};
+  const std::filesystem::path dir = exe.parent_path().parent_path() / "share" / "driftline";
+  return std::filesystem::is_regular_file(dir / "settings.json", ec) ? dir.string() : std::string();
+}
+
 const std::string& Paths::AssetDir() {
   std::string& a = Assets();
   if (a.empty()) {
     const char* env = std::getenv("DRIFTLINE_ASSETS");
-    a = env && *env ? env : DL_ASSET_DIR;
+    a = InstalledAssetDir();
+    if (a.empty()) a = env && *env ? env : DL_ASSET_DIR;
   }
   return a;
 }

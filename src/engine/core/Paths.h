@@ -8,8 +8,12 @@ namespace dl {
 
 class Paths {
  public:
-  // assets/ of the source tree unless DRIFTLINE_ASSETS or SetAssetDir says otherwise.
+  // The installed game's share/driftline beside its bin/ when there is one,
+  // else DRIFTLINE_ASSETS, else assets/ of the source tree; SetAssetDir
+  // overrides them all.
   static const std::string& AssetDir();
+  // <executable's dir>/../share/driftline if it holds the game's settings, else "".
+  static std::string InstalledAssetDir();
   static void SetAssetDir(std::string dir);
   // `--data-dir`, else $XDG_DATA_HOME/driftline, else ~/.local/share/driftline.
   static const std::string& DataDir();

@@ -18,10 +18,12 @@ struct Mesh {
   std::vector<uint32_t> indices;  // three per triangle
   Bounds bounds;                  // local space
 
-  uint32_t gpuBuffer = 0;  // the renderer's vertex buffer (0: not uploaded)
-  uint32_t gpuIndexBuffer = 0;
-  uint32_t gpuVertexArray = 0;
   unsigned version = 0;  // bumped by whoever changes the data
+  // Tells this mesh from every other one made in the run, so a cache keyed by
+  // address (the renderer's GPU copies) sees a new mesh where a freed one lived.
+  uint64_t serial = NextSerial();
+
+  static uint64_t NextSerial();
 
   void RecomputeBounds() {
     if (positions.empty()) {

@@ -1,9 +1,9 @@
-// [SECTION] face builder
-// [SECTION] box, tower, plane, wedge
-// [SECTION] cylinder, cone
-// [SECTION] prism (profile extrusion)
-// [SECTION] ribbon
-// [SECTION] dispatch and the shared cache
+// [SECTION] Face builder
+// [SECTION] Box, tower, plane, wedge
+// [SECTION] Cylinder, cone
+// [SECTION] Prism (profile extrusion)
+// [SECTION] Ribbon
+// [SECTION] Dispatch and the shared cache
 #include "engine/mesh/MeshGen.h"
 
 #include <algorithm>
@@ -19,7 +19,9 @@ constexpr float kPi = 3.14159265358979f;
 constexpr size_t kMaxProfilePoints = 256;     // prism profiles are clipped into ears: keep them small
 constexpr size_t kMaxRibbonCells = 2000000;   // rows x columns of one ribbon
 
-// ---- [SECTION] face builder -------------------------------------------------
+// =============================================================================
+// [SECTION] Face builder
+// =============================================================================
 
 // Appends flat faces. Each face is given with an outward hint; the winding is
 // turned to agree with it, so shapes only need to know where "out" is.
@@ -81,7 +83,9 @@ bool PositiveSize(const MeshSpec& s, bool needY, std::string* error) {
   return Fail(error, "shape \"" + s.shape + "\" needs a positive size");
 }
 
-// ---- [SECTION] box, tower, plane, wedge ---------------------------------------
+// =============================================================================
+// [SECTION] Box, tower, plane, wedge
+// =============================================================================
 
 // One wall of a box, split into horizontal strips: ys are the strip bounds from
 // bottom to top, window[i] marks strip i as a window strip (inset at the corners).
@@ -169,7 +173,9 @@ bool BuildWedge(const MeshSpec& s, Builder& b, std::string* error) {
   return true;
 }
 
-// ---- [SECTION] cylinder, cone -------------------------------------------------
+// =============================================================================
+// [SECTION] Cylinder, cone
+// =============================================================================
 
 int Sides(const MeshSpec& s) { return std::clamp(s.segments, 3, 64); }
 
@@ -219,7 +225,9 @@ bool BuildCone(const MeshSpec& s, Builder& b, std::string* error) {
   return true;
 }
 
-// ---- [SECTION] prism (profile extrusion) --------------------------------------
+// =============================================================================
+// [SECTION] Prism (profile extrusion)
+// =============================================================================
 
 using P2 = Vec2;  // (z, y) of a profile point
 
@@ -244,22 +252,22 @@ bool SelfCrossing(const std::vector<P2>& poly) {
 }
 
 // Ear clipping of a counter-clockwise simple polygon.
-bool Triangulate(const std::vector<P2>& poly, std::vector<int>& tris) {
-  std::vector<int> idx(poly.size());
-  for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<int>(i);
+bool Triangulate(const std::vector<P2>& poly, std::vector<size_t>& tris) {
+  std::vector<size_t> idx(poly.size());
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
   int guard = static_cast<int>(poly.size() * poly.size()) + 8;
   while (idx.size() > 3 && guard-- > 0) {
     bool clipped = false;
     const size_t n = idx.size();
     for (size_t i = 0; i < n; ++i) {
-      const int ia = idx[(i + n - 1) % n], ib = idx[i], ic = idx[(i + 1) % n];
+      const size_t ia = idx[(i + n - 1) % n], ib = idx[i], ic = idx[(i + 1) % n];
       if (Cross2(poly[ia], poly[ib], poly[ic]) <= 1e-7f) continue;  // reflex or flat
       bool empty = true;
-      for (int j : idx)
+      for (size_t j : idx)
         if (j != ia && j != ib && j != ic && InTriangle(poly[j], poly[ia], poly[ib], poly[ic])) empty = false;
       if (!empty) continue;
       tris.insert(tris.end(), {ia, ib, ic});
-      idx.erase(idx.begin() + static_cast<long>(i));
+      idx.erase(idx.begin() + static_cast<std::ptrdiff_t>(i));
       clipped = true;
       break;
     }
@@ -290,7 +298,7 @@ bool BuildPrism(const MeshSpec& s, Builder& b, std::string* error) {
   if (SelfCrossing(poly)) return Fail(error, "prism profile crosses itself");
   if (std::fabs(area) < 1e-6f) return Fail(error, "prism profile has no area");
   if (area < 0) std::reverse(poly.begin(), poly.end());
-  std::vector<int> tris;
+  std::vector<size_t> tris;
   if (!Triangulate(poly, tris)) return Fail(error, "prism profile crosses itself");
 
   const float span = std::max(vmax - vmin, 1e-6f);
@@ -342,7 +350,9 @@ bool BuildPrism(const MeshSpec& s, Builder& b, std::string* error) {
   return true;
 }
 
-// ---- [SECTION] ribbon ----------------------------------------------------------
+// =============================================================================
+// [SECTION] Ribbon
+// =============================================================================
 
 struct RibbonRow {
   float s;        // distance along the line
@@ -462,7 +472,9 @@ bool BuildRibbon(const MeshSpec& s, Builder& b, std::string* error) {
   return true;
 }
 
-// ---- [SECTION] dispatch and the shared cache -------------------------------------
+// =============================================================================
+// [SECTION] Dispatch and the shared cache
+// =============================================================================
 
 using ShapeFn = bool (*)(const MeshSpec&, Builder&, std::string*);
 struct ShapeEntry {

@@ -1,5 +1,6 @@
 #include "engine/os/Input.h"
 
+#include <algorithm>
 
 namespace dl {
 namespace {
@@ -29,6 +30,28 @@ Vec2 Screen::FromReference(Vec2 ref) {
           ref.y * static_cast<float>(height_) / kReferenceHeight};
 }
 
+void Screen::SetDrawable(int w, int h) {
+  drawableW_ = std::max(w, 1);
+  drawableH_ = std::max(h, 1);
+  // Wider than the portrait canvas: a centred 9:16 column, bars either side.
+  int gw = drawableW_, gh = drawableH_;
+  if (static_cast<long long>(drawableW_) * kReferenceHeight > static_cast<long long>(drawableH_) * kReferenceWidth)
+    gw = std::max(1, static_cast<int>((static_cast<long long>(drawableH_) * kReferenceWidth + kReferenceHeight / 2) /
+                                      kReferenceHeight));
+  width_ = gw;
+  height_ = gh;
+  offsetX_ = (drawableW_ - gw) / 2;
+  offsetY_ = 0;
+  ++revision_;
+}
+
+void Screen::SetSize(int w, int h) {
+  width_ = drawableW_ = w;
+  height_ = drawableH_ = h;
+  offsetX_ = offsetY_ = 0;
+  ++revision_;
+}
+
 void Input::Enqueue(const InputEvent& e) {
   Queue().push_back(e);
 }
@@ -37,8 +60,76 @@ void Input::SetPointerDispatcher(Dispatcher d) {
   gDispatcher = std::move(d);
 }
 
+void Input::SetPadTuning(float deadZone, float triggerPress) {
+  deadZone_ = std::clamp(deadZone, 0.0f, 0.95f);
+  triggerPress_ = std::clamp(triggerPress, 0.05f, 1.0f);
+}
+
+bool Input::NavPressed(PadButton dpad) { return padDown_[static_cast<int>(dpad)]; }
+
+void Input::KeyChanged(Key k, bool down) {
+  const int i = static_cast<int>(k);
+  if (down) {  // the window drops the keyboard's own repeats
+    keys_[i] = keysHeld_[i] = anyDown_ = true;
+    if (k == Key::Down || k == Key::S || k == Key::Space) boost_ = true;
+    if (k == Key::P) pausePressed_ = true;
+  } else {
+    keysHeld_[i] = false;
+  }
+  UpdateSteer();
+}
+
+void Input::PadChanged(PadButton b, bool down) {
+  const int i = static_cast<int>(b);
+  if (down) {
+    padHeld_[i] = padDown_[i] = anyDown_ = true;
+    switch (b) {
+      case PadButton::A:
+        boost_ = true;
+        submit_ = true;
+        break;
+      case PadButton::B: keys_[static_cast<int>(Key::Escape)] = true; break;  // the back key
+      case PadButton::Start:
+        keys_[static_cast<int>(Key::P)] = true;
+        pausePressed_ = true;
+        break;
+      default: break;
+    }
+  } else {
+    padHeld_[i] = false;
+  }
+  UpdateSteer();
+}
+
+void Input::ReleasePad() {
+  for (bool& b : padHeld_) b = false;
+  for (float& a : padAxis_) a = 0;
+  triggerHeld_ = false;
+  UpdateSteer();
+}
+
+void Input::UpdateSteer() {
+  auto key = [](Key k) { return keysHeld_[static_cast<int>(k)]; };
+  auto pad = [](PadButton b) { return padHeld_[static_cast<int>(b)]; };
+  const float x = padAxis_[static_cast<int>(PadAxis::LeftX)];
+  const bool left = key(Key::Left) || key(Key::A) || pad(PadButton::DpadLeft) || x < -deadZone_;
+  const bool right = key(Key::Right) || key(Key::D) || pad(PadButton::DpadRight) || x > deadZone_;
+  // A side newly held (from any of its sources) is the latest press.
+  const bool wasLeft = leftSince_ != 0, wasRight = rightSince_ != 0;
+  if (left && !wasLeft) leftSince_ = ++stamp_;
+  if (!left) leftSince_ = 0;
+  if (right && !wasRight) rightSince_ = ++stamp_;
+  if (!right) rightSince_ = 0;
+  steer_ = !left && !right ? SteerSide::None
+           : left && right ? (leftSince_ > rightSince_ ? SteerSide::Left : SteerSide::Right)
+           : left          ? SteerSide::Left
+                           : SteerSide::Right;
+}
+
 void Input::BeginFrame(const PauseSink& onPause) {
   for (bool& k : keys_) k = false;
+  for (bool& b : padDown_) b = false;
+  boost_ = pausePressed_ = submit_ = anyDown_ = false;
   primaryDown_ = false;
   // Handlers may enqueue more events; those wait for the next frame.
   auto& batch = Batch();
@@ -46,8 +137,24 @@ void Input::BeginFrame(const PauseSink& onPause) {
   batch.swap(Queue());
   for (const InputEvent& e : batch) {
     switch (e.type) {
-      case InputEventType::KeyDown:
-        keys_[static_cast<int>(e.key)] = true;
+      case InputEventType::KeyDown: KeyChanged(e.key, true); break;
+      case InputEventType::KeyUp: KeyChanged(e.key, false); break;
+      case InputEventType::PadButtonDown: PadChanged(e.button, true); break;
+      case InputEventType::PadButtonUp: PadChanged(e.button, false); break;
+      case InputEventType::PadAxisMotion: {
+        const float v = std::clamp(e.value, -1.0f, 1.0f);
+        padAxis_[static_cast<int>(e.axis)] = v;
+        if (e.axis == PadAxis::TriggerRight) {
+          // Half the press threshold lets go: a resting trigger's jitter fires nothing twice.
+          if (!triggerHeld_ && v >= triggerPress_) triggerHeld_ = boost_ = true;
+          else if (triggerHeld_ && v < triggerPress_ * 0.5f) triggerHeld_ = false;
+        }
+        UpdateSteer();
+        break;
+      }
+      case InputEventType::PadConnected:
+        pads_ = std::max(0, pads_ + (e.flag ? 1 : -1));
+        if (!e.flag) ReleasePad();  // an unplugged pad lets go of everything it held
         break;
       case InputEventType::Pause:
         if (onPause) onPause(e.flag);
@@ -88,9 +195,20 @@ bool Input::GetKeyDown(Key k) {
   return keys_[static_cast<int>(k)];
 }
 
+bool Input::GetKey(Key k) { return keysHeld_[static_cast<int>(k)]; }
+
 void Input::Reset() {
   Queue().clear();
   for (bool& k : keys_) k = false;
+  for (bool& k : keysHeld_) k = false;
+  for (bool& b : padHeld_) b = false;
+  for (bool& b : padDown_) b = false;
+  for (float& a : padAxis_) a = 0;
+  triggerHeld_ = false;
+  pads_ = 0;
+  leftSince_ = rightSince_ = stamp_ = 0;
+  steer_ = SteerSide::None;
+  boost_ = pausePressed_ = submit_ = anyDown_ = false;
   primaryDown_ = primaryHeld_ = quit_ = false;
   primaryId_ = -1;
   held_ = 0;

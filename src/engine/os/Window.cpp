@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/os/Application.h"
+#include "engine/os/Display.h"
 #include "engine/os/Input.h"
 
 namespace dl {
@@ -28,6 +29,44 @@ void RequestEs30() {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+bool MapKey(SDL_Keycode sym, Key& k) {
+  switch (sym) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: k = Key::Escape; return true;
+    case SDLK_r: k = Key::R; return true;
+    case SDLK_SPACE: k = Key::Space; return true;
+    case SDLK_F11: k = Key::F11; return true;
+    case SDLK_LEFT: k = Key::Left; return true;
+    case SDLK_RIGHT: k = Key::Right; return true;
+    case SDLK_UP: k = Key::Up; return true;
+    case SDLK_DOWN: k = Key::Down; return true;
+    case SDLK_a: k = Key::A; return true;
+    case SDLK_d: k = Key::D; return true;
+    case SDLK_s: k = Key::S; return true;
+    case SDLK_w: k = Key::W; return true;
+    case SDLK_p: k = Key::P; return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: k = Key::Enter; return true;
+    default: return false;
+  }
+}
+
+bool MapPadButton(Uint8 b, PadButton& out) {
+  switch (b) {
+    case SDL_CONTROLLER_BUTTON_A: out = PadButton::A; return true;
+    case SDL_CONTROLLER_BUTTON_B: out = PadButton::B; return true;
+    case SDL_CONTROLLER_BUTTON_X: out = PadButton::X; return true;
+    case SDL_CONTROLLER_BUTTON_Y: out = PadButton::Y; return true;
+    case SDL_CONTROLLER_BUTTON_BACK: out = PadButton::Back; return true;
+    case SDL_CONTROLLER_BUTTON_START: out = PadButton::Start; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: out = PadButton::DpadUp; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = PadButton::DpadDown; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = PadButton::DpadLeft; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = PadButton::DpadRight; return true;
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -57,18 +96,29 @@ bool Window::Open(const WindowConfig& config) {
       return false;
     }
   }
+  // Gamepads are optional: without the subsystem the keyboard and mouse still play.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) padsStarted_ = true;
+  else Log::Info("gamepads: not available (%s)", SDL_GetError());
   if (std::string(SDL_GetCurrentVideoDriver()) == "offscreen")
     Log::Warn("no display found: drawing off screen (screenshots still work)");
-  maxFps_ = config.maxFps < 0 ? 0 : config.maxFps;
-  // Vsync when the display offers it. Swap limits the frame rate either way:
-  // some displays (Xvfb) accept the swap interval and still never wait.
-  vsync_ = SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() == 1;
+  ApplyDisplay();
+  maxFps_ = config.maxFps < 0 ? 0 : config.maxFps;  // the player's cap takes over when it changes
   SDL_DisableScreenSaver();
   Application::KeepScreenOn(true);
   UpdateSize();
   nextFrameNs_ = NowNs();
-  Log::Info("window %dx%d, %s, vsync %s, frame limit %d fps", width_, height_, contextInfo_.c_str(), vsync_ ? "requested" : "not offered", maxFps_);
+  Log::Info("window %dx%d, %s, vsync %s, frame limit %d fps", width_, height_, contextInfo_.c_str(),
+            vsync_ ? "on" : "off", maxFps_);
   return true;
+}
+
+// The player's frame cap and vsync. Swap limits the frame rate either way:
+// some displays (Xvfb) accept the swap interval and still never wait.
+void Window::ApplyDisplay() {
+  displayRevision_ = Display::revision();
+  maxFps_ = Display::frameCap();
+  const int want = Display::vsync() ? 1 : 0;
+  vsync_ = SDL_GL_SetSwapInterval(want) == 0 && SDL_GL_GetSwapInterval() == want && want == 1;
 }
 
 bool Window::TryOpen(const WindowConfig& config, std::string& error) {
@@ -107,6 +157,13 @@ bool Window::TryOpen(const WindowConfig& config, std::string& error) {
 
 void Window::Close() {
   if (!window_) return;
+  for (void*& p : pads_)
+    if (p) {
+      SDL_GameControllerClose(static_cast<SDL_GameController*>(p));
+      p = nullptr;
+    }
+  if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  padsStarted_ = false;
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   SDL_DestroyWindow(window_);
   context_ = nullptr;
@@ -119,7 +176,7 @@ void Window::UpdateSize() {
   SDL_GetWindowSize(window_, &windowW_, &windowH_);
   if (windowW_ <= 0) windowW_ = width_;
   if (windowH_ <= 0) windowH_ = height_;
-  Screen::SetSize(width_, height_);
+  Screen::SetDrawable(width_, height_);
 }
 
 void Window::ToggleFullscreen() {
@@ -170,29 +227,47 @@ void Window::PollEvents() {
           case SDL_WINDOWEVENT_CLOSE: Input::Enqueue(InputEvent{InputEventType::Quit}); break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED: UpdateSize(); break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-          case SDL_WINDOWEVENT_MINIMIZED: SendPause(true); break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-          case SDL_WINDOWEVENT_RESTORED: SendPause(false); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: SendPause(true); break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_HIDDEN:
+            hidden_ = true;
+            SendPause(true);
+            break;
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_MAXIMIZED: hidden_ = false; break;
+          case SDL_WINDOWEVENT_RESTORED:
+            hidden_ = false;
+            SendPause(false);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: SendPause(false); break;  // shown again only by its own events
           default: break;
         }
         break;
       case SDL_APP_WILLENTERBACKGROUND: SendPause(true); break;
       case SDL_APP_DIDENTERFOREGROUND: SendPause(false); break;
-      case SDL_KEYDOWN: {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
         if (ev.key.repeat) break;
-        InputEvent e{InputEventType::KeyDown};
-        switch (ev.key.keysym.sym) {
-          case SDLK_ESCAPE:
-          case SDLK_AC_BACK: e.key = Key::Escape; break;
-          case SDLK_r: e.key = Key::R; break;
-          case SDLK_SPACE: e.key = Key::Space; break;
-          case SDLK_F11:
-            e.key = Key::F11;
-            ToggleFullscreen();
-            break;
-          default: continue;
-        }
+        InputEvent e{ev.type == SDL_KEYDOWN ? InputEventType::KeyDown : InputEventType::KeyUp};
+        if (!MapKey(ev.key.keysym.sym, e.key)) break;
+        Input::Enqueue(e);
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED: OpenPad(ev.cdevice.which); break;
+      case SDL_CONTROLLERDEVICEREMOVED: ClosePad(ev.cdevice.which); break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
+        InputEvent e{ev.type == SDL_CONTROLLERBUTTONDOWN ? InputEventType::PadButtonDown : InputEventType::PadButtonUp};
+        if (MapPadButton(ev.cbutton.button, e.button)) Input::Enqueue(e);
+        break;
+      }
+      case SDL_CONTROLLERAXISMOTION: {
+        InputEvent e{InputEventType::PadAxisMotion};
+        if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) e.axis = PadAxis::LeftX;
+        else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) e.axis = PadAxis::LeftY;
+        else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) e.axis = PadAxis::TriggerRight;
+        else break;
+        e.value = static_cast<float>(ev.caxis.value) / 32767.0f;
         Input::Enqueue(e);
         break;
       }
@@ -210,7 +285,8 @@ void Window::PollEvents() {
         e.pointerId = 0;
         const float sx = static_cast<float>(width_) / static_cast<float>(windowW_);
         const float sy = static_cast<float>(height_) / static_cast<float>(windowH_);
-        e.position = {(static_cast<float>(x) + 0.5f) * sx, static_cast<float>(height_) - (static_cast<float>(y) + 0.5f) * sy};
+        e.position = ToGameArea({(static_cast<float>(x) + 0.5f) * sx, (static_cast<float>(y) + 0.5f) * sy});
+        if (down && !InGameArea(e.position)) break;  // a press on the bars beside the game
         mouseHeld_ = down || (mouseHeld_ && !up);
         Input::Enqueue(e);
         break;
@@ -224,7 +300,11 @@ void Window::PollEvents() {
                      : ev.type == SDL_FINGERUP ? InputEventType::PointerUp
                                                : InputEventType::PointerMove};
         e.pointerId = id;
-        e.position = {ev.tfinger.x * static_cast<float>(width_), (1.0f - ev.tfinger.y) * static_cast<float>(height_)};
+        e.position = ToGameArea({ev.tfinger.x * static_cast<float>(width_), ev.tfinger.y * static_cast<float>(height_)});
+        if (ev.type == SDL_FINGERDOWN && !InGameArea(e.position)) {
+          ReleaseFinger(ev.tfinger.fingerId);
+          break;
+        }
         if (ev.type == SDL_FINGERUP) ReleaseFinger(ev.tfinger.fingerId);
         Input::Enqueue(e);
         break;
@@ -234,8 +314,56 @@ void Window::PollEvents() {
   }
 }
 
+Vec2 Window::ToGameArea(Vec2 topLeftPx) const {
+  return {topLeftPx.x - static_cast<float>(Screen::offsetX()),
+          static_cast<float>(height_) - topLeftPx.y - static_cast<float>(Screen::offsetY())};
+}
+
+bool Window::InGameArea(Vec2 p) {
+  return p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(Screen::width()) && p.y < static_cast<float>(Screen::height());
+}
+
+void Window::OpenPad(int deviceIndex) {
+  if (!padsStarted_ || !SDL_IsGameController(deviceIndex)) return;
+  SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+  if (!c) {
+    Log::Warn("gamepads: cannot open \"%s\" (%s)", SDL_GameControllerNameForIndex(deviceIndex), SDL_GetError());
+    return;
+  }
+  for (void*& p : pads_)
+    if (p == c) return;  // already open (SDL reports pads present at start-up as added too)
+  for (void*& p : pads_)
+    if (!p) {
+      p = c;
+      Log::Info("gamepads: \"%s\" connected", SDL_GameControllerName(c));
+      InputEvent e{InputEventType::PadConnected};
+      e.flag = true;
+      Input::Enqueue(e);
+      return;
+    }
+  SDL_GameControllerClose(c);
+}
+
+void Window::ClosePad(int instanceId) {
+  for (void*& p : pads_) {
+    auto* c = static_cast<SDL_GameController*>(p);
+    if (!c || SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) != instanceId) continue;
+    Log::Info("gamepads: \"%s\" disconnected", SDL_GameControllerName(c));
+    SDL_GameControllerClose(c);
+    p = nullptr;
+    InputEvent e{InputEventType::PadConnected};
+    e.flag = false;
+    Input::Enqueue(e);
+  }
+}
+
+void Window::WaitWhileHidden() {
+  if (window_ && hidden_) SDL_WaitEventTimeout(nullptr, kHiddenWaitMs);
+}
+
 void Window::Swap() {
   if (!window_) return;
+  if (displayRevision_ != Display::revision()) ApplyDisplay();
   SDL_GL_SwapWindow(window_);
   if (maxFps_ <= 0) return;
   const int64_t period = 1'000'000'000LL / maxFps_;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/Math.h"
+
 struct SDL_Window;
 
 namespace dl {
@@ -16,7 +18,7 @@ struct WindowConfig {
   int height = 960;   // pixels
   std::string title = "Driftline";
   bool fullscreen = false;
-  int maxFps = 60;    // frame limiter (frames per second); 0: unlimited
+  int maxFps = 60;    // frame limiter (frames per second); 0: unlimited. Display's cap replaces it once changed
 };
 
 class Window {
@@ -37,18 +39,25 @@ class Window {
   // Reads every pending SDL event into the input queue:
   //   mouse          pointer 0 (moves only while the button is held)
   //   touch fingers  pointers 1, 2, ... (in order of touching)
-  //   Escape, R, Space  KeyDown; F11 toggles fullscreen (and is sent too)
+  //   keys           KeyDown / KeyUp of the keys Input names (no repeats);
+  //                  the runner toggles fullscreen on F11 as Input reads it
+  //   gamepads       opened as they are plugged in; buttons, left stick and
+  //                  right trigger; PadConnected on plug and unplug
   //   window close   Quit
-  //   focus lost or minimised  Pause (flag true); back again: Pause (flag false)
-  // Positions are drawable pixels with the origin at the bottom left.
+  //   focus lost or minimised  Pause (flag true); focus back: Pause (flag false)
+  // Positions are pixels of the game's area (Screen), origin bottom left; a
+  // press on the letterbox bars is dropped.
   void PollEvents();
+  // Minimised or hidden: nothing to draw. The runner then skips its frame
+  // and waits here for the next event (at most a quarter second).
+  bool hidden() const { return hidden_; }
+  void WaitWhileHidden();
   // Shows the frame, then sleeps out what is left of 1 / maxFps seconds (a
   // display with working vsync has already waited in the swap).
   void Swap();
 
   void ToggleFullscreen();
   bool fullscreen() const { return fullscreen_; }
-  void SetMaxFps(int fps) { maxFps_ = fps < 0 ? 0 : fps; }
   bool vsync() const { return vsync_; }
   int widthPx() const { return width_; }    // drawable size
   int heightPx() const { return height_; }
@@ -57,6 +66,11 @@ class Window {
 
  private:
   bool TryOpen(const WindowConfig& config, std::string& error);
+  void ApplyDisplay();
+  Vec2 ToGameArea(Vec2 topLeftPx) const;
+  static bool InGameArea(Vec2 p);
+  void OpenPad(int deviceIndex);
+  void ClosePad(int instanceId);
   void UpdateSize();
   void SendPause(bool paused);
   int FingerPointer(int64_t fingerId, bool create);
@@ -68,6 +82,12 @@ class Window {
   bool vsync_ = false;
   bool paused_ = false;
   bool mouseHeld_ = false;
+  bool hidden_ = false;
+  bool padsStarted_ = false;
+  static constexpr int kMaxPads = 4;
+  void* pads_[kMaxPads] = {};  // SDL_GameController
+  uint32_t displayRevision_ = 0;
+  static constexpr int kHiddenWaitMs = 250;
   int maxFps_ = 60;
   int width_ = 0, height_ = 0;        // drawable pixels
   int windowW_ = 0, windowH_ = 0;     // window coordinates (differ on high-density screens)

@@ -14,7 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Math.h"
+#include "engine/render/SceneTarget.h"
 #include "engine/scene/World.h"
 
 namespace dl {
@@ -72,6 +74,7 @@ class Renderer : public EngineSystem {
   struct GpuMesh {
     uint32_t vao = 0, vbo = 0, ibo = 0;
     unsigned version = 0;
+    uint64_t meshSerial = 0;  // the Mesh::serial uploaded
     int32_t count = 0;  // indices (or vertices when not indexed)
     bool indexed = true;
   };
@@ -114,9 +117,10 @@ class Renderer : public EngineSystem {
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::vector<DrawItem> drawList_;
   std::vector<RenderOverlay*> overlays_;
+  SceneTarget sceneTarget_;
   FrameStats stats_;
-  bool particleOverflowLogged_ = false;
-  bool badMeshLogged_ = false;
+  LogOnce particleOverflowLog_;
+  LogOnce badMeshLog_;
 
   static inline Renderer* current_ = nullptr;
 };

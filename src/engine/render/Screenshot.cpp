@@ -135,6 +135,8 @@ bool Screenshot::Capture(const std::string& path, int width, int height) {
   return true;
 }
 
-bool Screenshot::Capture(const std::string& path) { return Capture(path, Screen::width(), Screen::height()); }
+bool Screenshot::Capture(const std::string& path) {
+  return Capture(path, Screen::drawableWidth(), Screen::drawableHeight());  // the bars too, as the player sees it
+}
 
 }  // namespace dl

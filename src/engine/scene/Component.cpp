@@ -1,7 +1,5 @@
 #include "engine/scene/Component.h"
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/Readouts.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/GameObject.h"

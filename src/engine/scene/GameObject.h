@@ -79,8 +79,6 @@ class GameObject {
   friend class Scene;
   friend class Component;
   Component* Attach(std::unique_ptr<Component> c);
-  void RefreshActive(bool parentActive);
-  void CollectActivationChange(bool wasActive);
   template <class T, class Out>
   static void CollectInChildren(const GameObject& g, Out& out, bool includeInactive, bool firstOnly);
 
@@ -96,7 +94,9 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
-// ---- templates ---------------------------------------------------------------
+// =============================================================================
+// [SECTION] Templates
+// =============================================================================
 
 template <class T>
 T* GameObject::AddComponent() {

@@ -51,7 +51,8 @@ bool ReadColor(const json& v, Color& c) {
       return false;
     }
     if (s.size() == 7) x = (x << 8) | 0xFF;
-    c = {((x >> 24) & 0xFF) / 255.0f, ((x >> 16) & 0xFF) / 255.0f, ((x >> 8) & 0xFF) / 255.0f, (x & 0xFF) / 255.0f};
+    auto channel = [x](int shift) { return static_cast<float>((x >> shift) & 0xFF) / 255.0f; };
+    c = {channel(24), channel(16), channel(8), channel(0)};
     return true;
   }
   float f[4] = {1, 1, 1, 1};

@@ -12,7 +12,9 @@
 namespace dl {
 namespace {
 
-// ---- coroutine frame pool ------------------------------------------------------
+// =============================================================================
+// [SECTION] Coroutine frame pool
+// =============================================================================
 // Size classes of 128 B to 8 KiB; freed frames go back to their class's list.
 constexpr std::size_t kClassSizes[] = {128, 256, 512, 1024, 2048, 4096, 8192};
 constexpr int kClasses = static_cast<int>(sizeof kClassSizes / sizeof kClassSizes[0]);
@@ -40,7 +42,9 @@ void Refill(int cls) {
   }
 }
 
-// ---- scheduler -------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Scheduler
+// =============================================================================
 
 struct Slot {
   std::coroutine_handle<Routine::promise_type> h;

@@ -1,3 +1,7 @@
+// [SECTION] Scenes
+// [SECTION] Objects
+// [SECTION] Lifecycle
+// [SECTION] Frame
 #include "engine/scene/World.h"
 
 #include <algorithm>
@@ -73,7 +77,9 @@ bool World::Exists() { return gCurrent != nullptr; }
 void World::SetSceneLoader(SceneLoader loader) { LoaderSlot() = std::move(loader); }
 const World::SceneLoader& World::sceneLoader() { return LoaderSlot(); }
 
-// ---- scenes ------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Scenes
+// =============================================================================
 
 Scene& World::CreateScene(const std::string& name, bool activate) {
   scenes_.push_back(std::make_unique<Scene>(name, true));
@@ -137,7 +143,9 @@ void World::DontDestroyOnLoad(GameObject& root) {
   Walk::Set(root, dontDestroy_);
 }
 
-// ---- objects -----------------------------------------------------------------
+// =============================================================================
+// [SECTION] Objects
+// =============================================================================
 
 GameObject* World::CreateObject(const std::string& name, Scene* scene) {
   Scene& s = scene ? *scene : activeScene();
@@ -319,7 +327,9 @@ GameObject* World::FindByPath(const std::string& path) const {
   return nullptr;
 }
 
-// ---- lifecycle ---------------------------------------------------------------
+// =============================================================================
+// [SECTION] Lifecycle
+// =============================================================================
 
 static void CollectBecomingActive(GameObject& g, std::vector<GameObject*>& out) {
   if (!g.activeSelf()) return;
@@ -423,7 +433,9 @@ int World::liveBehaviourCount() const {
   return n;
 }
 
-// ---- frame -------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Frame
+// =============================================================================
 
 void World::AddSystem(EngineSystem* system) {
   if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);

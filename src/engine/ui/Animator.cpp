@@ -186,11 +186,8 @@ bool Animator::Play(std::string_view stateName) {
   EnsureLoaded();
   const int i = IndexOf(stateName);
   if (i < 0) {
-    if (std::find(warned_.begin(), warned_.end(), stateName) == warned_.end()) {
-      warned_.emplace_back(stateName);
-      Log::Warn("animator on \"%s\": no state \"%.*s\"", gameObject().name().c_str(), static_cast<int>(stateName.size()),
-                stateName.data());
-    }
+    warnLog_.WarnFor(stateName, "animator on \"%s\": no state \"%.*s\"", gameObject().name().c_str(),
+                     static_cast<int>(stateName.size()), stateName.data());
     return false;
   }
   Enter(i);
@@ -274,11 +271,8 @@ void Animator::Apply(const AnimatorState& s, float t) {
   for (const AnimatorTrack& track : s.tracks) {
     GameObject* target = track.path.empty() ? &gameObject() : gameObject().Find(track.path);
     if (!target) {
-      if (std::find(warned_.begin(), warned_.end(), track.path) == warned_.end()) {
-        warned_.push_back(track.path);
-        Log::Warn("animator on \"%s\": state \"%s\" animates \"%s\", which is not there", gameObject().name().c_str(),
-                  s.name.c_str(), track.path.c_str());
-      }
+      warnLog_.WarnFor(track.path, "animator on \"%s\": state \"%s\" animates \"%s\", which is not there",
+                       gameObject().name().c_str(), s.name.c_str(), track.path.c_str());
       continue;
     }
     const Vec4 v = track.Evaluate(t);

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/ui/UiEvent.h"
@@ -120,7 +121,7 @@ class Animator : public Behaviour {
   bool ended_ = false;
   bool needsReset_ = true;  // enter the default state when next enabled
   unsigned playSerial_ = 0;
-  std::vector<std::string> warned_;  // unknown states and missing paths already reported
+  LogOnce warnLog_;  // unknown states and missing paths, once each
 };
 
 }  // namespace dl

@@ -48,7 +48,7 @@ void Image::Emit(UiDrawList& out, const UiFrame& frame) {
     return;
   }
   if (preserveAspect && s.width > 0 && s.height > 0) {
-    const float aspect = static_cast<float>(s.width) / s.height;
+    const float aspect = static_cast<float>(s.width) / static_cast<float>(s.height);
     const Vec2 c0 = r.center();
     if (r.width / r.height > aspect) r.width = r.height * aspect;
     else r.height = r.width / aspect;

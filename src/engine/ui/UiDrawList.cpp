@@ -43,10 +43,8 @@ UiDrawCommand& UiDrawList::Current() {
 }
 
 void UiDrawList::Push(const UiVertex& v) {
-  if (vertices_.size() == vertices_.capacity() && !grewLogged_) {
-    grewLogged_ = true;
-    Log::Warn("interface: more than %zu vertices in one frame; the buffer grows", vertices_.capacity());
-  }
+  if (vertices_.size() == vertices_.capacity())
+    grewLog_.Warn("interface: more than %zu vertices in one frame; the buffer grows", vertices_.capacity());
   vertices_.push_back(v);
 }
 

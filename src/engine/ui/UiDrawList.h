@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/ui/RectTransform.h"
 
@@ -59,7 +60,7 @@ class UiDrawList {
   bool clipped_ = false;
   UiRect clip_;
   int width_ = 0, height_ = 0;
-  bool grewLogged_ = false;
+  LogOnce grewLog_;
 };
 
 }  // namespace dl

@@ -155,8 +155,7 @@ PointerEventData UiEvents::Data(int id, const Pointer& p, Vec2 delta, GameObject
 
 void UiEvents::Handle(const InputEvent& e) {
   if (e.pointerId < 0 || e.pointerId >= kMaxPointers) {
-    if (!warnedId_) Log::Warn("interface: pointer id %d is out of range; ignored", e.pointerId);
-    warnedId_ = true;
+    idLog_.Warn("interface: pointer id %d is out of range; ignored", e.pointerId);
     return;
   }
   switch (e.type) {

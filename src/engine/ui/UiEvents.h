@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/os/Input.h"
 #include "engine/scene/World.h"
@@ -123,7 +124,7 @@ class UiEvents : public EngineSystem {
 
   World& world_;
   Pointer pointers_[kMaxPointers];
-  bool warnedId_ = false;
+  LogOnce idLog_;
 };
 
 }  // namespace dl

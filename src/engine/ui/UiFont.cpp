@@ -24,7 +24,8 @@ struct FaceEntry {
 };
 
 struct State {
-  bool triedInit = false, initOk = false, warned = false;
+  bool triedInit = false, initOk = false;
+  LogOnce facesLog;
   std::vector<FaceEntry> faces;
   std::vector<UiGlyph> glyphs;
   std::unordered_map<uint64_t, uint32_t> index;  // face, code point -> glyph
@@ -156,8 +157,7 @@ int UiFont::Face(bool bold, int pixelSize, int outlinePx) {
     if (f.bold == bold && f.size == pixelSize && f.outline == outlinePx) return f.font ? static_cast<int>(i) : -1;
   }
   if (static_cast<int>(s.faces.size()) >= kMaxFaces) {
-    if (!s.warned) Log::Warn("interface text: more than %d font sizes in use; extra sizes are not drawn", kMaxFaces);
-    s.warned = true;
+    s.facesLog.Warn("interface text: more than %d font sizes in use; extra sizes are not drawn", kMaxFaces);
     return -1;
   }
   FaceEntry f{bold, pixelSize, outlinePx};
@@ -170,9 +170,8 @@ int UiFont::Face(bool bold, int pixelSize, int outlinePx) {
     f.font = f.plain;
   }
   if (!f.plain || !f.font) {
-    static bool logged = false;
-    if (!logged) Log::Error("interface text: cannot open %s: %s (texts are not drawn)", path, TTF_GetError());
-    logged = true;
+    static LogOnce openLog;
+    openLog.Error("interface text: cannot open %s: %s (texts are not drawn)", path, TTF_GetError());
     f.font = nullptr;
   }
   s.faces.push_back(f);

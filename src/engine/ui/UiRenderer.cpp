@@ -16,6 +16,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectMask.h"
+#include "engine/ui/UiFocus.h"
 #include "engine/ui/UiFont.h"
 #include "engine/ui/UiGraphic.h"
 #include "engine/ui/UiSprites.h"
@@ -30,11 +31,9 @@ UiRenderer::UiRenderer() { roots_.reserve(32); }
 UiRenderer::~UiRenderer() = default;
 
 const UiDrawList& UiRenderer::Build(int widthPx, int heightPx) {
-  if ((widthPx != Screen::width() || heightPx != Screen::height()) && !warnedSize_) {
-    warnedSize_ = true;
-    Log::Warn("interface: drawing %dx%d but the screen is %dx%d; pointer hits will not match the picture", widthPx,
-              heightPx, Screen::width(), Screen::height());
-  }
+  if (widthPx != Screen::width() || heightPx != Screen::height())
+    sizeLog_.Warn("interface: drawing %dx%d but the screen is %dx%d; pointer hits will not match the picture", widthPx,
+                  heightPx, Screen::width(), Screen::height());
   // A text that fills the glyph atlas starts it again; the frame is then
   // built once more so every glyph refers to the new atlas.
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -42,6 +41,7 @@ const UiDrawList& UiRenderer::Build(int widthPx, int heightPx) {
     list_.Begin(widthPx, heightPx);
     Canvas::RootsInDrawOrder(roots_);
     for (Canvas* c : roots_) EmitTree(c->gameObject(), c->rootFrame(), nullptr);
+    UiFocus::EmitRing(list_);  // over everything: the button the d-pad or keys chose
     if (UiFont::generation() == generation) break;
   }
   return list_;
@@ -138,7 +138,7 @@ bool InitGl(UiRenderer::Gl& gl, size_t vertexCapacity) {
   gl.glyphTex = MakeTexture(GL_R8, GL_RED, UiFont::kAtlasSize, UiFont::atlas().data());
   // One channel of coverage read as premultiplied white: (a, a, a, a).
   const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_RED};
-  for (int i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + i, swizzle[i]);
+  for (GLenum i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + i, swizzle[i]);
   int first = 0, end = 0;
   UiFont::TakeDirtyRows(first, end);  // all of it is uploaded now
   return true;
@@ -186,7 +186,10 @@ void UiRenderer::DrawOverlay(int widthPx, int heightPx) {
 
   const GLboolean blend = glIsEnabled(GL_BLEND), depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE),
                   scissor = glIsEnabled(GL_SCISSOR_TEST);
-  glViewport(0, 0, widthPx, heightPx);
+  // The game's area of the window: letterboxed, nothing is drawn on the bars.
+  const int ox = Screen::offsetX(), oy = Screen::offsetY();
+  const bool boxed = ox != 0 || oy != 0;
+  glViewport(ox, oy, widthPx, heightPx);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -211,7 +214,10 @@ void UiRenderer::DrawOverlay(int widthPx, int heightPx) {
       const int x0 = static_cast<int>(std::floor(cmd.clip.x)), y0 = static_cast<int>(std::floor(cmd.clip.y));
       const int x1 = static_cast<int>(std::ceil(cmd.clip.x + cmd.clip.width));
       const int y1 = static_cast<int>(std::ceil(cmd.clip.y + cmd.clip.height));
-      glScissor(x0, y0, x1 - x0, y1 - y0);
+      glScissor(ox + x0, oy + y0, x1 - x0, y1 - y0);
+    } else if (boxed) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(ox, oy, widthPx, heightPx);
     } else {
       glDisable(GL_SCISSOR_TEST);
     }

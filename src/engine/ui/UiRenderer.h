@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UiDrawList.h"
 
@@ -45,7 +46,7 @@ class UiRenderer : public RenderOverlay {
   std::vector<Canvas*> roots_;
   std::unique_ptr<Gl> gl_;
   int drawCalls_ = 0;
-  bool warnedSize_ = false;
+  LogOnce sizeLog_;
 };
 
 }  // namespace dl

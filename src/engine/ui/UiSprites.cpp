@@ -40,7 +40,7 @@ template <class F>
 void Fill(Picture& pic, const F& shape, Color c) {
   for (int y = 0; y < pic.h; ++y)
     for (int x = 0; x < pic.w; ++x) {
-      const Vec2 p(x + 0.5f, pic.h - (y + 0.5f));
+      const Vec2 p(static_cast<float>(x) + 0.5f, static_cast<float>(pic.h) - (static_cast<float>(y) + 0.5f));
       const float cover = std::clamp(0.5f - shape(p), 0.0f, 1.0f);
       if (cover <= 0) continue;
       const float a = c.a * cover;
@@ -140,9 +140,10 @@ void BlitGlyph(Picture& pic, SDL_Surface* s, Color c, float scale, Vec2 offset) 
   for (int y = 0; y < pic.h; ++y)
     for (int x = 0; x < pic.w; ++x) {
       // Bilinear sample of the source at this pixel's centre.
-      const float sx = (x + 0.5f - offset.x) / scale - 0.5f, sy = (y + 0.5f - offset.y) / scale - 0.5f;
+      const float sx = (static_cast<float>(x) + 0.5f - offset.x) / scale - 0.5f;
+      const float sy = (static_cast<float>(y) + 0.5f - offset.y) / scale - 0.5f;
       const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
-      const float fx = sx - x0, fy = sy - y0;
+      const float fx = sx - static_cast<float>(x0), fy = sy - static_cast<float>(y0);
       const float a = (alpha(x0, y0) * (1 - fx) + alpha(x0 + 1, y0) * fx) * (1 - fy) +
                       (alpha(x0, y0 + 1) * (1 - fx) + alpha(x0 + 1, y0 + 1) * fx) * fy;
       if (a <= 0) continue;
@@ -173,8 +174,9 @@ bool FontDigits(std::vector<Picture>& out) {
     SDL_Surface* sFill = TTF_RenderGlyph32_Blended(fill, static_cast<Uint32>('0' + dgt), {255, 255, 255, 255});
     if (sEdge && sFill) {
       // The outlined surface is larger by the outline on each side.
-      const float scale = std::min((kDigitW - 2.0f) / sEdge->w, (kDigitH - 2.0f) / sEdge->h);
-      const Vec2 at((kDigitW - sEdge->w * scale) * 0.5f, (kDigitH - sEdge->h * scale) * 0.5f);
+      const float edgeW = static_cast<float>(sEdge->w), edgeH = static_cast<float>(sEdge->h);
+      const float scale = std::min((kDigitW - 2.0f) / edgeW, (kDigitH - 2.0f) / edgeH);
+      const Vec2 at((kDigitW - edgeW * scale) * 0.5f, (kDigitH - edgeH * scale) * 0.5f);
       BlitGlyph(pic, sEdge, kOutline, scale, at);
       BlitGlyph(pic, sFill, kWhite, scale, at + Vec2(kOutlinePx * scale));
     }
@@ -225,7 +227,7 @@ Picture Coin() {
   std::vector<Vec2> star;
   for (int i = 0; i < 10; ++i) {
     const float r = (i % 2 == 0) ? 28.0f : 12.0f;
-    star.push_back(c + Rotate({0, r}, -36.0f * i));
+    star.push_back(c + Rotate({0, r}, -36.0f * static_cast<float>(i)));
   }
   Fill(pic, [&](Vec2 p) { return Polygon(p, star); }, {1, 0.92f, 0.55f, 1});
   Fill(pic, [&](Vec2 p) { return std::max(Circle(p, c + Vec2(-20, 22), 14), -Circle(p, c, 55)); }, {1, 1, 1, 0.35f});
@@ -266,7 +268,7 @@ Picture Gear() {
   const Vec2 c(64, 64);
   return Icon([=](Vec2 p) {
     float d = Circle(p, c, 36);
-    for (int i = 0; i < 8; ++i) d = std::min(d, RoundBox(Rotate(p - c, -45.0f * i), {0, 42}, {10, 13}, 3));
+    for (int i = 0; i < 8; ++i) d = std::min(d, RoundBox(Rotate(p - c, -45.0f * static_cast<float>(i)), {0, 42}, {10, 13}, 3));
     return std::max(d, -Circle(p, c, 15));
   });
 }
@@ -349,7 +351,7 @@ void AddIcons(std::vector<std::pair<std::string, Picture>>& out) {
 struct Atlas {
   std::vector<UiSprite> sprites;
   std::vector<uint8_t> pixels;
-  std::vector<std::string> warned;
+  LogOnce unknownLog;  // once per unknown name
 };
 
 void Place(Atlas& atlas, const std::string& name, const Picture& pic, int& penX, int& penY, int& shelfH,
@@ -378,8 +380,9 @@ void Place(Atlas& atlas, const std::string& name, const Picture& pic, int& penX,
   s.height = pic.h;
   // Plain squares sample their middle so filtering never reaches the padding.
   const float inset = (name == "white") ? 2.0f : 0.0f;
-  s.uvMin = {(penX + inset) / S, (penY + pic.h - inset) / static_cast<float>(S)};
-  s.uvMax = {(penX + pic.w - inset) / S, (penY + inset) / static_cast<float>(S)};
+  const float atlasPx = static_cast<float>(S);
+  s.uvMin = {(static_cast<float>(penX) + inset) / atlasPx, (static_cast<float>(penY + pic.h) - inset) / atlasPx};
+  s.uvMax = {(static_cast<float>(penX + pic.w) - inset) / atlasPx, (static_cast<float>(penY) + inset) / atlasPx};
   for (int k = 0; k < 4; ++k) s.border[k] = border[static_cast<size_t>(k)];
   atlas.sprites.push_back(std::move(s));
   penX += pic.w + kPad;
@@ -433,10 +436,8 @@ const UiSprite* UiSprites::TryFind(std::string_view name) {
 const UiSprite& UiSprites::Find(std::string_view name) {
   if (const UiSprite* s = TryFind(name)) return *s;
   Atlas& a = Get();
-  if (std::find(a.warned.begin(), a.warned.end(), name) == a.warned.end()) {
-    a.warned.emplace_back(name);
-    Log::Warn("interface: no sprite \"%.*s\"; drawn plain white", static_cast<int>(name.size()), name.data());
-  }
+  a.unknownLog.WarnFor(name, "interface: no sprite \"%.*s\"; drawn plain white", static_cast<int>(name.size()),
+                       name.data());
   return a.sprites.front();
 }
 
@@ -445,8 +446,8 @@ const std::vector<UiSprite>& UiSprites::all() { return Get().sprites; }
 const std::vector<uint8_t>& UiSprites::pixels() { return Get().pixels; }
 
 Color UiSprites::ColorAt(const UiSprite& s, float fx, float fy) {
-  const int x = s.x + std::clamp(static_cast<int>(fx * s.width), 0, s.width - 1);
-  const int y = s.y + std::clamp(static_cast<int>((1 - fy) * s.height), 0, s.height - 1);
+  const int x = s.x + std::clamp(static_cast<int>(fx * static_cast<float>(s.width)), 0, s.width - 1);
+  const int y = s.y + std::clamp(static_cast<int>((1 - fy) * static_cast<float>(s.height)), 0, s.height - 1);
   const uint8_t* p = &Get().pixels[static_cast<size_t>((y * kAtlasSize + x) * 4)];
   const float a = p[3] / 255.0f;
   if (a <= 0) return Color::Clear();

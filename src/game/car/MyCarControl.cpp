@@ -1,3 +1,10 @@
+// [SECTION] Lifecycle
+// [SECTION] Helpers
+// [SECTION] Loading a car
+// [SECTION] Run
+// [SECTION] Speed ramp reports
+// [SECTION] Drift and turning
+// [SECTION] Booster
 #include "game/car/MyCarControl.h"
 
 #include <algorithm>
@@ -62,7 +69,9 @@ void PlayAllParticles(GameObject& root) {
 }
 }  // namespace
 
-// ---- lifecycle -----------------------------------------------------------------
+// =============================================================================
+// [SECTION] Lifecycle
+// =============================================================================
 
 void MyCarControl::Awake() {
   instance = this;
@@ -123,7 +132,9 @@ void MyCarControl::Start() {
   StartRacing(false);
 }
 
-// ---- helpers ---------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Helpers
+// =============================================================================
 
 float MyCarControl::yaw() const { return transform().localEulerAngles().y; }
 
@@ -149,7 +160,9 @@ float MyCarControl::carLength() const { return box_ && carGRScript ? box_->size.
 
 bool MyCarControl::driftCounting() const { return driftEffObj && driftEffObj->activeSelf(); }
 
-// ---- loading a car -----------------------------------------------------------------
+// =============================================================================
+// [SECTION] Loading a car
+// =============================================================================
 
 void MyCarControl::ChangeCar(int carID) {
   static const CarInfoData kNoRow{};
@@ -187,7 +200,9 @@ void MyCarControl::ChangeCar(int carID) {
   if (accelScript) accelScript->ChangeAccelate(accelator, maxAccel, kRampRate);
 }
 
-// ---- run ---------------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Run
+// =============================================================================
 
 void MyCarControl::StartRacing(bool isTimeAdded) {
   transform().SetPosition(kStartPosition);
@@ -358,7 +373,9 @@ void MyCarControl::PlayCarOpenEffect() {
     if (c->name() == "OpenEff") PlayAllParticles(*c);
 }
 
-// ---- speed ramp reports --------------------------------------------------------------
+// =============================================================================
+// [SECTION] Speed ramp reports
+// =============================================================================
 
 void MyCarControl::AccelValueChange(float newValue) {
   accelator = newValue;
@@ -374,7 +391,9 @@ void MyCarControl::AccelValueChangeEnd() {
   if (gameState == MyGameState::TIMER_END) StartRoutine(ITimerEndShowGameResult());
 }
 
-// ---- drift and turning -----------------------------------------------------------------
+// =============================================================================
+// [SECTION] Drift and turning
+// =============================================================================
 
 void MyCarControl::MyCarDrift(MyCarTurnState state) {
   carDriftState = MyCarDriftState::Drift;
@@ -458,7 +477,9 @@ Routine MyCarControl::IDriftDelayedDisable() {
   iDriftDelayedDisableCor.Clear();
 }
 
-// ---- booster -------------------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Booster
+// =============================================================================
 
 void MyCarControl::MyCarBoost() {
   carDriftState = MyCarDriftState::Boost;

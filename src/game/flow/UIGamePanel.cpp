@@ -1,3 +1,8 @@
+// [SECTION] Set-up
+// [SECTION] Lobby buttons
+// [SECTION] A run
+// [SECTION] Operations for the car, the HUD and the windows
+// [SECTION] Touch steering
 #include "game/flow/UIGamePanel.h"
 
 #include <cfloat>
@@ -17,6 +22,7 @@
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
 #include "game/services/GPGSManager.h"
+#include "game/settings/PlayerSettings.h"
 #include "game/sound/SoundManager.h"
 #include "game/track/CameraControl.h"
 #include "game/track/GroundManager.h"
@@ -27,6 +33,7 @@
 #include "game/windows/UIOption.h"
 #include "game/windows/UIResult.h"
 #include "game/windows/UIReward.h"
+#include "game/windows/UISettings.h"
 #include "game/windows/UIShop.h"
 
 namespace dl {
@@ -67,7 +74,9 @@ bool Racing() {
 
 }  // namespace
 
-// ---- [SECTION] set-up --------------------------------------------------------
+// =============================================================================
+// [SECTION] Set-up
+// =============================================================================
 
 void UIGamePanel::DescribeFields(FieldTable<UIGamePanel>& t) {
   t.Add("touchP", &UIGamePanel::touchP);
@@ -84,10 +93,12 @@ void UIGamePanel::DescribeFields(FieldTable<UIGamePanel>& t) {
   t.Add("touchLeftUI", &UIGamePanel::touchLeftUI);
   t.Add("touchRightUI", &UIGamePanel::touchRightUI);
   t.Add("boosterEffect", &UIGamePanel::boosterEffect);
+  t.Add("settingsUI", &UIGamePanel::settingsUI);
 }
 
 void UIGamePanel::Awake() {
   instance = this;
+  PlayerSettings::Load();  // the player's volumes, frame cap, render scale, motion and vsync, applied
   dragStartTime = FLT_MAX;
   BindButtons();
   Readouts::Add(this, "screen", [this](TraceWriter& w) {
@@ -134,6 +145,8 @@ void UIGamePanel::BindButtons() {
       {"OptionCloseBtn", &UIGamePanel::OptionCloseBtnOnClick},
       {"ShopCloseBtn", &UIGamePanel::ShopCloseBtnOnClick},
       {"CarportCloseBtn", &UIGamePanel::CarportCloseBtnOnClick},
+      {"SettingsBtn", &UIGamePanel::SettingsBtnOnClick},
+      {"SettingsCloseBtn", &UIGamePanel::SettingsCloseBtnOnClick},
   };
   for (const Binding& b : kBindings) {
     auto handler = b.handler;
@@ -143,15 +156,8 @@ void UIGamePanel::BindButtons() {
 
 void UIGamePanel::Start() {
   ResetTouchState();
-  if (touchP) {
-    const Vec2 pivot = touchP->gameObject().GetComponent<RectTransform>()
-                           ? touchP->gameObject().GetComponent<RectTransform>()->screenPosition()
-                           : Vec2(static_cast<float>(Screen::width()) / 2, static_cast<float>(Screen::height()) / 2);
-    lrBasePos = pivot.x;
-    dragCheckPos = kSwipeDistanceShare * pivot.y;
-  } else {
-    Log::Warn("ui: the game panel has no touch panel; steering is off");
-  }
+  if (!touchP) Log::Warn("ui: the game panel has no touch panel; steering is off");
+  TakeTouchGeometry();
   SetTouchRaycast(false);
   StartRoutine(ILobbyTouchOff());
 
@@ -167,6 +173,16 @@ void UIGamePanel::Start() {
   Show(NoADPopUpUI, false);
   Show(adViewPopUpUI, false);
   Show(boosterEffect, false);
+  Show(settingsUI, false);
+}
+
+void UIGamePanel::TakeTouchGeometry() {
+  const RectTransform* rt = touchP ? touchP->gameObject().GetComponent<RectTransform>() : nullptr;
+  const Vec2 pivot = rt ? rt->screenPosition()
+                        : Vec2(static_cast<float>(Screen::width()) / 2, static_cast<float>(Screen::height()) / 2);
+  lrBasePos = pivot.x;
+  dragCheckPos = kSwipeDistanceShare * pivot.y;
+  touchGeometryRevision = Screen::revision();
 }
 
 // The car's own first frame stands it on the lobby road with StartRacing,
@@ -189,6 +205,7 @@ int UIGamePanel::ShownScreens(std::array<const char*, kScreens>& out) const {
   add(Shown(shopUI), "shop");
   add(Shown(carportUI), "garage");
   add(Shown(optionUI), "options");
+  add(Shown(settingsUI), "settings");
   add(Shown(rewardUI), "reward");
   add(Shown(NoADPopUpUI), "noad");
   add(Shown(adViewPopUpUI), "adview");
@@ -199,7 +216,9 @@ void UIGamePanel::Click() {
   if (Sound()) Sound()->UIClickPlay();
 }
 
-// ---- [SECTION] lobby buttons ---------------------------------------------------
+// =============================================================================
+// [SECTION] Lobby buttons
+// =============================================================================
 
 void UIGamePanel::ShopBtnOnClick() {
   Click();
@@ -254,6 +273,20 @@ void UIGamePanel::OptionCloseBtnOnClick() {
   Show(mainUI, true);
 }
 
+void UIGamePanel::SettingsBtnOnClick() {
+  Click();
+  Show(optionUI, false);
+  Show(mainUI, false);
+  Show(settingsUI, true);
+}
+
+void UIGamePanel::SettingsCloseBtnOnClick() {
+  Click();
+  Show(settingsUI, false);
+  if (optionUI) Show(optionUI, true);
+  else Show(mainUI, true);
+}
+
 void UIGamePanel::ShopCloseBtnOnClick() {
   Click();
   Show(shopUI, false);
@@ -267,7 +300,9 @@ void UIGamePanel::CarportCloseBtnOnClick() {
   Show(mainUI, true);
 }
 
-// ---- [SECTION] a run -------------------------------------------------------------
+// =============================================================================
+// [SECTION] A run
+// =============================================================================
 
 void UIGamePanel::SetHudShown(bool on) {
   if (!inGameUI) return;
@@ -473,7 +508,9 @@ void UIGamePanel::BoosterBtnOnClick() {
   if (car->carDriftState != MyCarDriftState::Boost && car->runningAcquireCoin >= Data()->boosterCoin()) car->MyCarBoost();
 }
 
-// ---- [SECTION] operations for the car, the HUD and the windows ---------------------
+// =============================================================================
+// [SECTION] Operations for the car, the HUD and the windows
+// =============================================================================
 
 bool UIGamePanel::IsPauseWinActive() const { return Shown(pauseUI); }
 float UIGamePanel::GetIngameRemainTime() const { return inGameUI ? inGameUI->timer : 0.0f; }
@@ -526,10 +563,12 @@ void UIGamePanel::SetBoosterUseGauge() {
 }
 void UIGamePanel::ShowBoosterEffect(bool isShow) {
   boosterEffectShown = isShow;
-  Show(boosterEffect, isShow);
+  Show(boosterEffect, isShow && !PlayerSettings::reducedMotion());  // no full-screen flash
 }
 
-// ---- [SECTION] touch steering ----------------------------------------------------
+// =============================================================================
+// [SECTION] Touch steering
+// =============================================================================
 
 bool UIGamePanel::touchRaycast() const { return touchP ? touchP->raycastTarget : touchRaycast_; }
 
@@ -581,13 +620,19 @@ void UIGamePanel::OnDragEnd(const PointerEventData& eventData) {
   if (touchState != MyCarDriftState::None) return;
   if (!(elapsed < kSwipeSeconds)) return;
   if (!(dragStartPos.y - eventData.position.y > dragCheckPos)) return;
-  MyCarControl* car = Car();
-  if (!car || car->carDriftState == MyCarDriftState::Boost) return;
+  if (CanSwipeBoost()) SwipeBoost();
+}
+
+bool UIGamePanel::CanSwipeBoost() const {
+  const MyCarControl* car = Car();
+  if (!car || car->carDriftState == MyCarDriftState::Boost) return false;
   const int need = Data() ? Data()->boosterCoin() : 0;
-  if (car->runningAcquireCoin >= need && car->IsOnLoad()) {
-    touchState = MyCarDriftState::Boost;
-    car->MyCarBoost();  // switches touch input off, which clears touchState
-  }
+  return car->runningAcquireCoin >= need && car->IsOnLoad();
+}
+
+void UIGamePanel::SwipeBoost() {
+  touchState = MyCarDriftState::Boost;
+  if (Car()) Car()->MyCarBoost();  // switches touch input off, which clears touchState
 }
 
 }  // namespace dl

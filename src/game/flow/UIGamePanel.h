@@ -23,6 +23,7 @@ class UIMainWin;
 class UIOption;
 class UIResult;
 class UIReward;
+class UISettings;
 class UIShop;
 struct PointerEventData;
 
@@ -54,6 +55,7 @@ class UIGamePanel : public Behaviour {
   GameObject* touchLeftUI = nullptr;      // markers while a finger is down
   GameObject* touchRightUI = nullptr;
   GameObject* boosterEffect = nullptr;    // full-screen booster overlay
+  UISettings* settingsUI = nullptr;       // the options' second page: the player's settings
 
   static void DescribeFields(FieldTable<UIGamePanel>& t);
 
@@ -92,6 +94,8 @@ class UIGamePanel : public Behaviour {
   void OptionCloseBtnOnClick();
   void ShopCloseBtnOnClick();
   void CarportCloseBtnOnClick();
+  void SettingsBtnOnClick();       // options (or, without them, the lobby) off, settings on
+  void SettingsCloseBtnOnClick();  // settings off, back where they were opened from
 
   // ---- operations for the car, the HUD and the windows ----
   void ShowGameEnd(bool isShow);  // the flag is not used
@@ -126,10 +130,18 @@ class UIGamePanel : public Behaviour {
   void SetTouchRaycast(bool isEnable);
   void ResetTouchState();
   bool touchRaycast() const;
+  // The midline and the swipe distance from the touch panel's pivot; taken
+  // again whenever the screen changes size (the touch glue checks).
+  void TakeTouchGeometry();
+  uint32_t touchGeometryRevision = 0;
+  // The booster swipe's own checks (not boosting, a full gauge, on the road)
+  // and its firing; the swipe and the booster key share them.
+  bool CanSwipeBoost() const;
+  void SwipeBoost();
 
   // The names of the shown windows, then popups ("lobby", "hud", "pause",
-  // "result", "shop", "garage", "options", "reward", "noad", "adview").
-  static constexpr int kScreens = 10;
+  // "result", "shop", "garage", "options", "settings", "reward", "noad", "adview").
+  static constexpr int kScreens = 11;
   int ShownScreens(std::array<const char*, kScreens>& out) const;
 
   // The record of what the car asked for (the race sandbox and its tests read it).

@@ -1,3 +1,8 @@
+// [SECTION] The run's timer
+// [SECTION] Every frame
+// [SECTION] Read-outs
+// [SECTION] Booster gauges
+// [SECTION] Tutorial pages
 #include "game/hud/UIInGame.h"
 
 #include <cmath>
@@ -166,7 +171,9 @@ bool UIInGame::Live() const { return gameObject().activeInHierarchy(); }
 
 bool UIInGame::boosterButtonShown() const { return boosterBtnObj && boosterBtnObj->activeInHierarchy(); }
 
-// ---- the run's timer -------------------------------------------------------
+// =============================================================================
+// [SECTION] The run's timer
+// =============================================================================
 
 void UIInGame::SetNewGame() {
   Tuto1SetActive(false);
@@ -245,7 +252,9 @@ void UIInGame::SetTimerImage() {
   Place(timerGaugeTR, {x, 0}, {x * kTimeBarWidthPer, kBarHeight});
 }
 
-// ---- every frame -------------------------------------------------------------
+// =============================================================================
+// [SECTION] Every frame
+// =============================================================================
 
 void UIInGame::Update() {
   const int seconds = static_cast<int>(timer);
@@ -296,7 +305,9 @@ void UIInGame::TutorialProgress() {
   }
 }
 
-// ---- read-outs -----------------------------------------------------------------
+// =============================================================================
+// [SECTION] Read-outs
+// =============================================================================
 
 void UIInGame::SetDistance(float dis) {
   const long long metres = static_cast<long long>(dis * constants::kDistanceUnit);
@@ -349,7 +360,9 @@ void UIInGame::ShowDirftPoint(float dis) {
     }
 }
 
-// ---- booster gauges ------------------------------------------------------------
+// =============================================================================
+// [SECTION] Booster gauges
+// =============================================================================
 
 void UIInGame::SetBoosterButton(bool shown) {
   if (boosterBtnObj && boosterBtnObj->activeSelf() != shown) boosterBtnObj->SetActive(shown);
@@ -458,7 +471,9 @@ Routine UIInGame::IBoosterUseGauge() {
   useGaugeCor.Clear();
 }
 
-// ---- tutorial pages ------------------------------------------------------------
+// =============================================================================
+// [SECTION] Tutorial pages
+// =============================================================================
 
 void UIInGame::Tuto1SetActive(bool isA) { Show(tuto1Obj, isA); }
 void UIInGame::Tuto2SetActive(bool isA) { Show(tuto2Obj, isA); }

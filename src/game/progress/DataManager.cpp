@@ -1,3 +1,8 @@
+// [SECTION] Creation
+// [SECTION] Tables
+// [SECTION] Cars
+// [SECTION] Red cubes
+// [SECTION] Blue cubes
 #include "game/progress/DataManager.h"
 
 #include <algorithm>
@@ -47,7 +52,9 @@ const std::string kNoName;
 
 }  // namespace
 
-// ---- creation -----------------------------------------------------------------
+// =============================================================================
+// [SECTION] Creation
+// =============================================================================
 
 void DataManager::Awake() {
   instance = this;
@@ -165,7 +172,9 @@ void DataManager::OnDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-// ---- tables -------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Tables
+// =============================================================================
 
 const CarInfoData& DataManager::GetCarInfoData(int carID) const {
   for (const CarInfoData& car : carInfoDatas_.CarInfos) {
@@ -197,7 +206,9 @@ int DataManager::GetPrevCarID(int carID) const {
   return 1;
 }
 
-// ---- cars ---------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Cars
+// =============================================================================
 
 bool DataManager::ValidCarIndex(int carID) const {
   return carID >= 0 && static_cast<std::size_t>(carID) < myCarLevels_.size();
@@ -248,7 +259,9 @@ int DataManager::GetGameTime() const {
   return 0;
 }
 
-// ---- red cubes ----------------------------------------------------------------
+// =============================================================================
+// [SECTION] Red cubes
+// =============================================================================
 
 void DataManager::UseRedCube(int amount) {
   if (!ready_) return;
@@ -262,7 +275,9 @@ void DataManager::PlusRedCube(int amount) {
   SaveLoadScript::SetInt(kKeyRedCube, curRedCube_, secret_);
 }
 
-// ---- blue cubes ---------------------------------------------------------------
+// =============================================================================
+// [SECTION] Blue cubes
+// =============================================================================
 
 LocalTicks DataManager::Now() const { return Culture::ToLocalTicks(WallClock::Now()); }
 

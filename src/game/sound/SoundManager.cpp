@@ -44,6 +44,7 @@ void SoundManager::Start() {
   gameSkidAudio_->SetClip(skidClip);
   gameSkidAudio_->Play();
   gameBgmAudio_ = AddSource(gameObject(), true, static_cast<float>(bgmVolume_));
+  gameBgmAudio_->SetBus(AudioDevice::Bus::Music);  // under the player's music level
   gameBgmAudio_->SetClip(lobbyBgmClip);
   gameBgmAudio_->Play();
 }

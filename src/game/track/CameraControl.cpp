@@ -7,6 +7,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
+#include "game/settings/PlayerSettings.h"
 
 namespace dl {
 
@@ -41,6 +42,12 @@ void CameraControl::SetLobbyCamera() {
 }
 
 void CameraControl::SetGameCamera() {
+  if (PlayerSettings::reducedMotion()) {  // no swoop: the race view at once
+    Tweens::Kill(path_);
+    Tweens::Kill(turn_);
+    PositionUpdateComplete();
+    return;
+  }
   if (!dummyObj) {
     Log::Warn("camera rig has no dummyObj; it jumps to the race view");
     PositionUpdateComplete();
@@ -71,6 +78,7 @@ void CameraControl::SetCameraFOV(float fov) {
 
 void CameraControl::SetCameraStepFOV(float fov) {
   StopAllRoutines();
+  if (PlayerSettings::reducedMotion()) return;  // no field-of-view punch: it stays where it was set
   StartRoutine(IStepFOV(fov));
 }
 

@@ -1,3 +1,8 @@
+// [SECTION] Creation
+// [SECTION] Starting and restarting
+// [SECTION] Scrolling
+// [SECTION] Laying
+// [SECTION] Background tint
 #include "game/track/GroundManager.h"
 
 #include "engine/core/Log.h"
@@ -33,7 +38,9 @@ std::string_view NameOf(const LoadControl* l) {
 }
 }  // namespace
 
-// ---- creation -------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Creation
+// =============================================================================
 
 LoadControl* GroundManager::MakeSegment(const std::string& path) {
   GameObject* tpl = Resources::LoadTemplate(path);
@@ -110,7 +117,9 @@ void GroundManager::OnDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-// ---- starting and restarting ---------------------------------------------------------
+// =============================================================================
+// [SECTION] Starting and restarting
+// =============================================================================
 
 void GroundManager::SwitchOffAll() {
   if (!loadParentObj) return;
@@ -244,7 +253,9 @@ void GroundManager::TimeAddedStartRacing() {
   CameraToRace();
 }
 
-// ---- scrolling ------------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Scrolling
+// =============================================================================
 
 void GroundManager::LateUpdate() {
   const MyCarControl* car = MyCarControl::instance;
@@ -278,7 +289,9 @@ void GroundManager::LateUpdate() {
   }
 }
 
-// ---- laying ------------------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Laying
+// =============================================================================
 
 void GroundManager::Lay(LoadControl* x, const Vec3& base) {
   x->SetBasePosition(base);
@@ -341,7 +354,9 @@ void GroundManager::SetNewLoad() {
   if (MyCarControl::instance) MyCarControl::instance->autoRunStart = false;
 }
 
-// ---- background tint ------------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Background tint
+// =============================================================================
 
 void GroundManager::SetBGMaterial(LoadControl* load) {
   if (!load) return;

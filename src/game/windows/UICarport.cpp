@@ -141,7 +141,9 @@ void UICarport::SetCarInfo(int carID, int carLV) {
   if (plusImg) plusImg->SetEnabled(carLV > 0 && carLV < maxLevel);
 }
 
-// ---- browsing ------------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Browsing
+// =============================================================================
 
 void UICarport::PrevCarSelectBtnOnClick() {
   Browse(false);
@@ -162,7 +164,9 @@ void UICarport::Browse(bool next) {
   if (nextIconObj && nextIconObj->activeSelf() && id == firstCarID) nextIconObj->SetActive(false);
 }
 
-// ---- the two sub-windows ---------------------------------------------------------------
+// =============================================================================
+// [SECTION] The two sub-windows
+// =============================================================================
 
 void UICarport::UpgradeOpenBtnOnClick() {
   const DataManager* data = DataManager::instance;

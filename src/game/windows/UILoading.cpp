@@ -56,7 +56,7 @@ void UILoading::Awake() {
 void UILoading::OnDestroy() { Readouts::RemoveOwner(this); }
 
 void UILoading::Update() {
-  if (!Input::PrimaryPointerDown()) return;
+  if (!Input::PrimaryPointerDown() && !Input::AnyButtonDown()) return;  // a key or pad button counts as the touch
   b_touch = true;
   if (g_TouchText) g_TouchText->SetActive(false);
   if (cntText) {

@@ -276,19 +276,23 @@ TEST_F(MixerAudio, DummyDevicePlaysStopsAndPauses) {
   EXPECT_FALSE(AudioDevice::IsPlaying(click));
 }
 
-TEST_F(MixerAudio, UnopenableDeviceFallsBackToSilentWithOneWarning) {
+// A machine without a sound card is normal: one info line, no warning.
+TEST_F(MixerAudio, UnopenableDeviceFallsBackToSilentWithOneInfoLine) {
   AudioDevice::Shutdown();
   int warnings = Log::WarningCount();
   Use("no-such-driver");
   EXPECT_EQ(AudioDevice::backend(), AudioDevice::Backend::Silent);
-  EXPECT_EQ(Log::WarningCount(), warnings + 1);
+  EXPECT_EQ(Log::WarningCount(), warnings);
+  EXPECT_NE(Log::LastLine().find("running silent"), std::string::npos) << Log::LastLine();
   VoiceId shot = AudioDevice::Play(AudioDevice::LoadClip("Click"), false, 1);
   EXPECT_TRUE(AudioDevice::IsPlaying(shot));
   AudioDevice::Advance(0.1f);
   EXPECT_FALSE(AudioDevice::IsPlaying(shot));
 }
 
-// ---- the shipped clips ---------------------------------------------------------
+// =============================================================================
+// [SECTION] The shipped clips
+// =============================================================================
 
 struct Wav {
   int format = 0, channels = 0, rate = 0, bits = 0;
@@ -296,9 +300,9 @@ struct Wav {
   size_t bytes = 0;
 };
 
-uint32_t Le(const std::string& d, size_t at, int n) {
+uint32_t Le(const std::string& d, size_t at, size_t n) {
   uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(d[at + i]);
+  for (size_t i = n; i-- > 0;) v = (v << 8) | static_cast<uint8_t>(d[at + i]);
   return v;
 }
 
@@ -312,10 +316,11 @@ bool ReadWav(const std::string& path, Wav& w) {
     size_t size = Le(d, at + 4, 4), body = at + 8;
     if (body + size > d.size()) return false;
     if (id == "fmt ") {
-      w.format = Le(d, body, 2);
-      w.channels = Le(d, body + 2, 2);
-      w.rate = Le(d, body + 4, 4);
-      w.bits = Le(d, body + 14, 2);
+      // Header fields are small (a format tag, a count, a rate, a width): ints hold them.
+      w.format = static_cast<int>(Le(d, body, 2));
+      w.channels = static_cast<int>(Le(d, body + 2, 2));
+      w.rate = static_cast<int>(Le(d, body + 4, 4));
+      w.bits = static_cast<int>(Le(d, body + 14, 2));
     } else if (id == "data" && w.bits == 16) {
       for (size_t i = 0; i + 1 < size; i += 2)
         w.samples.push_back(static_cast<int16_t>(Le(d, body + i, 2)) / 32768.0f);
@@ -334,7 +339,7 @@ float Peak(const std::vector<float>& x) {
 float Rms(const std::vector<float>& x, size_t from, size_t count) {
   double sum = 0;
   for (size_t i = from; i < from + count; ++i) sum += double(x[i]) * x[i];
-  return static_cast<float>(std::sqrt(sum / count));
+  return static_cast<float>(std::sqrt(sum / static_cast<double>(count)));
 }
 
 struct ClipSpec {

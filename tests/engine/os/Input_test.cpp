@@ -3,7 +3,7 @@
 namespace dl {
 namespace {
 
-using test::WorldTest;
+using InputState = test::WorldTest;
 
 InputEvent Pointer(InputEventType t, int id, float x, float y) {
   InputEvent e{t};
@@ -12,7 +12,7 @@ InputEvent Pointer(InputEventType t, int id, float x, float y) {
   return e;
 }
 
-TEST_F(WorldTest, ThePrimaryPointerIsTheFirstToGoDownMouseOrFinger) {
+TEST_F(InputState, ThePrimaryPointerIsTheFirstToGoDownMouseOrFinger) {
   Input::Enqueue(Pointer(InputEventType::PointerDown, 2, 10, 20));  // a finger, no mouse
   world.Tick(0.016f);
   EXPECT_TRUE(Input::PrimaryPointerDown());
@@ -33,7 +33,7 @@ TEST_F(WorldTest, ThePrimaryPointerIsTheFirstToGoDownMouseOrFinger) {
   EXPECT_TRUE(Input::PrimaryPointerHeld());
 }
 
-TEST_F(WorldTest, KeysAreDownOnlyInTheFrameTheyWentDown) {
+TEST_F(InputState, KeysAreDownOnlyInTheFrameTheyWentDown) {
   InputEvent k{InputEventType::KeyDown};
   k.key = Key::Escape;
   Input::Enqueue(k);
@@ -42,6 +42,37 @@ TEST_F(WorldTest, KeysAreDownOnlyInTheFrameTheyWentDown) {
   EXPECT_FALSE(Input::GetKeyDown(Key::R));
   world.Tick(0.016f);
   EXPECT_FALSE(Input::GetKeyDown(Key::Escape));
+}
+
+}  // namespace
+}  // namespace dl
+
+namespace dl {
+namespace {
+
+TEST(ScreenLayout, AWindowWiderThanThePortraitCanvasShowsTheGameInACentredColumn) {
+  struct Case {
+    int w, h;            // drawable
+    int areaW, offsetX;  // the game's area
+  };
+  const Case cases[] = {
+      {1080, 1920, 1080, 0},  // the canvas itself
+      {540, 960, 540, 0},
+      {1920, 1080, 608, 656},  // landscape
+      {1000, 1000, 563, 218},  // square
+      {600, 1920, 600, 0},     // narrower: all of it, the canvas fits by width
+      {0, 0, 1, 0},            // a window minimised to nothing keeps a usable size
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    Screen::SetDrawable(c.w, c.h);
+    EXPECT_EQ(Screen::width(), c.areaW);
+    EXPECT_EQ(Screen::height(), std::max(c.h, 1));
+    EXPECT_EQ(Screen::offsetX(), c.offsetX);
+    EXPECT_EQ(Screen::offsetY(), 0);
+    EXPECT_EQ(Screen::drawableWidth(), std::max(c.w, 1));
+  }
+  Screen::SetSize(Screen::kReferenceWidth, Screen::kReferenceHeight);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // Physics through a real World and its frames: ray casts against a hand-made
 // road, trigger contacts, the kinematic switch, gravity and impulse torques.
+//
+// [SECTION] Ray casts
+// [SECTION] Trigger contacts
+// [SECTION] Bodies
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -75,7 +79,9 @@ std::shared_ptr<Mesh> Strip(float x0, float x1, float y, float length) {
   return m;
 }
 
-// ---- ray casts ---------------------------------------------------------------
+// =============================================================================
+// [SECTION] Ray casts
+// =============================================================================
 
 // The right shoulder takes its mesh through the provider hook, as a mesh
 // filter's mesh would reach it.
@@ -179,7 +185,9 @@ TEST_F(PhysicsTest, BadMeshesCollideWithNothingAndSayWhy) {
   EXPECT_TRUE(Physics::Raycast({0, 5, 5}, {0, -1, 0}, 11, LayerMask::kAll, hit));
 }
 
-// ---- trigger contacts ----------------------------------------------------------
+// =============================================================================
+// [SECTION] Trigger contacts
+// =============================================================================
 
 TEST_F(PhysicsTest, TriggerEntersOncePerOverlapAndTellsBothObjects) {
   GameObject* car = Object("Car", Layers::Car, {0, 0, 0});
@@ -296,7 +304,9 @@ TEST_F(PhysicsTest, BoxResizedAtRunTimeTakesEffect) {
   EXPECT_NEAR(box->bounds().max.z, 2.5f, 1e-4f);
 }
 
-// ---- bodies --------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Bodies
+// =============================================================================
 
 TEST_F(PhysicsTest, FallsUnderGravityOnceKinematicIsSwitchedOff) {
   GameObject* g = Object("Car", Layers::Car, {3, 10, 0});

@@ -1,6 +1,12 @@
 // The renderer's logic that needs no display (material instances, camera
 // choice, particle pools, world bounds, the PNG encoder) and, when a display
 // is there, real frames of the smoke scene read back from the window.
+//
+// [SECTION] Materials
+// [SECTION] Camera
+// [SECTION] Particles
+// [SECTION] PNG
+// [SECTION] On a display
 #include <epoxy/gl.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -9,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <set>
 
 #include "engine/mesh/Mesh.h"
@@ -25,11 +32,14 @@
 #include "engine/scene/World.h"
 #include "engine/ui/InputSystem.h"
 #include "support/RenderSmokeScene.h"
+#include "support/TempDir.h"
 
 namespace dl {
 namespace {
 
-// ---- materials -----------------------------------------------------------------
+// =============================================================================
+// [SECTION] Materials
+// =============================================================================
 
 TEST(MeshRendererMaterial, InstanceIsNamedAfterTheSharedMaterialAndCarriesItsColour) {
   World w;
@@ -103,7 +113,9 @@ TEST(MeshRendererLive, OnlyActiveEnabledRenderersAreDrawn) {
   EXPECT_EQ(MeshRenderer::live().size(), before);
 }
 
-// ---- camera --------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Camera
+// =============================================================================
 
 TEST(CameraMain, PrefersTheLiveMainCameraElseTheFirstLiveOne) {
   World w;
@@ -150,7 +162,9 @@ TEST(RenderSettingsCurrent, FirstLiveSettingsElseDefaults) {
   EXPECT_EQ(RenderSettings::current().fogEnd, defaultEnd);
 }
 
-// ---- particles -----------------------------------------------------------------
+// =============================================================================
+// [SECTION] Particles
+// =============================================================================
 
 struct SimulationOn {
   explicit SimulationOn(bool on) : was(ParticleSystem::simulation()) { ParticleSystem::SetSimulation(on); }
@@ -277,7 +291,9 @@ TEST(ParticleSystemSim, WithoutARendererPlayStopAndIsPlayingStillBehave) {
   EXPECT_FALSE(ps->isPlaying());
 }
 
-// ---- PNG -----------------------------------------------------------------------
+// =============================================================================
+// [SECTION] PNG
+// =============================================================================
 
 uint32_t U32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
@@ -351,13 +367,15 @@ TEST(PngEncoder, RefusesBadImages) {
 }
 
 TEST(ScreenshotCapture, HeadlessRunWritesNothingAndSaysSo) {
-  const std::string path = ::testing::TempDir() + "dl_headless_shot.png";
-  std::remove(path.c_str());
+  const test::TempDir tmp;
+  const std::string path = (tmp.path() / "shot.png").string();
   EXPECT_FALSE(Screenshot::Capture(path, 4, 4));
   EXPECT_FALSE(std::ifstream(path).good());
 }
 
-// ---- on a display --------------------------------------------------------------
+// =============================================================================
+// [SECTION] On a display
+// =============================================================================
 
 class RenderOnDisplay : public ::testing::Test {
  protected:
@@ -402,7 +420,8 @@ class RenderOnDisplay : public ::testing::Test {
 
 TEST_F(RenderOnDisplay, SmokeSceneScreenshotHasTheWindowSizeAndAPicture) {
   Frames(30);
-  const std::string path = ::testing::TempDir() + "dl_render_smoke.png";
+  const test::TempDir tmp;
+  const std::string path = (tmp.path() / "smoke.png").string();
   ASSERT_TRUE(Screenshot::Capture(path));
   std::ifstream f(path, std::ios::binary);
   std::vector<uint8_t> png((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -415,7 +434,7 @@ TEST_F(RenderOnDisplay, SmokeSceneScreenshotHasTheWindowSizeAndAPicture) {
 
   const std::vector<uint8_t> rgb = Pixels();
   std::set<uint32_t> colours;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3 * 97) colours.insert(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3 * 97) colours.insert(uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
   EXPECT_GT(colours.size(), 50u);
   EXPECT_GT(renderer->stats().meshesDrawn, 10);
   EXPECT_GT(renderer->stats().meshesCulled, 0);  // blocks behind the camera
@@ -485,6 +504,36 @@ TEST_F(RenderOnDisplay, OverlaysDrawLastWithTheDocumentedState) {
   renderer->RemoveOverlay(&probe);
   Frames(1);
   EXPECT_EQ(probe.calls, 2);
+}
+
+// The GPU copies are kept per mesh address: a new mesh made where a freed one
+// lived (same address, same version) must be sent again, not drawn as the old.
+TEST_F(RenderOnDisplay, ANewMeshAtAFreedMeshsAddressIsUploadedAgain) {
+  SmokeMesh* carMesh = nullptr;
+  for (MeshRenderer* r : MeshRenderer::live())
+    if (r->gameObject().name() == "Car") carMesh = r->gameObject().GetComponent<SmokeMesh>();
+  ASSERT_NE(carMesh, nullptr);
+  auto redPixels = [&] {
+    const std::vector<uint8_t> rgb = Pixels();
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+      if (rgb[i] > 150 && rgb[i + 1] < 80 && rgb[i + 2] < 80) ++n;
+    return n;
+  };
+  Frames(2);
+  const int uploads = renderer->stats().meshUploads;
+  const size_t redBefore = redPixels();
+  ASSERT_GT(redBefore, 200u);  // the red car box
+
+  // Free the car's mesh and make a blue one in its place.
+  Mesh* at = carMesh->mesh.get();
+  const std::shared_ptr<Mesh> blue = MakeSmokeBox(2.0f, 0.8f, 4.0f, 0.1f, 0.2f, 0.95f);
+  std::destroy_at(at);
+  std::construct_at(at, *blue);
+  ASSERT_EQ(at->version, 0u);
+  Frames(1);
+  EXPECT_EQ(renderer->stats().meshUploads, uploads + 1);
+  EXPECT_LT(redPixels(), redBefore / 10);
 }
 
 class PauseProbe : public Behaviour {

@@ -68,9 +68,10 @@ DL_REGISTER_COMPONENT(ChainWaker);
 namespace {
 
 using test::Calls;
-using test::WorldTest;
+using Objects = test::WorldTest;
+using Frame = test::WorldTest;
 
-TEST_F(WorldTest, ActivationNestedInAwakeReachesEveryObject) {
+TEST_F(Objects, ActivationNestedInAwakeReachesEveryObject) {
   // Each object has inactive siblings after it so the outer walks still have work left.
   GameObject* first = nullptr;
   ChainWaker* prev = nullptr;
@@ -87,9 +88,8 @@ TEST_F(WorldTest, ActivationNestedInAwakeReachesEveryObject) {
   EXPECT_EQ(Calls().size(), 40u * 4u);
   EXPECT_TRUE(world.FindActive("n39") != nullptr);
 }
-using test::WorldTest;
 
-TEST_F(WorldTest, FrameRunsUpdateRoutinesTweensLateUpdateInOrder) {
+TEST_F(Frame, FrameRunsUpdateRoutinesTweensLateUpdateInOrder) {
   GameObject* a = world.CreateObject("A");
   a->AddComponent<Recorder>()->withWork = true;
   world.Tick(0.1f);  // Start; the routine and tween begin next frame
@@ -98,7 +98,7 @@ TEST_F(WorldTest, FrameRunsUpdateRoutinesTweensLateUpdateInOrder) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"A.Update", "A.routine", "A.tween", "A.LateUpdate"}));
 }
 
-TEST_F(WorldTest, LifecycleOrderParentsFirstOnEnableChildrenFirstOnDisable) {
+TEST_F(Objects, LifecycleOrderParentsFirstOnEnableChildrenFirstOnDisable) {
   GameObject* p = world.CreateObject("P");
   GameObject* c = world.CreateChild(*p, "C");
   p->SetActive(false);
@@ -121,7 +121,7 @@ TEST_F(WorldTest, LifecycleOrderParentsFirstOnEnableChildrenFirstOnDisable) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"P.OnEnable", "C.OnEnable"})) << "Awake runs once";
 }
 
-TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrame) {
+TEST_F(Objects, DestroyIsDeferredToTheEndOfTheFrame) {
   GameObject* a = world.CreateObject("A");
   auto* r = a->AddComponent<Recorder>();
   GameObject* k = world.CreateObject("K");
@@ -133,7 +133,7 @@ TEST_F(WorldTest, DestroyIsDeferredToTheEndOfTheFrame) {
   EXPECT_EQ(world.FindActive("A"), nullptr);
 }
 
-TEST_F(WorldTest, InstantiateMakesADeepCopyWithReferencesRemapped) {
+TEST_F(Objects, InstantiateMakesADeepCopyWithReferencesRemapped) {
   GameObject* tpl = world.CreateChild(*world.CreateObject("Holder"), "Tpl");
   tpl->parent()->SetActive(false);
   GameObject* wheel = world.CreateChild(*tpl, "Wheel");
@@ -162,7 +162,7 @@ TEST_F(WorldTest, InstantiateMakesADeepCopyWithReferencesRemapped) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"Tpl.Awake", "Tpl.OnEnable", "Wheel.Awake", "Wheel.OnEnable"}));
 }
 
-TEST_F(WorldTest, FindsObjectsAndComponentsByNamePathAndType) {
+TEST_F(Objects, FindsObjectsAndComponentsByNamePathAndType) {
   GameObject* root = world.CreateObject("Canvas");
   GameObject* lobby = world.CreateChild(*root, "Lobby");
   GameObject* btn = world.CreateChild(*lobby, "PlayBtn");
@@ -178,7 +178,7 @@ TEST_F(WorldTest, FindsObjectsAndComponentsByNamePathAndType) {
   EXPECT_EQ(btn->GetComponentInParent<Recorder>(), btn->GetComponent<Recorder>());
 }
 
-TEST_F(WorldTest, DontDestroyOnLoadSurvivesASceneUnload) {
+TEST_F(Objects, DontDestroyOnLoadSurvivesASceneUnload) {
   Scene& s = world.CreateScene("D");
   world.SetActiveScene(s);
   GameObject* keep = world.CreateObject("Keep", &s);
@@ -189,7 +189,7 @@ TEST_F(WorldTest, DontDestroyOnLoadSurvivesASceneUnload) {
   EXPECT_EQ(world.FindActive("Drop"), nullptr);
 }
 
-TEST_F(WorldTest, FrameTimeIsScaledAndCapped) {
+TEST_F(Frame, FrameTimeIsScaledAndCapped) {
   Time::SetTimeScale(0.5f);
   world.Tick(0.1f);
   EXPECT_FLOAT_EQ(Time::deltaTime(), 0.05f);

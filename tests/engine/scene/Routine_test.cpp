@@ -32,9 +32,9 @@ DL_REGISTER_COMPONENT(Runner);
 
 namespace {
 
-using test::WorldTest;
+using Routines = test::WorldTest;
 
-TEST_F(WorldTest, ARoutineRunsAtOnceToItsFirstWaitThenByFramesAndScaledSeconds) {
+TEST_F(Routines, ARoutineRunsAtOnceToItsFirstWaitThenByFramesAndScaledSeconds) {
   auto* r = world.CreateObject("R")->AddComponent<Runner>();
   RoutineHandle h = r->StartRoutine(r->Steps());
   EXPECT_EQ(r->log, (std::vector<std::string>{"begin"}));
@@ -52,7 +52,7 @@ TEST_F(WorldTest, ARoutineRunsAtOnceToItsFirstWaitThenByFramesAndScaledSeconds) 
   EXPECT_FALSE(RoutineScheduler::IsRunning(h));
 }
 
-TEST_F(WorldTest, RoutinesStopByHandleByOwnerAndOnDeactivation) {
+TEST_F(Routines, RoutinesStopByHandleByOwnerAndOnDeactivation) {
   GameObject* g = world.CreateObject("R");
   auto* r = g->AddComponent<Runner>();
   RoutineHandle a = r->StartRoutine(r->Forever());
@@ -74,7 +74,7 @@ TEST_F(WorldTest, RoutinesStopByHandleByOwnerAndOnDeactivation) {
   EXPECT_EQ(r->log.size(), 3u);
 }
 
-TEST_F(WorldTest, NoRoutineStartsOnAnInactiveObjectAndOneMayStopItself) {
+TEST_F(Routines, NoRoutineStartsOnAnInactiveObjectAndOneMayStopItself) {
   GameObject* g = world.CreateObject("R");
   auto* r = g->AddComponent<Runner>();
   g->SetActive(false);
@@ -86,7 +86,7 @@ TEST_F(WorldTest, NoRoutineStartsOnAnInactiveObjectAndOneMayStopItself) {
   EXPECT_EQ(RoutineScheduler::LiveCount(), 0);
 }
 
-TEST_F(WorldTest, DestroyingTheObjectEndsItsRoutines) {
+TEST_F(Routines, DestroyingTheObjectEndsItsRoutines) {
   GameObject* g = world.CreateObject("R");
   auto* r = g->AddComponent<Runner>();
   r->StartRoutine(r->Forever());

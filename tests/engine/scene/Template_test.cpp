@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +19,7 @@
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
+#include "support/TempDir.h"
 
 namespace dl {
 
@@ -48,7 +48,6 @@ namespace fs = std::filesystem;
 class TemplateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("dl_templates_" + std::to_string(getpid()));
     fs::create_directories(dir_ / "Prefabs/Test");
     std::ofstream(dir_ / "Prefabs/Test/Wheel.json") << R"({"name": "Wheel", "components": [
         {"type": "MeshFilter", "shape": "cylinder", "size": [1, 1, 0.4], "segments": 10, "hub": 0.6}]})";
@@ -67,11 +66,11 @@ class TemplateTest : public ::testing::Test {
   void TearDown() override {
     Resources::ClearCache();
     Paths::SetAssetDir(old_);
-    fs::remove_all(dir_);
   }
   World world_;
   SceneManager scenes_{world_};
-  fs::path dir_;
+  test::TempDir tmp_;
+  const fs::path dir_ = tmp_.path();
   std::string old_;
 };
 

@@ -6,7 +6,7 @@
 namespace dl {
 namespace {
 
-using test::WorldTest;
+using TweenAnimations = test::WorldTest;
 
 struct Report {
   std::vector<float> values;
@@ -27,7 +27,7 @@ TweenHandle Start(GameObject& host, Report& r, float from, float to, float dur, 
       });
 }
 
-TEST_F(WorldTest, ValueAnimationReportsStartValueFirstAndExactEndThenCompletes) {
+TEST_F(TweenAnimations, ValueAnimationReportsStartValueFirstAndExactEndThenCompletes) {
   GameObject* h = world.CreateObject("host");
   Report r;
   Start(*h, r, 2, 5, 0.3f, Ease::InQuad);
@@ -43,7 +43,7 @@ TEST_F(WorldTest, ValueAnimationReportsStartValueFirstAndExactEndThenCompletes) 
   EXPECT_EQ(Tweens::ActiveCount(), 0);
 }
 
-TEST_F(WorldTest, ZeroDurationReportsTheEndValueAndCompletesOnItsFirstFrame) {
+TEST_F(TweenAnimations, ZeroDurationReportsTheEndValueAndCompletesOnItsFirstFrame) {
   GameObject* h = world.CreateObject("host");
   Report r;
   Start(*h, r, 1, 7, 0);
@@ -52,7 +52,7 @@ TEST_F(WorldTest, ZeroDurationReportsTheEndValueAndCompletesOnItsFirstFrame) {
   EXPECT_EQ(r.completions, 1);
 }
 
-TEST_F(WorldTest, KilledMidwayItNeitherReportsNorCompletes) {
+TEST_F(TweenAnimations, KilledMidwayItNeitherReportsNorCompletes) {
   GameObject* h = world.CreateObject("host");
   Report r;
   TweenHandle t = Start(*h, r, 0, 1, 1);
@@ -69,7 +69,7 @@ TEST_F(WorldTest, KilledMidwayItNeitherReportsNorCompletes) {
   EXPECT_TRUE(d.values.empty()) << "destroying the host kills it";
 }
 
-TEST_F(WorldTest, NothingMovesWhileTheHostIsInactive) {
+TEST_F(TweenAnimations, NothingMovesWhileTheHostIsInactive) {
   GameObject* h = world.CreateObject("host");
   Report r;
   Start(*h, r, 0, 1, 0.5f);
@@ -117,7 +117,7 @@ TEST(CatmullRom, LengthSumsTwentySamplesPerPoint) {
   float expect = 0;
   Vec3 prev = c.Point(0);
   for (int k = 1; k <= 60; ++k) {
-    const Vec3 p = c.Point(k / 60.0f);
+    const Vec3 p = c.Point(static_cast<float>(k) / 60.0f);
     expect += glm::length(p - prev);
     prev = p;
   }
@@ -125,7 +125,7 @@ TEST(CatmullRom, LengthSumsTwentySamplesPerPoint) {
   EXPECT_GT(c.Length(), glm::length(pts[1] - pts[0]) + glm::length(pts[2] - pts[1]) - 1e-3f);
 }
 
-TEST_F(WorldTest, PathAndRotationAnimationsMoveTheirObject) {
+TEST_F(TweenAnimations, PathAndRotationAnimationsMoveTheirObject) {
   GameObject* g = world.CreateObject("dummy");
   const Vec3 path[] = {{-7, 4, 7}, {-12, 6, -6}, {0, 20, -25}};
   int updates = 0, done = 0;

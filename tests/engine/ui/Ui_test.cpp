@@ -1,6 +1,15 @@
 // The interface toolkit, driven through the real frame: layout numbers,
 // pointer dispatch from the input queue, buttons, scroll views, the
 // animator, text layout caching, image fills and sprites.
+//
+// [SECTION] Layout
+// [SECTION] Pointer dispatch
+// [SECTION] Buttons
+// [SECTION] Scroll view
+// [SECTION] Animator
+// [SECTION] Drawing (CPU side)
+// [SECTION] Sprites
+// [SECTION] On a display
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -126,11 +135,22 @@ class UiTest : public ::testing::Test {
   std::vector<std::string> log;
 };
 
+// One fixture, a suite per part of the toolkit.
+using UiLayout = UiTest;
+using UiPointer = UiTest;
+using UiButton = UiTest;
+using UiScrollView = UiTest;
+using UiAnimator = UiTest;
+using UiDrawing = UiTest;
+using UiSpriteAtlas = UiTest;
+
 using Strings = std::vector<std::string>;
 
-// ---- layout ------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Layout
+// =============================================================================
 
-TEST_F(UiTest, AnchorsPivotsAndSizesGiveTheseScreenRectangles) {
+TEST_F(UiLayout, AnchorsPivotsAndSizesGiveTheseScreenRectangles) {
   struct Case {
     const char* what;
     Vec2 aMin, aMax, pivot, pos, size;
@@ -155,7 +175,7 @@ TEST_F(UiTest, AnchorsPivotsAndSizesGiveTheseScreenRectangles) {
   }
 }
 
-TEST_F(UiTest, ChildrenFollowTheirParentsScaleAndTheCanvasFitsTheScreen) {
+TEST_F(UiLayout, ChildrenFollowTheirParentsScaleAndTheCanvasFitsTheScreen) {
   // A 400 x 400 parent at half scale; a 100 x 100 child in its top-right corner.
   GameObject* parent = Rect(canvas, "Parent", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400});
   parent->transform.SetLocalScale({0.5f, 0.5f, 1});
@@ -185,9 +205,11 @@ TEST_F(UiTest, ChildrenFollowTheirParentsScaleAndTheCanvasFitsTheScreen) {
   EXPECT_EQ(panel->GetComponent<RectTransform>()->screenPosition(), Vec2(540, 1200));
 }
 
-// ---- pointer dispatch -------------------------------------------------------
+// =============================================================================
+// [SECTION] Pointer dispatch
+// =============================================================================
 
-TEST_F(UiTest, ThePressGoesToTheTopmostTargetAndATargetWithoutTheTouchFlagLetsItThrough) {
+TEST_F(UiPointer, ThePressGoesToTheTopmostTargetAndATargetWithoutTheTouchFlagLetsItThrough) {
   GameObject* under = Box(canvas, "Under", {0, 0}, {400, 400});
   GameObject* over = Box(canvas, "Over", {50, 0}, {400, 400});  // later sibling: drawn on top
   const Vec2 centre(540, 960);
@@ -218,7 +240,7 @@ TEST_F(UiTest, ThePressGoesToTheTopmostTargetAndATargetWithoutTheTouchFlagLetsIt
   EXPECT_TRUE(log.empty());
 }
 
-TEST_F(UiTest, ADragBeginsPastTheThresholdAndTheReleaseSendsUpBeforeEndDrag) {
+TEST_F(UiPointer, ADragBeginsPastTheThresholdAndTheReleaseSendsUpBeforeEndDrag) {
   // Full-screen touch panel.
   GameObject* panel = Rect(canvas, "Touch", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   panel->AddComponent<Image>()->color = Color::Clear();  // invisible, still a target
@@ -245,7 +267,7 @@ TEST_F(UiTest, ADragBeginsPastTheThresholdAndTheReleaseSendsUpBeforeEndDrag) {
   EXPECT_EQ(log, (Strings{"down:Touch", "begin:Touch", "drag:Touch", "up:Touch", "end:Touch"}));
 }
 
-TEST_F(UiTest, APressUnderWayGetsItsReleaseAfterTheTouchFlagGoesOff) {
+TEST_F(UiPointer, APressUnderWayGetsItsReleaseAfterTheTouchFlagGoesOff) {
   GameObject* panel = Rect(canvas, "Touch", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   auto* img = panel->AddComponent<Image>();
   panel->AddComponent<UiTestRecorder>();
@@ -259,7 +281,7 @@ TEST_F(UiTest, APressUnderWayGetsItsReleaseAfterTheTouchFlagGoesOff) {
   EXPECT_EQ(log, (Strings{"down:Touch", "up:Touch"}));  // released, but not a click: it no longer takes ray casts
 }
 
-TEST_F(UiTest, TwoFingersAreTrackedApart) {
+TEST_F(UiPointer, TwoFingersAreTrackedApart) {
   Box(canvas, "Left", {-300, 0}, {300, 300});
   Box(canvas, "Right", {300, 0}, {300, 300});
   Pointer(InputEventType::PointerDown, {240, 960}, 0);
@@ -271,9 +293,11 @@ TEST_F(UiTest, TwoFingersAreTrackedApart) {
   EXPECT_TRUE(Input::PrimaryPointerDown());
 }
 
-// ---- buttons ------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Buttons
+// =============================================================================
 
-TEST_F(UiTest, AButtonClicksOnAReleaseOverItselfAfterAPressOnItWithoutADrag) {
+TEST_F(UiButton, AButtonClicksOnAReleaseOverItselfAfterAPressOnItWithoutADrag) {
   GameObject* btn = Box(canvas, "Btn", {0, 0}, {300, 120}, false);
   auto* button = btn->AddComponent<Button>();
   int clicks = 0;
@@ -318,7 +342,7 @@ TEST_F(UiTest, AButtonClicksOnAReleaseOverItselfAfterAPressOnItWithoutADrag) {
   EXPECT_TRUE(log.empty());
 }
 
-TEST_F(UiTest, ClickByNameTravelsTheInputPathToTheNamedButton) {
+TEST_F(UiButton, ClickByNameTravelsTheInputPathToTheNamedButton) {
   GameObject* btn = Box(canvas, "PlayBtn", {0, -300}, {300, 120}, false);
   int clicks = 0;
   btn->AddComponent<Button>()->onClick.AddListener([&clicks] { ++clicks; });
@@ -351,7 +375,7 @@ TEST_F(UiTest, ClickByNameTravelsTheInputPathToTheNamedButton) {
   EXPECT_EQ(clicks, 2);
 }
 
-TEST_F(UiTest, AWindowWrittenInASceneFileLaysOutAndClicks) {
+TEST_F(UiButton, AWindowWrittenInASceneFileLaysOutAndClicks) {
   const auto objects = nlohmann::json::parse(R"([
     { "name": "UIRoot", "components": [ { "type": "Canvas", "sortOrder": 2 } ], "children": [
       { "name": "ShopWin", "components": [
@@ -401,9 +425,11 @@ TEST_F(UiTest, AWindowWrittenInASceneFileLaysOutAndClicks) {
   EXPECT_FALSE(bad.ok());
 }
 
-// ---- scroll view ----------------------------------------------------------------
+// =============================================================================
+// [SECTION] Scroll view
+// =============================================================================
 
-TEST_F(UiTest, AScrollViewDragsItsContentWithinItsEdgesAndRowsDoNotClickWhenDragged) {
+TEST_F(UiScrollView, AScrollViewDragsItsContentWithinItsEdgesAndRowsDoNotClickWhenDragged) {
   // A 1000 x 1000 viewport at the centre (y 460..1460), content 2000 tall hanging from its top.
   GameObject* view = Box(canvas, "View", {0, 0}, {1000, 1000}, false);
   view->AddComponent<RectMask>();
@@ -447,7 +473,7 @@ TEST_F(UiTest, AScrollViewDragsItsContentWithinItsEdgesAndRowsDoNotClickWhenDrag
   Pointer(InputEventType::PointerDown, {540, 1000});
   Frame();
   for (int i = 1; i <= 4; ++i) {
-    Pointer(InputEventType::PointerMove, {540, 1000.0f + 40 * i});
+    Pointer(InputEventType::PointerMove, {540, 1000.0f + 40.0f * static_cast<float>(i)});
     Frame();
   }
   Pointer(InputEventType::PointerUp, {540, 1160});
@@ -463,7 +489,9 @@ TEST_F(UiTest, AScrollViewDragsItsContentWithinItsEdgesAndRowsDoNotClickWhenDrag
   EXPECT_LE(scroll->content->anchoredPosition.y, 1000);
 }
 
-// ---- animator -------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Animator
+// =============================================================================
 
 AnimatorState State(const char* name, const char* clip, float length, const char* next) {
   AnimatorState s;
@@ -474,7 +502,7 @@ AnimatorState State(const char* name, const char* clip, float length, const char
   return s;
 }
 
-TEST_F(UiTest, AnimatorEndsClipsWithAnEventAndMovesToTheNextState) {
+TEST_F(UiAnimator, AnimatorEndsClipsWithAnEventAndMovesToTheNextState) {
   GameObject* win = Rect(canvas, "Result", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   GameObject* count = Rect(win, "Count", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
   win->SetActive(false);
@@ -529,7 +557,7 @@ TEST_F(UiTest, AnimatorEndsClipsWithAnEventAndMovesToTheNextState) {
   EXPECT_EQ(ani->GetCurrentClipName(), "UI_Result_ResultOn");
 }
 
-TEST_F(UiTest, AnimatorListenerMayChooseTheNextStateAndLoopsRepeatTheirEvent) {
+TEST_F(UiAnimator, AnimatorListenerMayChooseTheNextStateAndLoopsRepeatTheirEvent) {
   GameObject* btn = Rect(canvas, "Booster", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
   auto* ani = btn->AddComponent<Animator>();
   AnimatorState pulse = State("Pulse", "Booster_Pulse", 0.25f, "");
@@ -551,7 +579,7 @@ TEST_F(UiTest, AnimatorListenerMayChooseTheNextStateAndLoopsRepeatTheirEvent) {
   EXPECT_EQ(ani->currentStateName(), "Pulse");
 }
 
-TEST_F(UiTest, AnimatorStatesFileKeepsGoodTracksAndReportsBadOnes) {
+TEST_F(UiAnimator, AnimatorStatesFileKeepsGoodTracksAndReportsBadOnes) {
   const int warningsBefore = Log::WarningCount();
   std::string def;
   const auto states = Animator::ParseStates(R"({
@@ -595,7 +623,9 @@ TEST_F(UiTest, AnimatorStatesFileKeepsGoodTracksAndReportsBadOnes) {
   }
 }
 
-// ---- drawing (CPU side) -------------------------------------------------------
+// =============================================================================
+// [SECTION] Drawing (CPU side)
+// =============================================================================
 
 float TriangleArea(const std::vector<UiVertex>& v) {
   float area = 0;
@@ -604,7 +634,7 @@ float TriangleArea(const std::vector<UiVertex>& v) {
   return area;
 }
 
-TEST_F(UiTest, FilledImagesCoverTheirFillAmountOfTheRectangle) {
+TEST_F(UiDrawing, FilledImagesCoverTheirFillAmountOfTheRectangle) {
   GameObject* g = Box(canvas, "Gauge", {0, 0}, {400, 200}, false);
   auto* img = g->GetComponent<Image>();
   auto* rt = g->GetComponent<RectTransform>();
@@ -644,7 +674,7 @@ TEST_F(UiTest, FilledImagesCoverTheirFillAmountOfTheRectangle) {
   EXPECT_FLOAT_EQ(minX, 340 + 300);
 }
 
-TEST_F(UiTest, TextIsLaidOutAgainOnlyWhenItChanges) {
+TEST_F(UiDrawing, TextIsLaidOutAgainOnlyWhenItChanges) {
   GameObject* g = Rect(canvas, "Timer", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 100});
   auto* text = g->AddComponent<Text>();
   text->text = "59";
@@ -689,7 +719,7 @@ TEST_F(UiTest, TextIsLaidOutAgainOnlyWhenItChanges) {
   EXPECT_LE(text->preferredSize().x, 400);
 }
 
-TEST_F(UiTest, MasksClipDrawingAndScaleZeroHidesATree) {
+TEST_F(UiDrawing, MasksClipDrawingAndScaleZeroHidesATree) {
   GameObject* view = Box(canvas, "View", {0, 0}, {200, 200}, false);
   view->GetComponent<Image>()->SetEnabled(false);
   view->AddComponent<RectMask>();
@@ -706,9 +736,11 @@ TEST_F(UiTest, MasksClipDrawingAndScaleZeroHidesATree) {
   EXPECT_TRUE(renderer.Build(1080, 1920).vertices().empty());
 }
 
-// ---- sprites ----------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Sprites
+// =============================================================================
 
-TEST_F(UiTest, SpritesArePaintedByCodeAndUnknownNamesFallBackToWhiteOnce) {
+TEST_F(UiSpriteAtlas, SpritesArePaintedByCodeAndUnknownNamesFallBackToWhiteOnce) {
   for (const char* name : {"white", "rounded", "circle", "blue_cube", "red_cube", "coin", "gauge_bg", "gauge_fill",
                            "digit_a_0", "digit_a_9", "digit_b_0", "digit_b_9", "icon_pause", "icon_back",
                            "icon_booster", "icon_home", "icon_replay", "arrow_left", "arrow_right"})
@@ -727,7 +759,9 @@ TEST_F(UiTest, SpritesArePaintedByCodeAndUnknownNamesFallBackToWhiteOnce) {
 }
 
 
-// ---- on a display -------------------------------------------------------------
+// =============================================================================
+// [SECTION] On a display
+// =============================================================================
 
 TEST(UiOnDisplay, TheOverlayDrawsImagesAndTextOverTheScene) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";

@@ -57,18 +57,19 @@ TEST_F(AdThreads, DisplayCallbacksFromManyThreadsLoseNoRewardAndPayNoneTwice) {
   });
 
   for (int i = 0; i < kRequests; ++i) {
-    ads->RewardBasedVideoShow([&paid, i] { ++paid[i]; });
+    const size_t k = static_cast<size_t>(i);
+    ads->RewardBasedVideoShow([&paid, k] { ++paid[k]; });
     rewardFor = i;
     // The frame loop runs until this request has paid (the reporter's event,
     // or a stray one, lands in some frame); it cannot pay for any other.
-    for (int frame = 0; frame < 100000 && paid[i] == 0; ++frame) Frames(1);
-    ASSERT_EQ(paid[i], 1) << "request " << i;
+    for (int frame = 0; frame < 100000 && paid[k] == 0; ++frame) Frames(1);
+    ASSERT_EQ(paid[k], 1) << "request " << i;
   }
   stop = true;
   for (auto& t : noise) t.join();
   reporter.join();
   Frames(3);
-  for (int i = 0; i < kRequests; ++i) EXPECT_EQ(paid[i], 1) << "request " << i;
+  for (size_t i = 0; i < paid.size(); ++i) EXPECT_EQ(paid[i], 1) << "request " << i;
   EXPECT_EQ(ads->rewardsRun, kRequests);
 }
 

@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(AdsEndToEnd, AutoplayBuysAContinueAndTakesEachBonusOnce) {
-  const fs::path dir = ScratchDir("ads-e2e");
+  const TempDir scratch;
+  const fs::path& dir = scratch.path();
   WriteFile(dir / "always.json", R"({"ads_scenario": "always"})");
   const RunResult run = RunDriftline("--headless --autoplay --runs 5 --seed 3 --log-level warn --settings " +
                                      (dir / "always.json").string() + " --data-dir " + (dir / "data").string() +

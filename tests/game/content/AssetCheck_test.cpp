@@ -5,7 +5,6 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <unistd.h>
 
 #include "engine/core/Paths.h"
 #include "engine/scene/Resources.h"
@@ -14,6 +13,7 @@
 #include "game/content/AssetCheck.h"
 #include "game/content/ContentProblems.h"
 #include "game/content/SceneCheck.h"
+#include "support/TempDir.h"
 
 namespace dl {
 namespace {
@@ -34,13 +34,7 @@ class AssetDirScope {
 // A copy of the shipped assets in a fresh temporary directory.
 class AssetCopy {
  public:
-  AssetCopy() {
-    static int n = 0;
-    dir_ = fs::temp_directory_path() / ("dl_assets_" + std::to_string(getpid()) + "_" + std::to_string(n++));
-    fs::remove_all(dir_);
-    fs::copy(Paths::AssetDir(), dir_, fs::copy_options::recursive);
-  }
-  ~AssetCopy() { fs::remove_all(dir_); }
+  AssetCopy() { fs::copy(Paths::AssetDir(), dir_, fs::copy_options::recursive); }
   std::string dir() const { return dir_.string(); }
   fs::path file(const std::string& rel) const { return dir_ / rel; }
 
@@ -56,7 +50,8 @@ class AssetCopy {
   }
 
  private:
-  fs::path dir_;
+  test::TempDir tmp_;
+  const fs::path dir_ = tmp_.path() / "assets";
 };
 
 // The object of a template tree at a path of names ("Body/Wheels/B_Right").

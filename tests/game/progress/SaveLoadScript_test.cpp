@@ -16,7 +16,8 @@ namespace {
 std::string Hex(std::string_view s) {
   static const char* d = "0123456789abcdef";
   std::string out;
-  for (unsigned char c : s) {
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
     out += d[c >> 4];
     out += d[c & 15];
   }

@@ -1,5 +1,9 @@
 // The lobby's read-outs and refill count-down, the result window's reward,
 // read-outs and interstitial pacing, and the three popups, in the real scene.
+//
+// [SECTION] Lobby
+// [SECTION] Result
+// [SECTION] Popups
 #include "game/windows/UIADViewPopUp.h"
 #include "game/windows/UIReward.h"
 #include "support/GameFixture.h"
@@ -10,7 +14,9 @@ namespace {
 using Screens = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-// ---- lobby ------------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Lobby
+// =============================================================================
 
 TEST(LobbyWindow, CountDownTextIsMinutesAndSecondsOfTheWholeSecondsLeft) {
   EXPECT_EQ(UIMainWin::CountDownText(125.7f), "02:05");
@@ -85,7 +91,9 @@ TEST_F(Lobby, ALobbyWithoutANoticeMarkerStillOpens) {
   EXPECT_EQ(g.Screens(), Screens{"lobby"});
 }
 
-// ---- result -----------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Result
+// =============================================================================
 
 TEST(ResultReward, EachProductIsTruncatedOnItsOwn) {
   EXPECT_EQ(UIResult::Reward(0.999f, 0.5f, 100, 250), 224);  // 99 + 125
@@ -172,7 +180,9 @@ TEST_F(Result, TheAdvertButtonsCanBeSwitchedOffAndTheWindowSwitchesThemOnAgain) 
   EXPECT_TRUE(bonus->GetComponent<Image>()->enabled());
 }
 
-// ---- popups -----------------------------------------------------------------------
+// =============================================================================
+// [SECTION] Popups
+// =============================================================================
 
 class Popups : public ::testing::Test {
  protected:

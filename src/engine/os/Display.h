@@ -1,0 +1,49 @@
+// How the window presents frames, as the player set it: the frame-rate cap,
+// vsync and the share of the game area's pixels the 3D view is drawn at (the
+// interface always draws at full resolution). Set by the game's settings at
+// start-up and whenever the player changes one; read by the window at every
+// swap and by the renderer at every frame. Headless runs keep the values and
+// use none of them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace dl {
+
+class Display {
+ public:
+  static constexpr int kDefaultFrameCap = 60;  // frames per second
+  static constexpr float kMinRenderScale = 0.5f;
+
+  static int frameCap() { return frameCap_; }  // frames per second; 0: uncapped
+  static void SetFrameCap(int fps) {
+    frameCap_ = std::max(fps, 0);
+    ++revision_;
+  }
+  static bool vsync() { return vsync_; }
+  static void SetVsync(bool on) {
+    vsync_ = on;
+    ++revision_;
+  }
+  static float renderScale() { return renderScale_; }  // 0.5 .. 1
+  static void SetRenderScale(float s) {
+    renderScale_ = std::clamp(s, kMinRenderScale, 1.0f);
+    ++revision_;
+  }
+  static uint32_t revision() { return revision_; }
+  static void Reset() {
+    frameCap_ = kDefaultFrameCap;
+    vsync_ = true;
+    renderScale_ = 1;
+    ++revision_;
+  }
+
+ private:
+  static inline int frameCap_ = kDefaultFrameCap;
+  static inline bool vsync_ = true;
+  static inline float renderScale_ = 1;
+  static inline uint32_t revision_ = 0;
+};
+
+}  // namespace dl

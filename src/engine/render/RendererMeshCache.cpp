@@ -1,0 +1,100 @@
+// The GPU copies of meshes: uploaded on first draw, sent again when the mesh
+// changes, released when it goes.
+#include "engine/render/Renderer.h"
+
+#include "engine/core/Log.h"
+#include "engine/mesh/Mesh.h"
+#include "engine/render/RendererInternal.h"
+
+namespace dl {
+
+using namespace render_detail;
+
+namespace {
+
+struct MeshVertex {
+  float position[3];
+  float normal[3];
+  uint8_t color[4];
+};
+
+}  // namespace
+
+// The map keeps what was uploaded per mesh address, with the mesh's serial
+// and version: a changed version is sent again, another serial is a new mesh.
+const Renderer::GpuMesh* Renderer::Upload(const Mesh& mesh) {
+  auto it = meshes_.find(&mesh);
+  if (it != meshes_.end()) {
+    GpuMesh& known = it->second;
+    if (known.meshSerial == mesh.serial && known.version == mesh.version) return &known;
+    if (known.meshSerial != mesh.serial) {
+      // A new mesh where a destroyed one lived: free the old copy.
+      glDeleteVertexArrays(1, &known.vao);
+      glDeleteBuffers(1, &known.vbo);
+      if (known.ibo) glDeleteBuffers(1, &known.ibo);
+      meshes_.erase(it);
+      it = meshes_.end();
+    }
+  }
+  const size_t n = mesh.positions.size();
+  if (n == 0) return nullptr;
+  std::vector<MeshVertex> verts(n);
+  const bool hasNormals = mesh.normals.size() == n, hasColors = mesh.colors.size() == n;
+  for (size_t i = 0; i < n; ++i) {
+    MeshVertex& v = verts[i];
+    const Vec3& p = mesh.positions[i];
+    const Vec3 nrm = hasNormals ? mesh.normals[i] : Vec3(0, 1, 0);
+    const Color c = hasColors ? mesh.colors[i] : Color::White();
+    v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
+    v.normal[0] = nrm.x, v.normal[1] = nrm.y, v.normal[2] = nrm.z;
+    v.color[0] = ToByte(c.r), v.color[1] = ToByte(c.g), v.color[2] = ToByte(c.b), v.color[3] = ToByte(c.a);
+  }
+  // Indices that point past the vertices would read outside the buffer: such a mesh is refused.
+  for (uint32_t index : mesh.indices)
+    if (index >= n) {
+      badMeshLog_.Warn("renderer: a mesh has an index %u past its %zu vertices; not drawn", index, n);
+      return nullptr;
+    }
+
+  GpuMesh g;
+  if (it != meshes_.end()) g = it->second;  // same mesh, new data: keep its objects
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+  }
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(MeshVertex)), verts.data(),
+               GL_STATIC_DRAW);
+  const GLsizei stride = sizeof(MeshVertex);
+  Attribute(0, 3, GL_FLOAT, stride, offsetof(MeshVertex, position));
+  Attribute(1, 3, GL_FLOAT, stride, offsetof(MeshVertex, normal));
+  Attribute(2, 4, GL_UNSIGNED_BYTE, stride, offsetof(MeshVertex, color));
+  g.indexed = !mesh.indices.empty();
+  if (g.indexed) {
+    if (!g.ibo) glGenBuffers(1, &g.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                 mesh.indices.data(), GL_STATIC_DRAW);
+    g.count = static_cast<int32_t>(mesh.indices.size());
+  } else {
+    g.count = static_cast<int32_t>(n - n % 3);
+  }
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  g.version = mesh.version;
+  g.meshSerial = mesh.serial;
+  ++stats_.meshUploads;
+  return &(meshes_[&mesh] = g);
+}
+
+void Renderer::ReleaseMesh(Mesh& mesh) {
+  auto it = meshes_.find(&mesh);
+  if (it == meshes_.end()) return;
+  glDeleteVertexArrays(1, &it->second.vao);
+  glDeleteBuffers(1, &it->second.vbo);
+  if (it->second.ibo) glDeleteBuffers(1, &it->second.ibo);
+  meshes_.erase(it);
+}
+
+}  // namespace dl

@@ -1,0 +1,70 @@
+#include "game/settings/PlayerSettings.h"
+
+#include <algorithm>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/core/Settings.h"
+#include "engine/os/Display.h"
+#include "engine/services/PrefsStore.h"
+
+namespace dl {
+namespace {
+
+int Level(int percent) { return std::clamp(percent, 0, 100); }
+int Scale(int percent) { return std::clamp(percent, PlayerSettings::kMinRenderScale, 100); }
+int Cap(int fps) {
+  for (int c : PlayerSettings::kFrameCaps)
+    if (c == fps) return fps;
+  return Display::kDefaultFrameCap;
+}
+
+// The `--settings` value if there is one (a number, or true / false), else
+// the stored one, else `fallback`.
+int Read(const char* key, const char* setting, int fallback) {
+  const int stored = PrefsStore::GetInt(key, fallback);
+  return Settings::Has(setting) ? Settings::GetInt(setting, stored) : stored;
+}
+
+}  // namespace
+
+PlayerSettings::Values PlayerSettings::values_;
+
+void PlayerSettings::Load() {
+  const Values d;
+  values_.musicLevel = Level(Read(kMusicLevelKey, kMusicLevelSetting, d.musicLevel));
+  values_.effectsLevel = Level(Read(kEffectsLevelKey, kEffectsLevelSetting, d.effectsLevel));
+  values_.frameCap = Cap(Read(kFrameCapKey, kFrameCapSetting, d.frameCap));
+  values_.renderScale = Scale(Read(kRenderScaleKey, kRenderScaleSetting, d.renderScale));
+  values_.reducedMotion = Read(kReducedMotionKey, kReducedMotionSetting, d.reducedMotion ? 1 : 0) != 0;
+  values_.vsync = Read(kVsyncKey, kVsyncSetting, d.vsync ? 1 : 0) != 0;
+  Apply();
+}
+
+void PlayerSettings::Apply() {
+  AudioDevice::SetBusLevel(AudioDevice::Bus::Music, static_cast<float>(values_.musicLevel) / 100.0f);
+  AudioDevice::SetBusLevel(AudioDevice::Bus::Effects, static_cast<float>(values_.effectsLevel) / 100.0f);
+  Display::SetFrameCap(values_.frameCap);
+  Display::SetRenderScale(static_cast<float>(values_.renderScale) / 100.0f);
+  Display::SetVsync(values_.vsync);
+}
+
+void PlayerSettings::Store(const char* key, int value) {
+  PrefsStore::SetInt(key, value);
+  Apply();
+}
+
+void PlayerSettings::SetMusicLevel(int percent) { Store(kMusicLevelKey, values_.musicLevel = Level(percent)); }
+void PlayerSettings::SetEffectsLevel(int percent) { Store(kEffectsLevelKey, values_.effectsLevel = Level(percent)); }
+void PlayerSettings::SetFrameCap(int fps) { Store(kFrameCapKey, values_.frameCap = Cap(fps)); }
+void PlayerSettings::SetRenderScale(int percent) { Store(kRenderScaleKey, values_.renderScale = Scale(percent)); }
+void PlayerSettings::SetReducedMotion(bool on) { Store(kReducedMotionKey, (values_.reducedMotion = on) ? 1 : 0); }
+void PlayerSettings::SetVsync(bool on) { Store(kVsyncKey, (values_.vsync = on) ? 1 : 0); }
+
+int PlayerSettings::NextFrameCap(int fps) {
+  constexpr int n = static_cast<int>(std::size(kFrameCaps));
+  for (int i = 0; i < n; ++i)
+    if (kFrameCaps[i] == fps) return kFrameCaps[(i + 1) % n];
+  return kFrameCaps[0];
+}
+
+}  // namespace dl
