@@ -34,8 +34,10 @@ bool Application::IsOpenableAddress(const std::string& url) {
   bool known = false;
   for (const char* scheme : kSchemes) known = known || url.rfind(scheme, 0) == 0;
   if (!known || url.size() > 2048) return false;
-  for (unsigned char c : url)
+  for (const char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x21 || c >= 0x7F) return false;  // no spaces, control or non-ASCII characters
+  }
   return true;
 }
 
