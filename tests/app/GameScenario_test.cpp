@@ -99,7 +99,8 @@ namespace {
 // main button and Enter again presses it, the tutorial's steering pages take
 // the arrow keys, and the paid race ends in the result.
 TEST(GameScenario, KeysAlonePlayTheTutorialAndARaceToTheResult) {
-  const fs::path dir = ScratchDir("keys-scenario");
+  const TempDir scratch;
+  const fs::path dir = scratch.path();
   const fs::path assets = ShortRunAssets(dir);
   WriteFile(dir / "keys.json", R"([
     {"at": 0.5, "key": "space"},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "support/RunnerHelpers.h"
+#include "support/TempDir.h"
 
 namespace dl {
 namespace {
@@ -22,7 +23,8 @@ int Shell(const std::string& cmd, std::string* output = nullptr) {
 }
 
 TEST(Install, TheInstalledGameRunsHeadlessFromAnotherDirectory) {
-  const fs::path root = test::ScratchDir("install");
+  const test::TempDir scratch;
+  const fs::path root = scratch.path();
   const fs::path prefix = root / "prefix", elsewhere = root / "elsewhere";
   fs::create_directories(elsewhere);
   std::string out;
