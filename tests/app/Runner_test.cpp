@@ -165,7 +165,8 @@ TEST(Runner, SecretsNeverReachTheLog) {
     if (secretName && value.is_string() && value.get<std::string>().size() >= 8) secrets.push_back(value);
   }
   ASSERT_FALSE(secrets.empty()) << "the pass phrase at least is a secret";
-  auto dir = ScratchDir("secrets");
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
   WriteFile(dir / "other.json", R"({"prefs_passphrase": "Another pass phrase, also fifty-three characters long"})");
   const std::string runs[] = {
       "--headless --autoplay --runs 1 --seconds 120 --log-level debug --data-dir " + dir.string(),

@@ -17,7 +17,8 @@ namespace {
 TEST(Monkey, ShortSeededRunsHoldEveryInvariant) {
   for (int seed : {11, 12}) {
     SCOPED_TRACE(seed);
-    auto dir = ScratchDir("monkey-" + std::to_string(seed));
+    const TempDir scratch;
+    const auto& dir = scratch.path();
     auto r = RunDriftline("--headless --monkey 600 --seed " + std::to_string(seed) + " --data-dir " + dir.string());
     ASSERT_EQ(r.status, 0) << r.output;
     std::istringstream lines(r.output);

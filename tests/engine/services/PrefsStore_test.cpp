@@ -292,7 +292,7 @@ TEST_F(PrefsStoreTest, AFullDiskKeepsWritesUntilThereIsRoom) {
     {
       std::ofstream out(filler, std::ios::binary);
       const std::string block(4096, 'f');
-      while (out.write(block.data(), block.size())) {
+      while (out.write(block.data(), static_cast<std::streamsize>(block.size()))) {
       }
     }
     // Values big enough to need new pages: the disk cannot take them.
