@@ -698,6 +698,14 @@ def object_text(o, indent):
     return ",\n".join(parts) + " }"
 
 
+def scene_text(name, objects):
+    """A whole scene file: its root objects laid out as the interface's are."""
+    body = ",\n    ".join(object_text(o, 4) for o in objects)
+    text = '{ "name": ' + compact(name) + ',\n  "objects": [\n    ' + body + " ]\n}\n"
+    json.loads(text)  # one JSON document, or the generator is broken
+    return text
+
+
 def ui_text(indent):
     """The interface object as template text, nested lines indented from `indent`."""
     return object_text(game_ui(), indent)

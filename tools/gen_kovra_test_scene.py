@@ -10,8 +10,6 @@ RemoveBannerBtn, CreatePointBtn) and the text that shows the latest
 callback line of the library.
 """
 
-import argparse
-import json
 import os
 import sys
 
@@ -41,21 +39,8 @@ def screen():
 
 def render():
     camera = {"name": "Main Camera", "components": [{"type": "Camera", "clearFlags": 1, "backgroundColor": BACKGROUND}]}
-    objects = ",\n    ".join(ui.object_text(o, 4) for o in [camera, screen()])
-    return '{ "name": "KovraTest",\n  "objects": [\n    ' + objects + " ]\n}\n"
-
-
-def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    generated.add_check_flag(ap)
-    args = ap.parse_args()
-    new = render()
-    json.loads(new)
-    status = generated.write_or_check("gen_kovra_test_scene", [(SCENE, new)], args.check)
-    if not args.check:
-        print("wrote", generated.rel(SCENE))
-    return status
+    return ui.scene_text("KovraTest", [camera, screen()])
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated.run("gen_kovra_test_scene", __doc__, [(SCENE, render())]))

@@ -14,8 +14,6 @@ the road sets and the cars before the game scene, so its progress is the
 real work: `preloadFolders` names those template folders.
 """
 
-import argparse
-import json
 import os
 import sys
 
@@ -120,22 +118,8 @@ def scene():
 
 
 def render():
-    s = scene()
-    objects = ",\n    ".join(ui.object_text(o, 4) for o in s["objects"])
-    return '{ "name": "Start",\n  "objects": [\n    ' + objects + " ]\n}\n"
-
-
-def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    generated.add_check_flag(ap)
-    args = ap.parse_args()
-    new = render()
-    json.loads(new)
-    status = generated.write_or_check("gen_start_scene", [(SCENE, new)], args.check)
-    if not args.check:
-        print("wrote", generated.rel(SCENE))
-    return status
+    return ui.scene_text("Start", scene()["objects"])
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated.run("gen_start_scene", __doc__, [(SCENE, render())]))

@@ -5,6 +5,7 @@ Every generator builds its files in memory and hands them here: without
 differs (or is missing) is named on stderr and the exit status is 1.
 """
 
+import argparse
 import os
 import sys
 
@@ -52,6 +53,19 @@ def write_or_check(tool, files, check, faults=()):
         return 1
     print("%s: %d %s" % (tool, len(files), "file matches" if len(files) == 1 else "files match"))
     return 0
+
+
+def run(tool, doc, files):
+    """A generator's whole command line: --check or write `files` ((path, data)
+    pairs), naming what it wrote. Returns the exit status."""
+    ap = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
+    add_check_flag(ap)
+    args = ap.parse_args()
+    status = write_or_check(tool, files, args.check)
+    if not args.check and status == 0:
+        for path, _ in files:
+            print("wrote", rel(path))
+    return status
 
 
 def self_test():
