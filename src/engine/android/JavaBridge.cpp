@@ -26,21 +26,7 @@ bool gStartTried = false;
 bool gStartOk = false;
 std::string gStartError;
 std::atomic<bool> gExiting{false};  // the process is ending: leave references alone
-std::atomic<uint64_t> gCalls{0};
 
-// The bridge's shared state lives as long as the process: objects that hold
-// Java references (a process-wide client, say) may be destroyed after any
-// static of this file, and must still find it.
-struct Shared {
-  std::mutex hookMutex;
-  JavaBridge::CreativeHook creativeHook;
-  std::mutex methodsMutex;
-  std::unordered_map<std::string, struct Method> methods;
-  std::mutex proxyMutex;
-  std::map<int64_t, std::shared_ptr<JavaProxy::Handler>> proxies;
-  int64_t nextProxy = 0;
-};
-Shared& S();
 
 // The calling thread's environment; threads the VM has not seen are attached
 // as daemons, so they never hold the process open.
@@ -124,6 +110,19 @@ struct Types {
             intValue = nullptr, booleanValue = nullptr;
 };
 Types gTypes;
+
+// The bridge's shared state lives as long as the process: objects that hold
+// Java references (a process-wide client, say) may be destroyed after any
+// static of this file, and must still find it.
+struct Shared {
+  std::mutex hookMutex;
+  JavaBridge::CreativeHook creativeHook;
+  std::mutex methodsMutex;
+  std::unordered_map<std::string, Method> methods;
+  std::mutex proxyMutex;
+  std::map<int64_t, std::shared_ptr<JavaProxy::Handler>> proxies;
+  int64_t nextProxy = 0;
+};
 
 Shared& S() {
   static Shared* shared = new Shared();  // never destroyed, see Shared
@@ -284,7 +283,6 @@ JavaValue Invoke(JNIEnv* env, jobject target, jclass cls, const std::string& cla
                  const std::vector<JavaValue>& args, bool isStatic) {
   const Method* m = FindMethod(env, cls, className, name, args, isStatic);
   if (!m) return {};
-  ++gCalls;
   std::vector<jvalue> jv(args.size());
   std::vector<jobject> locals;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -576,6 +574,5 @@ void JavaBridge::SetCreativeHook(CreativeHook hook) {
   S().creativeHook = std::move(hook);
 }
 
-uint64_t JavaBridge::callCount() { return gCalls; }
 
 }  // namespace dl

@@ -113,8 +113,6 @@ class JavaBridge {
   // seconds < 0: the network's banner went down.
   using CreativeHook = std::function<void(const std::string& network, int product, float seconds)>;
   static void SetCreativeHook(CreativeHook hook);
-  // Counts of calls made across the bridge (benchmarks, tests).
-  static uint64_t callCount();
 };
 
 }  // namespace dl

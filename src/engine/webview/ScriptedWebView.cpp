@@ -58,8 +58,6 @@ std::vector<WebViewStep> ScriptedWebView::FromSettings() {
   return steps;
 }
 
-void ScriptedWebView::Init(bool transparent, const std::string& userAgent) { initialised_ = true; }
-
 void ScriptedWebView::SetMargins(int left, int top, int right, int bottom) {}
 
 void ScriptedWebView::Navigate(const std::string& url) {

@@ -33,9 +33,9 @@ class ScriptedWebView final : public WebViewBackend {
   // when the file is missing or malformed).
   static std::vector<WebViewStep> FromSettings();
 
-  void Init(bool transparent, const std::string& userAgent) override;
+  void Init(bool transparent, const std::string& userAgent) override {}
   void Load(const std::string& url) override;
-  void SetVisibility(bool visible) override { visible_ = visible; }
+  void SetVisibility(bool visible) override {}
   void SetMargins(int left, int top, int right, int bottom) override;
   bool CanGoBack() const override { return history_.size() > 1; }
   void GoBack() override;
@@ -44,7 +44,6 @@ class ScriptedWebView final : public WebViewBackend {
   // An event the page reports at the next frame, as a script step would (tests).
   void Queue(WebViewStep step) { due_.push_back(std::move(step)); }
   const std::vector<std::string>& history() const { return history_; }
-  bool visible() const { return visible_; }
 
  private:
   void Navigate(const std::string& url);
@@ -55,8 +54,6 @@ class ScriptedWebView final : public WebViewBackend {
   std::vector<WebViewStep> batch_;  // the events being delivered
   unsigned generation_ = 0;         // bumped by going back
   std::vector<std::string> history_;
-  bool visible_ = false;
-  bool initialised_ = false;
 };
 
 }  // namespace dl

@@ -7,14 +7,7 @@ namespace dl {
 
 DL_DEFINE_COMPONENT(WebView);
 
-namespace {
-WebView::BackendFactory gFactory = nullptr;
-}
-
-void WebView::SetBackendFactory(BackendFactory factory) { gFactory = factory; }
-
-WebView::WebView()
-    : backend_(gFactory ? gFactory() : std::make_unique<ScriptedWebView>(ScriptedWebView::FromSettings())) {}
+WebView::WebView() : backend_(std::make_unique<ScriptedWebView>(ScriptedWebView::FromSettings())) {}
 
 WebView::~WebView() = default;
 

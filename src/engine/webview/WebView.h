@@ -2,8 +2,9 @@
 // object at run time. It loads an address, reports what the page does through
 // five callbacks (a message posted by the page, an error, an HTTP error, page
 // loaded, page load started with its address) and can go back a page. The
-// page itself comes from a backend chosen at start-up: on the desktop the
-// scripted one (ScriptedWebView.h) plays a navigation script. Callbacks run
+// page itself comes from a platform backend behind WebViewBackend; on the
+// desktop that is the scripted one (ScriptedWebView.h), which plays a
+// navigation script. Callbacks run
 // on the frame loop, in the component's Update.
 #pragma once
 
@@ -57,11 +58,6 @@ class WebView : public Behaviour {
   WebViewBackend& backend() { return *backend_; }
 
   void Update() override;
-
-  // Makes the backend of every web view created from now on (nullptr: the
-  // scripted desktop one).
-  using BackendFactory = std::unique_ptr<WebViewBackend> (*)();
-  static void SetBackendFactory(BackendFactory factory);
 
  private:
   std::unique_ptr<WebViewBackend> backend_;

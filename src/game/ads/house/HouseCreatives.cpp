@@ -8,6 +8,15 @@
 
 namespace dl {
 
+namespace {
+// Tells the house library a creative is gone (its singleton, found once).
+void Closed(int product, bool watched) {
+  static const JavaObject library =
+      JavaClass(HouseLibraryNames::FromSettings().libraryClass).CallStatic("getInstance").AsObject();
+  library.Call("creativeClosed", {product, watched});
+}
+}  // namespace
+
 void HouseCreatives::Install() {
   JavaBridge::SetCreativeHook([](const std::string& network, int product, float seconds) {
     using namespace ads;
@@ -19,16 +28,12 @@ void HouseCreatives::Install() {
     Presentation p;
     p.network = AdNetworkId::House;
     p.kind = product == static_cast<int>(Product::VIDEO) ? AdKind::Rewarded : AdKind::Interstitial;
-    const std::string libraryClass = HouseLibraryNames::FromSettings().libraryClass;
-    p.onClosed = [product, libraryClass](AdOutcome outcome) {
-      const bool watched = outcome == AdOutcome::Completed || outcome == AdOutcome::Closed;
-      const JavaObject lib = JavaClass(libraryClass).CallStatic("getInstance").AsObject();
-      lib.Call("creativeClosed", {product, watched});
+    p.onClosed = [product](AdOutcome outcome) {
+      Closed(product, outcome == AdOutcome::Completed || outcome == AdOutcome::Closed);
     };
     if (!service.Present(std::move(p))) {
       Log::Warn("house ads: a creative (product %d) came while another advert was up; closed at once", product);
-      const JavaObject lib = JavaClass(libraryClass).CallStatic("getInstance").AsObject();
-      lib.Call("creativeClosed", {product, false});
+      Closed(product, false);
     }
   });
 }
