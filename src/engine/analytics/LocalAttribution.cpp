@@ -12,6 +12,8 @@ namespace dl {
 namespace {
 AttributionSdk* gInstalled = nullptr;
 
+constexpr std::streamoff kTailBytes = 4096;  // bytes read from the upload file's end: more than one line
+
 int64_t Millis(WallClock::TimePoint t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
@@ -43,9 +45,17 @@ void LocalAttribution::InitPlugin() {
     if (e.contains("seq") && e["seq"].is_number_unsigned())
       sequence_ = std::max(sequence_, e["seq"].get<uint64_t>());
   }
-  std::ifstream uploaded(uploadPath());
-  for (std::string line; std::getline(uploaded, line);) {
-    nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+  // The upload file only grows: its last line holds the highest number sent.
+  std::ifstream uploaded(uploadPath(), std::ios::binary | std::ios::ate);
+  const std::streamoff size = uploaded ? static_cast<std::streamoff>(uploaded.tellg()) : 0;
+  if (size > 0) {
+    const std::streamoff from = std::max<std::streamoff>(0, size - kTailBytes);
+    uploaded.seekg(from);
+    std::string tail(static_cast<size_t>(size - from), '\0');
+    uploaded.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    while (!tail.empty() && tail.back() == '\n') tail.pop_back();
+    const size_t start = tail.rfind('\n');
+    nlohmann::json e = nlohmann::json::parse(tail.substr(start == std::string::npos ? 0 : start + 1), nullptr, false);
     if (!e.is_discarded() && e.is_object() && e.contains("seq") && e["seq"].is_number_unsigned())
       sequence_ = std::max(sequence_, e["seq"].get<uint64_t>());
   }

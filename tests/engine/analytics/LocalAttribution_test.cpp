@@ -71,6 +71,12 @@ TEST_F(AttributionUpload, WhatAKilledRunQueuedGoesWithTheNextRunsFirstBatch) {
   EXPECT_EQ(up[0]["event"], "start android");
   EXPECT_EQ(up[2]["session"], "end");
   EXPECT_GT(up[2]["seq"], up[1]["seq"]) << "numbering goes on after a restart";
+  LocalAttribution third(dir_.str());  // nothing queued: the number comes from what was sent
+  third.InitPlugin();
+  third.EndSession();
+  const auto later = Lines(third.uploadPath());
+  ASSERT_EQ(later.size(), 4u);
+  EXPECT_EQ(later[3]["seq"], up[2]["seq"].get<uint64_t>() + 1);
 }
 
 }  // namespace
