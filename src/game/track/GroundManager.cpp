@@ -9,6 +9,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Readouts.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
@@ -48,6 +49,7 @@ LoadControl* GroundManager::MakeSegment(const std::string& path) {
   GameObject* obj = World::Get().Instantiate(*tpl, loadParentObj);
   auto* lc = obj->AddComponent<LoadControl>();
   lc->Init();
+  if (Physics* physics = Physics::current()) physics->Prepare(*obj);  // nothing is built when it is laid
   return lc;
 }
 
@@ -88,6 +90,9 @@ void GroundManager::Awake() {
     Log::Error("GroundManager has no loadParentObj; the segments go under its own object");
     loadParentObj = &gameObject();
   }
+  roadRest_ = loadParentObj->transform.localPosition();
+  roadOffset_ = Vec3(0);
+  if (Physics* physics = Physics::current()) physics->SetFrame(&loadParentObj->transform);
   loadMaps.clear();
   loadMaps.reserve(loadMapTexts.size());
   for (size_t i = 0; i < loadMapTexts.size(); ++i) BuildSet(loadMapTexts[i], i);
@@ -115,6 +120,8 @@ void GroundManager::AddReadouts() {
 
 void GroundManager::OnDestroy() {
   if (instance == this) instance = nullptr;
+  if (Physics* physics = Physics::current(); physics && loadParentObj && physics->frame() == &loadParentObj->transform)
+    physics->SetFrame(nullptr);
 }
 
 // =============================================================================
@@ -123,6 +130,7 @@ void GroundManager::OnDestroy() {
 
 void GroundManager::SwitchOffAll() {
   if (!loadParentObj) return;
+  FoldRoadOffset();
   for (GameObject* c : loadParentObj->children()) c->SetActive(false);
 }
 
@@ -263,30 +271,44 @@ void GroundManager::LateUpdate() {
   newVel = Vec3(car->vel.x, 0, car->vel.z);
   if (car->carDriftState != MyCarDriftState::Boost) newVel *= Time::deltaTime() * kStepsPerSecond;
 
+  // In every state the segments that move are exactly the live ones (the
+  // lobby's in the lobby and the tutorial, both kinds on the change, the sets'
+  // in a race), so the whole road moves at once.
+  ScrollRoad(newVel);
   LoadControl* l0 = lobbyLoadControls[0];
   LoadControl* l1 = lobbyLoadControls[1];
   switch (groundState_) {
     case GroundState::LOBBY:
     case GroundState::TUTORIAL:
-      if (l0) l0->UpdatePosition(newVel);
-      if (l1) l1->UpdatePosition(newVel);
       if (l0) l0->CheckDeadLoad();
       if (l1) l1->CheckDeadLoad();
       break;
     case GroundState::CHANGE:
-      if (l0) l0->UpdatePosition(newVel);
-      if (l1) l1->UpdatePosition(newVel);
-      for (LoadST& s : loadMaps) s.UpdatePosition(newVel);
       if (l0) l0->CheckDeadLoad();
       if (l1) l1->CheckDeadLoad();
       for (LoadST& s : loadMaps) s.CheckDeadLoad();
       break;
     case GroundState::INGAME:
     case GroundState::RESULT:
-      for (LoadST& s : loadMaps) s.UpdatePosition(newVel);
       for (LoadST& s : loadMaps) s.CheckDeadLoad();
       break;
   }
+}
+
+void GroundManager::ScrollRoad(const Vec3& by) {
+  if (!loadParentObj || by == Vec3(0)) return;
+  roadOffset_ += by;
+  loadParentObj->transform.SetLocalPosition(roadRest_ + roadOffset_);
+  // A segment that is not live stays where it is.
+  for (GameObject* c : loadParentObj->children())
+    if (!c->activeSelf()) c->transform.SetLocalPosition(c->transform.localPosition() - by);
+}
+
+void GroundManager::FoldRoadOffset() {
+  if (!loadParentObj || roadOffset_ == Vec3(0)) return;
+  for (GameObject* c : loadParentObj->children()) c->transform.SetLocalPosition(c->transform.localPosition() + roadOffset_);
+  roadOffset_ = Vec3(0);
+  loadParentObj->transform.SetLocalPosition(roadRest_);
 }
 
 // =============================================================================
@@ -301,6 +323,7 @@ void GroundManager::Lay(LoadControl* x, const Vec3& base) {
 }
 
 void GroundManager::SetNewLoad() {
+  FoldRoadOffset();
   Vec3 base{0, 0, 0};
   switch (groundState_) {
     case GroundState::LOBBY:

@@ -20,8 +20,17 @@ class LoadControl;
 class MeshRenderer;
 
 // Road map sets are laid in order: start, loopingCnt random middle segments, end,
-// then the next set's start; the last set draws middle segments for ever. Segment
-// positions are in loadParentObj's space (the scene lifts it to the road height).
+// then the next set's start; the last set draws middle segments for ever.
+//
+// The road frame: every live segment moves by the same step each frame, so the
+// manager moves loadParentObj, the parent of them all, instead of each one (and
+// holds the switched-off ones where they are), and
+// the physics runs in loadParentObj's space, where the segments' colliders stay
+// still. A segment's position (LoadControl::position) is its place below the
+// car: its place in the frame plus roadOffset(), how far the frame has moved
+// from its resting place (the scene lifts it to the road height). Each time a
+// segment is laid the offset is folded back into the segments, so their
+// coordinates stay small however long the road runs.
 class GroundManager : public Behaviour {
   DL_COMPONENT(GroundManager)
 
@@ -64,6 +73,10 @@ class GroundManager : public Behaviour {
   void SetBGMaterialStepColor(const Color& c);  // one-second fade
   void SetBGMaterial(LoadControl* load);
 
+  const Vec3& roadOffset() const { return roadOffset_; }  // world units
+  // Moves every live segment by `by`.
+  void ScrollRoad(const Vec3& by);
+
  private:
   LoadControl* MakeSegment(const std::string& path);
   bool BuildSet(const std::string& text, size_t index);
@@ -74,10 +87,13 @@ class GroundManager : public Behaviour {
   bool HaveSets(const char* what) const;
   Routine ISetBGMaterialStepColor(Color c);
   void AddReadouts();
+  void FoldRoadOffset();
 
   GroundState groundState_ = GroundState::LOBBY;
   LoadControl* currentLoad_ = nullptr;
   LoadControl* nextLoad_ = nullptr;
+  Vec3 roadRest_{0, 0, 0};    // loadParentObj's local position at creation
+  Vec3 roadOffset_{0, 0, 0};  // how far it has moved from there since the last fold
   std::vector<MeshRenderer*> renderers_;  // reused by SetBGMaterial
 };
 
