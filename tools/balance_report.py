@@ -14,8 +14,10 @@ top, both patiences, in turn; the starter car at level 1 comes first.
 
 Writes OUT/index.html and its PNG plots, and OUT/races.jsonl (every race
 line, with the car, level, patience and seed of its process). Prints the
-headline numbers at the end. Exit 0 when every process ended well and every
-plot was written; 1 naming the fault otherwise; 2 for bad arguments.
+headline numbers at the end. A race that never ends (the autoplay gives up
+on it) is named among them and its process's other races are kept. Exit 0
+when every other process ended well and every plot holds a picture; 1 naming
+the fault otherwise; 2 for bad arguments.
 
 Options:
     --races N      races in all (default 1000)
@@ -144,15 +146,19 @@ def run_process(exe, job, work, progress):
         progress.add()
     err = proc.stderr.read()
     status = proc.wait()
+    progress.add(job["runs"] - len(rows))  # races a stop left unplayed
     shutil.rmtree(data, ignore_errors=True)
     fault = None
-    if status != 0:
+    if stopped == "a race did not end":
+        # The game's fault, not the report's: named in the report, the rest kept.
+        fault = None
+    elif status != 0:
         fault = f"exit {status}: {' '.join(cmd)}\n{err.strip()[-2000:]}"
     elif stopped:
         fault = f"stopped early ({stopped}): {' '.join(cmd)}"
     elif len(rows) != job["runs"]:
         fault = f"{len(rows)} of {job['runs']} race lines: {' '.join(cmd)}"
-    return rows, fault
+    return rows, fault, (job if stopped == "a race did not end" else None)
 
 
 # ---- the numbers ----
@@ -396,13 +402,15 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     progress = Progress(args.races)
     start = time.monotonic()
-    rows, faults = [], []
+    rows, faults, stuck = [], [], []
     with tempfile.TemporaryDirectory(prefix="balance-") as work, \
             concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for got, fault in pool.map(lambda job: run_process(args.exe, job, work, progress), plan):
+        for got, fault, stuck_job in pool.map(lambda job: run_process(args.exe, job, work, progress), plan):
             rows += got
             if fault:
                 faults.append(fault)
+            if stuck_job:
+                stuck.append(stuck_job)
     seconds = time.monotonic() - start
     progress.draw(final=True)
     if faults:
@@ -419,6 +427,10 @@ def main():
     sets = set_falls(rows)
     files = plots(plt, rows, cars, rate, items, sets, args.out)
     head = headlines(rows, starter_rate, items)
+    for job in stuck:
+        head.append("a race never ended (the autoplay gave up after 600 s): --seed {seed} --patience {patience} "
+                    "--car {car} --level {level}, after its race {n}".format(n=sum(
+                        1 for r in rows if r["seed"] == job["seed"]), **job))
     write_html(args.out, files, head, rate, items, sets, plan, seconds)
     blank = [n for n, _ in files if not drawn(os.path.join(args.out, n))]
     if blank:
