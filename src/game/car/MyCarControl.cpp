@@ -45,6 +45,8 @@ DL_DEFINE_COMPONENT(MyCarControl);
 void MyCarControl::DescribeFields(FieldTable<MyCarControl>& t) {
   t.Add("autoMoveScript", &MyCarControl::autoMoveScript);
   t.Add("grCheck", &MyCarControl::grCheck);
+  t.Add("dropRestSpeed", &MyCarControl::dropRestSpeed);
+  t.Add("dropRestSeconds", &MyCarControl::dropRestSeconds);
 }
 
 namespace {
@@ -260,8 +262,11 @@ void MyCarControl::OnGamePause(bool isP) {
 }
 
 void MyCarControl::Update() {
-  if (gameState == MyGameState::Drop) return;
   const float dt = Time::deltaTime();
+  if (gameState == MyGameState::Drop) {
+    WatchDroppedCar(dt);
+    return;
+  }
   const GroundState ground = GroundManager::instance ? GroundManager::instance->groundState() : GroundState::LOBBY;
 
   if (grCheck && carGRScript) {
@@ -303,6 +308,7 @@ void MyCarControl::Update() {
 void MyCarControl::Drop() {
   if (rigd) rigd->isKinematic = false;
   gameState = MyGameState::Drop;
+  dropRestTime_ = 0;
   SkidSound(false);
   carTurnState = oldTurnState = MyCarTurnState::None;
   if (rotateAccelScript) rotateAccelScript->RotateAccelStop();
@@ -315,13 +321,7 @@ void MyCarControl::OnTriggerEnter(Collider& other) {
   const int layer = other.gameObject().layer();
   const bool tutorial = GroundManager::instance && GroundManager::instance->groundState() == GroundState::TUTORIAL;
   UIGamePanel* panel = UIGamePanel::instance;
-  if (layer == Layers::GroundColl) {
-    if (panel) {
-      if (tutorial) panel->TutorialRestart();
-      else panel->ShowGameEnd(false);
-    }
-    StopSteps();
-  }
+  if (layer == Layers::GroundColl) EndFall();
   if (layer == Layers::GroundBuilding && gameState != MyGameState::Drop) {
     gameState = MyGameState::Drop;
     if (tutorial) {
@@ -333,6 +333,29 @@ void MyCarControl::OnTriggerEnter(Collider& other) {
     }
     StopSteps();
   }
+}
+
+void MyCarControl::EndFall() {
+  if (UIGamePanel* panel = UIGamePanel::instance) {
+    const bool tutorial = GroundManager::instance && GroundManager::instance->groundState() == GroundState::TUTORIAL;
+    if (tutorial) panel->TutorialRestart();
+    else panel->ShowGameEnd(false);
+  }
+  StopSteps();
+}
+
+// Only a car that is still falling (not yet caught, not crashed) is watched:
+// both of those make the body kinematic again.
+void MyCarControl::WatchDroppedCar(float dt) {
+  if (!rigd || rigd->isKinematic || isPause) return;
+  if (glm::length(rigd->velocity()) >= dropRestSpeed) {
+    dropRestTime_ = 0;
+    return;
+  }
+  dropRestTime_ += dt;
+  if (dropRestTime_ < dropRestSeconds) return;
+  Log::Info("car: the fallen car came to rest above the catch volume; the run ends as a fall");
+  EndFall();
 }
 
 void MyCarControl::StopSteps() {
