@@ -8,8 +8,6 @@
 #include "engine/core/Time.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshFilter.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
@@ -17,6 +15,7 @@
 #include "game/car/CarGRScript.h"
 #include "game/car/MyCarControl.h"
 #include "game/track/GroundManager.h"
+#include "game/track/LoadControl.h"
 
 namespace dl {
 
@@ -24,8 +23,7 @@ DL_DEFINE_COMPONENT(SkidMarks);
 
 namespace {
 constexpr int kRearWheels[2] = {2, 3};  // B_Left, B_Right in the probe's wheel slots
-constexpr float kRayStart = 2.0f;       // world units above a wheel
-constexpr float kRayLength = 4.0f;      // world units
+constexpr float kMaxContactAbove = 0.5f;  // world units: a contact point higher above its wheel is no ground
 constexpr int kMaxPool = 1024;
 }  // namespace
 
@@ -47,7 +45,7 @@ void SkidMarks::Awake() {
   }
   if (!(markLength > 0.1f)) markLength = 2.5f;
   if (!(lifetime > 0)) lifetime = 3.0f;
-  roadMask_ = LayerMask::GetMask({"Load"});
+  roadLayer_ = LayerMask::NameToLayer("Load");
   // Everything a mark needs is made here: its object, its (shared) quad, its
   // own material; the race only moves, tints and switches them.
   marks_.resize(static_cast<size_t>(poolSize));
@@ -94,25 +92,30 @@ int SkidMarks::Acquire() {
   return oldest;
 }
 
-bool SkidMarks::RoadUnder(const Vec3& wheel, Vec3& point, Color& roadColor) {
-  RaycastHit hit;
-  if (!Physics::Raycast(wheel + Vec3(0, kRayStart, 0), Vec3(0, -1, 0), kRayLength, roadMask_, hit)) return false;
-  point = hit.point;
-  if (hit.collider != lastRoad_) {
-    // The colour the road is drawn in: its material times its first vertex colour.
-    lastRoad_ = hit.collider;
-    roadColor_ = fadeColor;
-    if (const MeshRenderer* r = hit.collider ? hit.collider->gameObject().GetComponent<MeshRenderer>() : nullptr) {
-      const Mesh* mesh = r->mesh();
-      if (mesh && !mesh->colors.empty()) {
-        const Color& v = mesh->colors[0];
-        const Color& t = r->drawColor();
-        roadColor_ = Color{v.r * t.r, v.g * t.g, v.b * t.b, 1};
-      }
+Color SkidMarks::RoadColor() {
+  const GroundManager* gm = GroundManager::instance;
+  const LoadControl* under = nullptr;
+  if (gm)
+    for (const LoadControl* l : {gm->currentLoad(), gm->nextLoad()})
+      // A segment's pivot is its far end: it spans lenth behind it.
+      if (l && l->live() && l->position().z >= 0 && l->position().z - l->lenth() <= 0) under = l;
+  if (under == lastRoad_) return roadColor_;
+  // The colour the road is drawn in: its material times its first vertex colour.
+  lastRoad_ = under;
+  roadColor_ = fadeColor;
+  if (!under) return roadColor_;
+  for (const GameObject* c : under->gameObject().children()) {
+    if (c->layer() != roadLayer_) continue;
+    const MeshRenderer* r = c->GetComponent<MeshRenderer>();
+    const Mesh* mesh = r ? r->mesh() : nullptr;
+    if (mesh && !mesh->colors.empty()) {
+      const Color& v = mesh->colors[0];
+      const Color& t = r->drawColor();
+      roadColor_ = Color{v.r * t.r, v.g * t.g, v.b * t.b, 1};
     }
+    break;
   }
-  roadColor = roadColor_;
-  return true;
+  return roadColor_;
 }
 
 void SkidMarks::Place(Mark& m) const {
@@ -158,11 +161,14 @@ void SkidMarks::LateUpdate() {
     EndTrails();
     return;
   }
+  const Color road = RoadColor();
   for (int w = 0; w < 2; ++w) {
-    const Transform* wheel = probe->checkTR[static_cast<size_t>(kRearWheels[w])];
-    Vec3 p;
-    Color road;
-    if (!wheel || !RoadUnder(wheel->position(), p, road)) {
+    const size_t slot = static_cast<size_t>(kRearWheels[w]);
+    const Transform* wheel = probe->checkTR[slot];
+    // The probe's contact point, found before this frame's scroll: it moved with the road.
+    const Vec3 p = probe->checkPos[slot] + scroll;
+    // A wheel without ground has its contact point above itself.
+    if (!wheel || p.y > wheel->position().y + kMaxContactAbove) {
       trail_[static_cast<size_t>(w)] = -1;
       continue;
     }

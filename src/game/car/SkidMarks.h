@@ -1,10 +1,12 @@
 // Tyre marks on the road while a drift counts: dark strips laid under the two
 // rear wheels from a pool of quads made at load, carried along with the road as
 // it scrolls under the car, fading into the road's own colour and then reused.
-// The track manager clears them when it restarts the road; reads the car (drift,
-// wheels), the road's scroll (GroundManager::newVel) and ray casts on "Load".
-// Its object must come after GroundManager's in the scene, so that its
-// LateUpdate moves the marks by the scroll of the same frame.
+// The track manager clears them when it restarts the road; reads the car (drift),
+// the ground probe's wheel contacts, the road's scroll (GroundManager::newVel)
+// and the colour of the road segment under the car. It casts no rays of its
+// own (a ray moves the physics' poses mid-frame). Its object must come after
+// GroundManager's in the scene, so that its LateUpdate moves the marks by the
+// scroll of the same frame.
 #pragma once
 
 #include <array>
@@ -15,8 +17,8 @@
 
 namespace dl {
 
-class Collider;
 class GameObject;
+class LoadControl;
 class MeshRenderer;
 
 class SkidMarks : public Behaviour {
@@ -55,15 +57,15 @@ class SkidMarks : public Behaviour {
   const std::vector<Mark>& marks() const { return marks_; }
 
  private:
-  bool RoadUnder(const Vec3& wheel, Vec3& point, Color& roadColor);
+  Color RoadColor();  // of the segment under the car
   int Acquire();  // a free mark, else the oldest
   void Place(Mark& m) const;
   void EndTrails() { trail_.fill(-1); }
 
   std::vector<Mark> marks_;
   std::array<int, 2> trail_{-1, -1};  // the mark each rear wheel is drawing, or -1
-  uint32_t roadMask_ = 0;
-  const Collider* lastRoad_ = nullptr;  // the road whose colour roadColor_ holds
+  int roadLayer_ = 0;
+  const LoadControl* lastRoad_ = nullptr;  // the segment whose road colour roadColor_ holds
   Color roadColor_{0, 0, 0, 1};
 };
 

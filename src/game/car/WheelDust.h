@@ -1,7 +1,9 @@
 // Dust while a wheel runs on the shoulder and sparks while one hangs over the
 // road's edge or a hole: two particle emitters (pooled, from the scene) moved
-// under the wheels that need them each frame. Lives on the car; reads the car's
-// run state, the probe's wheels and ray casts on "Load" and "GroundLoad".
+// under the wheels that need them each frame. Lives on the car, listed before
+// MyCarControl: its rays run before the car moves this frame, so they find the
+// physics as the last step left it and change nothing. Reads the car's run
+// state, the probe's wheels and ray casts on "Load" and "GroundLoad".
 #pragma once
 
 #include "engine/scene/Behaviour.h"
