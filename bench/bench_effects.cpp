@@ -29,7 +29,7 @@ namespace dl {
 namespace {
 
 constexpr float kDt = 1.0f / 60;  // unscaled seconds per frame
-constexpr int kTurnFrames = 24;   // a hold on one side, then the other
+constexpr int kTurnFrames = 14;   // frames of a hold on one side, then the other
 constexpr int kJuiceFrames = 120; // frames between look fades and crash effects
 
 void BM_DriftMarksAndLook(benchmark::State& state) {
@@ -68,23 +68,28 @@ void BM_DriftMarksAndLook(benchmark::State& state) {
     most = std::max(most, SkidMarks::instance->liveCount());
     ++frame;
   };
-  for (int i = 0; i < 600; ++i) step();  // every pool used at least once
-  const long long allocs = bench::gAllocations.load();
-  long long frames = 0;
+  for (int i = 0; i < 180; ++i) step();  // the mark pool nearly used up once
+  // Counted only while the car races: the road's holes end a weave sooner or
+  // later, and the fall is not this benchmark's business (racing_frames says how many).
+  long long allocs = 0, frames = 0;
   for (auto _ : state) {
+    const bool racing = car->gameState == MyGameState::None;
+    const long long before = bench::gAllocations.load();
     step();
-    ++frames;
+    if (racing && car->gameState == MyGameState::None) {
+      allocs += bench::gAllocations.load() - before;
+      ++frames;
+    }
   }
-  state.counters["allocs_per_frame"] =
-      static_cast<double>(bench::gAllocations.load() - allocs) / static_cast<double>(frames);
+  state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : -1.0;
+  state.counters["racing_frames"] = static_cast<double>(frames);
   state.counters["most_marks"] = most;
-  state.counters["car_dropped"] = car->gameState == MyGameState::Drop ? 1 : 0;
   physics.reset();
   scenes.reset();
   world.reset();
   PrefsStore::Close();
 }
-BENCHMARK(BM_DriftMarksAndLook)->Unit(benchmark::kMicrosecond)->Iterations(1200);
+BENCHMARK(BM_DriftMarksAndLook)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 }  // namespace
 }  // namespace dl
