@@ -37,6 +37,7 @@
 #include "game/sound/SoundManager.h"
 #include "game/track/CameraControl.h"
 #include "game/track/GroundManager.h"
+#include "game/track/LookFader.h"
 
 namespace dl {
 
@@ -324,6 +325,8 @@ void MyCarControl::OnTriggerEnter(Collider& other) {
   if (layer == Layers::GroundColl) EndFall();
   if (layer == Layers::GroundBuilding && gameState != MyGameState::Drop) {
     gameState = MyGameState::Drop;
+    if (CameraControl::instance) CameraControl::instance->Shake();
+    if (LookFader::instance) LookFader::instance->Flash();
     if (tutorial) {
       if (panel) panel->TutorialRestart();
     } else {
