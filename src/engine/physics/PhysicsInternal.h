@@ -238,6 +238,10 @@ struct Physics::Impl {
   bool bodiesChanged = false;
   uint32_t nextId = 1;
   MovingFrame frame;
+  // Transform::localChanges() at the last sync; while it stands still no
+  // collider below the frame can have moved in it (a sync then skips the look).
+  uint64_t localChangesSeen = ~0ull;
+  bool localsStill = false;
 
   std::vector<physics_detail::PairKey> previous, current, entered;  // trigger pairs: last step, this step, new
   // Shapes and entries that Bullet may still point at until the next sync ends.

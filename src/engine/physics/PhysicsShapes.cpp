@@ -190,7 +190,9 @@ void Physics::Impl::SyncCollider(ColliderEntry& c) {
   // own moves leave it where it is), otherwise when its world pose changed or
   // the frame moved.
   bool moved;
-  if (frame.transform) {
+  if (frame.transform && localsStill && c.inFrame && c.poseKnown) {
+    moved = false;  // nothing anywhere moved in its parent since the last sync
+  } else if (frame.transform) {
     uint64_t stamp = 0;
     const bool inFrame = InFrame(t, stamp);
     if (inFrame) {
