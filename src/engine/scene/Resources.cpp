@@ -80,19 +80,7 @@ GameObject* Resources::LoadTemplate(const std::string& path) {
   return root;
 }
 
-namespace {
-void WarmTree(GameObject& g) {
-  for (const auto& c : g.components()) c->Warm();
-  for (GameObject* ch : g.children()) WarmTree(*ch);
-}
-}  // namespace
-
-bool Resources::Preload(const std::string& path) {
-  GameObject* tpl = LoadTemplate(path);
-  if (!tpl) return false;
-  WarmTree(*tpl);
-  return true;
-}
+bool Resources::Preload(const std::string& path) { return LoadTemplate(path) != nullptr; }
 
 std::vector<std::string> Resources::ListTemplates(const std::string& dir) {
   std::vector<std::string> out;

@@ -19,8 +19,9 @@ class Resources {
   static std::string FilePath(const std::string& path);
   // A template object tree (never active), or nullptr with a log line.
   static GameObject* LoadTemplate(const std::string& path);
-  // Loads a template (as LoadTemplate) and warms every component of its tree
-  // (Component::Warm). False when it cannot be loaded.
+  // Loads a template ahead of its first use (as LoadTemplate: parsed once and
+  // kept); what its copies build on first use, such as meshes, is left to them.
+  // False when it cannot be loaded.
   static bool Preload(const std::string& path);
   // The resource paths ("Prefabs/Cars/Coupe") of every template file below
   // `dir` inside the asset tree, sorted; empty when there is none.
