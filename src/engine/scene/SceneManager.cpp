@@ -112,6 +112,7 @@ void SceneManager::Advance(AsyncOperation& op) {
   switch (op.stage_) {
     case 0: {  // preload templates for a share of the frame, then read and build, not yet active
       if (op.preloaded_ < op.preload_.size()) {
+        if (op.preloaded_ == 0) Resources::ParseAhead(op.preload_);
         using Clock = std::chrono::steady_clock;
         const auto until = Clock::now() + std::chrono::duration<double, std::milli>(preloadFrameMs_);
         do {
