@@ -74,6 +74,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   std::unique_ptr<Renderer> renderer;
   UiRenderer ui;
   if (!opt.headless) {
+    UiSprites::PaintAhead();  // while the window opens
     WindowConfig config;
     config.width = Settings::GetInt("window_width_px", config.width);
     config.height = Settings::GetInt("window_height_px", config.height);

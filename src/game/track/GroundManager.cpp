@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/mesh/MeshPrebuild.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
@@ -110,7 +111,27 @@ void GroundManager::Awake() {
   renderers_.reserve(256);
   bgMaterialColor = Color::White();
   AddReadouts();
+  QueueRaceMeshes();
   StartLobbyRacing();
+}
+
+// The lobby shows none of the race segments: their meshes are built over the
+// lobby's frames, the first set first, and whatever is left when a race starts
+// is built then, so no mesh is made during the race. (Their road colliders
+// have built their own meshes already: a segment is measured by its collider.)
+void GroundManager::QueueRaceMeshes() {
+  prebuild_ = gameObject().GetComponent<MeshPrebuild>();
+  if (!prebuild_) prebuild_ = gameObject().AddComponent<MeshPrebuild>();
+  for (const LoadST& set : loadMaps) {
+    if (set.startLoadControl) prebuild_->Queue(set.startLoadControl->gameObject());
+    for (LoadControl* l : set.loopingLoadControls)
+      if (l) prebuild_->Queue(l->gameObject());
+    if (set.endLoadControl) prebuild_->Queue(set.endLoadControl->gameObject());
+  }
+}
+
+void GroundManager::FinishRaceMeshes() {
+  if (prebuild_) prebuild_->Finish();
 }
 
 void GroundManager::AddReadouts() {
@@ -182,6 +203,7 @@ void GroundManager::StartLobbyRacing() {
 }
 
 void GroundManager::StartRacing(GroundState startState) {
+  FinishRaceMeshes();
   groundState_ = startState;
   if (startState == GroundState::CHANGE && lobbyLoadControls[0] && lobbyLoadControls[1]) {
     if (!HaveSets("StartRacing")) {
@@ -224,6 +246,7 @@ void GroundManager::StartRacing(GroundState startState) {
 }
 
 void GroundManager::ReStartRacing(GroundState startState) {
+  FinishRaceMeshes();
   groundState_ = startState;
   if (startState == GroundState::TUTORIAL) {
     for (LoadControl* l : {currentLoad_, nextLoad_})
@@ -256,6 +279,7 @@ void GroundManager::ReStartRacing(GroundState startState) {
 }
 
 void GroundManager::TimeAddedStartRacing() {
+  FinishRaceMeshes();
   groundState_ = GroundState::INGAME;
   if (!HaveSets("TimeAddedStartRacing")) {
     StartLobbyRacing();
