@@ -1,9 +1,13 @@
-// The sound output's start-up and memory: opening the device (SDL's dummy
-// driver unless SDL_AUDIODRIVER names another), loading every clip the game
-// plays and starting the lobby music and the skid loop, as the first frame
-// does. Counters: "heap_MB" and "rss_MB" the sound output holds while the
-// music plays (a start-up measured from a closed device), and per iteration
-// the wall time of that start-up.
+// The sound output's start-up and memory, and the effects mixer's cost.
+// BM_SoundStart: opening the device (SDL's dummy driver unless
+// SDL_AUDIODRIVER names another), loading every clip the game plays and
+// starting the lobby music and the skid loop, as the first frame does; per
+// iteration the wall time of that start-up, and as counters the "heap_MB" and
+// "rss_MB" the sound output holds while the music plays (measured from a
+// closed device). BM_MixEffects: one audio callback's worth (1024 frames of
+// 44.1 kHz stereo) of a race's effects: the pitched engine, the silent skid
+// and overlapping coins, with the game steering the engine every frame;
+// "allocs" must read 0.
 //
 //   build/release/bench/bench_audio
 //   taskset -c 0,1 build/release/bench/bench_audio --benchmark_repetitions=5
@@ -15,8 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
+#include "AllocCounter.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/audio/VoiceMixer.h"
 #include "engine/core/Log.h"
 
 namespace {
@@ -81,5 +88,37 @@ void BM_SoundStart(benchmark::State& state) {
   state.counters["rss_MB"] = rss;
 }
 BENCHMARK(BM_SoundStart)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_MixEffects(benchmark::State& state) {
+  // Clip-like signals at 22.05 kHz: a 1 s engine loop, a 2 s skid, a 0.6 s coin.
+  auto clip = [](size_t frames, int seed) {
+    std::vector<int16_t> s(frames);
+    uint32_t x = static_cast<uint32_t>(seed);
+    for (int16_t& v : s) v = static_cast<int16_t>((x = x * 1664525u + 1013904223u) >> 20);
+    return s;
+  };
+  const auto engine = clip(22050, 1), skid = clip(44100, 2), coin = clip(13230, 3);
+  const MixClip engineClip{engine.data(), 22050, 22050}, skidClip{skid.data(), 44100, 22050},
+      coinClip{coin.data(), 13230, 22050};
+  VoiceMixer mixer;
+  mixer.SetOutput(44100, 2);
+  mixer.Start(0, &engineClip, true, 0.45f, 1.1f);
+  mixer.Start(1, &skidClip, true, 0, 1);
+  std::vector<int16_t> out(2 * 1024);
+  long long callbacks = 0;
+  const long long allocs0 = bench::gAllocations.load();
+  for (auto _ : state) {
+    mixer.SetPitch(0, 0.9f + 0.2f * float(callbacks % 10) / 10);  // the game's frame
+    if (callbacks % 20 == 0) mixer.Start(2 + int(callbacks / 20 % 4), &coinClip, false, 1, 1);
+    mixer.Mix(out.data(), 1024);
+    benchmark::DoNotOptimize(out.data());
+    ++callbacks;
+  }
+  state.counters["allocs"] = double(bench::gAllocations.load() - allocs0);
+  state.counters["share_of_realtime_%"] =
+      benchmark::Counter(1024.0 / 44100 / 100, benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MixEffects)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -350,6 +350,8 @@ VoiceId AudioDevice::Play(const AudioClip* clip, bool loop, float volume, Bus bu
   if (!clip) return kNoVoice;
   State& s = S();
   const bool stream = clip->streamed();
+  // A clip whose file could not be read again for this backend holds nothing to play.
+  if (Mixing() && (stream ? !clip->music_ : clip->mix_.frames == 0)) return kNoVoice;
   const int index = stream ? kStream : PickVoice();
   if (index < 0) {
     s.fullLog.Warn("audio: all %d voices are looping; \"%s\" not played", kVoices, clip->name().c_str());

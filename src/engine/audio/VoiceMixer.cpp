@@ -27,16 +27,19 @@ void VoiceMixer::SetOutput(int rate, int channels) {
   }
 }
 
+// A sequence lock without fences (which ThreadSanitizer cannot follow): the
+// odd mark is stored before the start's fields, all in one sequentially
+// consistent order, so a reader that sees a field of a newer write also sees
+// at least that write's odd mark when it reads the sequence again.
 void VoiceMixer::Publish(int voice, const MixClip* clip, bool loop, float gain, float pitch) {
   Shared& s = shared_[voice];
   const uint32_t seq = published_[voice];
-  s.seq.store(seq + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  s.clip.store(clip, std::memory_order_relaxed);
-  s.loop.store(loop, std::memory_order_relaxed);
-  s.gain.store(gain, std::memory_order_relaxed);
-  s.pitch.store(pitch, std::memory_order_relaxed);
-  s.seq.store(seq + 2, std::memory_order_release);
+  s.seq.store(seq + 1);
+  s.clip.store(clip);
+  s.loop.store(loop);
+  s.gain.store(gain);
+  s.pitch.store(pitch);
+  s.seq.store(seq + 2);
   published_[voice] = seq + 2;
 }
 
@@ -67,14 +70,13 @@ void VoiceMixer::SetPaused(bool paused) { paused_.store(paused, std::memory_orde
 void VoiceMixer::Pick(int voice, int frames) {
   Shared& s = shared_[voice];
   Playing& p = playing_[voice];
-  const uint32_t seq = s.seq.load(std::memory_order_acquire);
+  const uint32_t seq = s.seq.load();
   const float gain = s.gain.load(std::memory_order_relaxed);
   const double step = double(ClampPitch(s.pitch.load(std::memory_order_relaxed)));
   if (seq != p.seq && (seq & 1) == 0) {
-    const MixClip* clip = s.clip.load(std::memory_order_relaxed);
-    const bool loop = s.loop.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (s.seq.load(std::memory_order_relaxed) == seq) {  // a consistent start or stop
+    const MixClip* clip = s.clip.load();
+    const bool loop = s.loop.load();
+    if (s.seq.load() == seq) {  // a consistent start or stop
       p.seq = seq;
       p.clip = clip;
       p.loop = loop;
