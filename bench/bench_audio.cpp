@@ -30,9 +30,10 @@ namespace {
 
 using namespace dl;
 
-// Every clip the sound manager and the screens load at the first frame.
-constexpr const char* kGameClips[] = {"LobbyBGM", "RacingBGM", "Click", "Coin",  "Booster",
-                                      "Skid",     "Tick",      "Jingle", "Engine"};
+// Every clip the sound manager and the screens load at the first frame: the
+// effects decoded, the music streamed.
+constexpr const char* kEffects[] = {"Click", "Coin", "Booster", "Skid", "Tick", "Jingle", "Engine"};
+constexpr const char* kMusic[] = {"LobbyBGM", "RacingBGM"};
 
 double HeapMB() {
   struct mallinfo2 m = mallinfo2();
@@ -55,8 +56,9 @@ double RssMB() {
 bool StartSound() {
   AudioDevice::Init(false);
   if (AudioDevice::backend() != AudioDevice::Backend::Mixer) return false;
-  for (const char* name : kGameClips) AudioDevice::LoadClip(name);
-  AudioDevice::Play(AudioDevice::LoadClip("LobbyBGM"), true, 1, AudioDevice::Bus::Music);
+  for (const char* name : kEffects) AudioDevice::LoadClip(name);
+  for (const char* name : kMusic) AudioDevice::LoadStream(name);
+  AudioDevice::Play(AudioDevice::LoadStream("LobbyBGM"), true, 1, AudioDevice::Bus::Music);
   AudioDevice::Play(AudioDevice::LoadClip("Skid"), true, 0);
   return true;
 }
@@ -115,9 +117,6 @@ void BM_MixEffects(benchmark::State& state) {
     ++callbacks;
   }
   state.counters["allocs"] = double(bench::gAllocations.load() - allocs0);
-  state.counters["share_of_realtime_%"] =
-      benchmark::Counter(1024.0 / 44100 / 100, benchmark::Counter::kIsIterationInvariantRate |
-                                                   benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixEffects)->Unit(benchmark::kMicrosecond);
 

@@ -58,6 +58,7 @@ void SoundManager::Start() {
   click_ = AudioDevice::LoadClip(uiButtonClip);
   coin_ = AudioDevice::LoadClip(coinGetClip);
   booster_ = AudioDevice::LoadClip(boosterClip);
+  AudioDevice::LoadStream(racingBgmClip);  // opened now: the play button reads no file
 
   gameFxAudio_ = AddSource(gameObject(), false, static_cast<float>(fxVolume_));
   gameSkidAudio_ = AddSource(gameObject(), true, 0);
