@@ -18,6 +18,7 @@
 #include "game/car/MyCarRotateAccel.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/flow/UITouchPanel.h"
+#include "game/hud/SpeedStreaks.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
 #include "game/progress/SaveNotice.h"
@@ -30,6 +31,7 @@
 #include "game/track/GroundControl.h"
 #include "game/track/GroundManager.h"
 #include "game/track/LoadControl.h"
+#include "game/windows/CountUpText.h"
 #include "game/windows/UIADViewPopUp.h"
 #include "game/windows/UICarport.h"
 #include "game/windows/UILeaderboard.h"
@@ -89,7 +91,9 @@ void RegisterGameComponents() {
                                     UIShopItem,
                                     UISignIn,
                                     UITouchPanel,
-                                    WebViewScript>();
+                                    WebViewScript,
+                                    SpeedStreaks,
+                                    CountUpText>();
 }
 
 }  // namespace dl

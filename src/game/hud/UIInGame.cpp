@@ -207,6 +207,8 @@ void UIInGame::SetTimer(float t, float maxT) {
   canContinue = false;
 }
 
+void UIInGame::StopTimer() { StopRoutine(timerCor); }
+
 Routine UIInGame::TimerRun() {
   co_await NextFrame();
   for (;;) {
@@ -396,20 +398,13 @@ void UIInGame::SetBoosterGauge(int cnt, bool isIncrease) {
   FillGauges(cnt, a);
 }
 
+// Each gauge is its slot's rounded shape filled from the left: c of a coins
+// fill c/a of its length.
 void UIInGame::FillGauges(int cnt, int a) {
   int c = cnt;
-  const float per = a > 0 ? 1.0f / static_cast<float>(a) : 0.0f;
   for (RectTransform* g : boosterGauges) {
-    if (g) {
-      if (c <= 0) {
-        g->sizeDelta = {0, kGaugeHeight};
-      } else if (c < a) {
-        const float f = per * static_cast<float>(c);
-        Place(g, {kGaugeShift * f - kGaugeShift, 0}, {kGaugeWidth * f, kGaugeHeight});
-      } else {
-        Place(g, {0, 0}, {kGaugeWidth, kGaugeHeight});
-      }
-    }
+    if (Image* img = g ? g->gameObject().GetComponent<Image>() : nullptr)
+      img->fillAmount = c <= 0 ? 0.0f : c >= a ? 1.0f : Ratio(static_cast<float>(c), static_cast<float>(a));
     c -= a;
   }
 }

@@ -38,6 +38,8 @@ void SoundManager::Start() {
   click_ = AudioDevice::LoadClip(uiButtonClip);
   coin_ = AudioDevice::LoadClip(coinGetClip);
   booster_ = AudioDevice::LoadClip(boosterClip);
+  tick_ = AudioDevice::LoadClip(tickClip);
+  jingle_ = AudioDevice::LoadClip(jingleClip);
 
   gameFxAudio_ = AddSource(gameObject(), false, static_cast<float>(fxVolume_));
   gameSkidAudio_ = AddSource(gameObject(), true, 0);
@@ -73,6 +75,16 @@ void SoundManager::PlayCoinGetSound() {
 void SoundManager::PlayBoosterSound() {
   ++boosterSoundCalls;
   PlayFx(booster_);
+}
+
+void SoundManager::PlayTick() {
+  ++tickSoundCalls;
+  PlayFx(tick_);
+}
+
+void SoundManager::PlayJingle() {
+  ++jingleSoundCalls;
+  PlayFx(jingle_);
 }
 
 void SoundManager::PlaySkidSound(bool isPlay) {

@@ -26,6 +26,8 @@ class SoundManager : public Behaviour {
   std::string boosterClip = "Booster";
   std::string skidClip = "Skid";
   std::string coinGetClip = "Coin";
+  std::string tickClip = "Tick";      // the result's count-downs and counting reward
+  std::string jingleClip = "Jingle";  // the result coming up
 
   static void DescribeFields(FieldTable<SoundManager>& t) {
     t.Add("lobbyBgmClip", &SoundManager::lobbyBgmClip);
@@ -34,6 +36,8 @@ class SoundManager : public Behaviour {
     t.Add("boosterClip", &SoundManager::boosterClip);
     t.Add("skidClip", &SoundManager::skidClip);
     t.Add("coinGetClip", &SoundManager::coinGetClip);
+    t.Add("tickClip", &SoundManager::tickClip);
+    t.Add("jingleClip", &SoundManager::jingleClip);
   }
 
   // Stored keys of the two switches.
@@ -56,6 +60,8 @@ class SoundManager : public Behaviour {
   }
   void PlayCoinGetSound();
   void PlayBoosterSound();
+  void PlayTick();    // one short tick on the effects source
+  void PlayJingle();  // the result's jingle on the effects source
   // The skid loop never stops; this makes it audible (and effects on) or silent.
   void PlaySkidSound(bool isPlay);
   // Music from the start of the clip, also when that clip already plays.
@@ -76,6 +82,8 @@ class SoundManager : public Behaviour {
   bool skidAudible = false;
   int boosterSoundCalls = 0;
   int coinSoundCalls = 0;
+  int tickSoundCalls = 0;
+  int jingleSoundCalls = 0;
 
  private:
   void PlayFx(const AudioClip* clip);
@@ -91,6 +99,8 @@ class SoundManager : public Behaviour {
   const AudioClip* click_ = nullptr;  // loaded at the first frame: playing reads no file
   const AudioClip* coin_ = nullptr;
   const AudioClip* booster_ = nullptr;
+  const AudioClip* tick_ = nullptr;    // a missing clip warns once at load and plays nothing
+  const AudioClip* jingle_ = nullptr;
 };
 
 }  // namespace dl

@@ -65,6 +65,7 @@ class GroundManager : public Behaviour {
   void SetBGMaterial(LoadControl* load);
 
  private:
+  void ShowLobbyCoins(bool isShow);  // the lobby road's coins: on in the tutorial only
   LoadControl* MakeSegment(const std::string& path);
   bool BuildSet(const std::string& text, size_t index);
   void SwitchOffAll();
