@@ -39,12 +39,20 @@
 #include "engine/ui/UiRenderer.h"
 #include "engine/ui/UiSprites.h"
 #include "game/content/AssetCheck.h"
+#include "game/flow/UIGamePanel.h"
+#include "game/windows/UIMainWin.h"
 
 namespace {
 
 int Fail(int status, const std::string& line) {
   std::fprintf(stderr, "driftline: %s\n", line.c_str());
   return status;
+}
+
+// The lobby is what the player sees: its window is up and the loading screen gone.
+bool LobbyShown(const dl::World& world) {
+  const dl::UIGamePanel* panel = dl::UIGamePanel::instance;
+  return panel && panel->mainUI && panel->mainUI->isActiveAndEnabled() && !world.FindScene("Start");
 }
 
 }  // namespace
@@ -99,6 +107,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   auto last = Clock::now();
   long long frames = 0;
   bool shot = false;
+  bool lobbyReported = false;
   int hiddenFrames = 0;
   auto limitReached = [&] {
     return (opt.frames && frames >= *opt.frames) || (opt.seconds && Time::unscaledTime() >= *opt.seconds - 1e-9);
@@ -129,6 +138,11 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
       const bool lastFrame = limitReached() || Application::quitRequested() || Input::QuitRequested();
       if (lastFrame && !opt.screenshot.empty()) shot = Screenshot::Capture(opt.screenshot);
       window.Swap();
+      if (!lobbyReported && LobbyShown(world)) {  // start-up's end, for bench/measure_exe.py
+        lobbyReported = true;
+        Log::Info("first lobby frame shown at %.6f s of the monotonic clock",
+                  static_cast<double>(window.presentedNs()) * 1e-9);
+      }
     }
   }
   trace.Close();
