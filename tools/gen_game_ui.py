@@ -167,8 +167,8 @@ TIME_BAR_SPAN = 670     # reference pixels: a full bar's drawn width, clear of t
 GAUGE_INSET = 16        # reference pixels between a booster gauge's slot and its fill
 # The tutorial's pages over the race: a box between the top read-outs and the
 # drift read-out, which stays clear of it.
-TUTO_BOX_Y = 0.693      # of the screen's height: the box's centre
-TUTO_BOX_HEIGHT = 340   # reference pixels
+TUTO_BOX_Y = 0.698      # of the screen's height: the box's centre
+TUTO_BOX_HEIGHT = 360   # reference pixels
 DRIFT_Y = 60            # reference pixels above the screen's centre
 
 def touch_panel():

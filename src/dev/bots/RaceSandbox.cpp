@@ -152,7 +152,7 @@ void RaceSandbox::Update() {
   if (autopilot) stats.Frame();
   if (maxRaces > 0) {
     raceTime_ += Time::unscaledDeltaTime();
-    if (panel && panel->inGameUI && raceSeconds > 0) panel->inGameUI->timer = std::max(0.0f, raceSeconds - raceTime_);
+    if (panel && panel->inGameUI && raceSeconds > 0) panel->inGameUI->ShowTime(std::max(0.0f, raceSeconds - raceTime_));
     if (raceSeconds > 0 && raceTime_ >= raceSeconds && car->gameState != MyGameState::Drop) StartNextRace();
   }
 }

@@ -209,6 +209,11 @@ void UIInGame::SetTimer(float t, float maxT) {
 
 void UIInGame::StopTimer() { StopRoutine(timerCor); }
 
+void UIInGame::ShowTime(float t) {
+  timer = t;
+  SetTimerImage();
+}
+
 Routine UIInGame::TimerRun() {
   co_await NextFrame();
   for (;;) {

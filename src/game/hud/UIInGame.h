@@ -78,8 +78,9 @@ class UIInGame : public Behaviour {
   void SetNewGame();
   void SetTimer(float t, float maxT);
   // The count-down stands where it is until the next SetTimer (the race
-  // sandbox shows the HUD and keeps its own clock).
+  // sandbox shows the HUD and keeps its own clock, which it shows with ShowTime).
   void StopTimer();
+  void ShowTime(float t);  // seconds left: the timer's read-outs without counting
   void SetDistance(float dis);                     // thousands of world units
   void SetBoosterGauge(int cnt, bool isIncrease);  // coins held
   void SetBoosterUseGauge();

@@ -46,6 +46,8 @@ TEST(RaceSandbox, ShowsTheHudWithItsOwnClock) {
   timed.Seconds(2);
   ASSERT_GT(sandbox->raceSeconds, 2);
   EXPECT_NEAR(timed.hud().timer, sandbox->raceSeconds - 2, 0.1f);
+  const float left = (sandbox->raceSeconds - 2) / sandbox->raceSeconds;
+  EXPECT_NEAR(timed.hud().timerGaugeTR->sizeDelta.x, left * 418, 418 * 0.01f) << "the time bar follows";
 }
 
 // By hand the sandbox steers through the game panel's touch steering alone:
