@@ -95,8 +95,10 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   if (opt.sandbox == "race")
     SetupRaceSandbox(world, opt.autopilot, opt.humanDriver, opt.runsGiven ? opt.runs : 0)->reportOnExit = true;
   if (opt.autoplay) {
-    if (world.FindScene("Start")) SetupStartTouch(world, opt.runs);  // touches through the loading screen first
-    else SetupAutoplay(world, opt.runs);
+    AutoplayPlan plan{opt.runs, Patience::Stop, opt.car, opt.level};
+    if (!opt.patience.empty()) ParsePatience(opt.patience, plan.patience);
+    if (world.FindScene("Start")) SetupStartTouch(world, plan);  // touches through the loading screen first
+    else SetupAutoplay(world, plan);
   }
   if (opt.monkey > 0) SetupMonkey(world, opt.monkey, static_cast<uint32_t>(opt.seed.value_or(1)));
 

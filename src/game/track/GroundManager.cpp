@@ -17,8 +17,10 @@
 #include "game/GameConstants.h"
 #include "game/ads/AdControll.h"
 #include "game/car/MyCarControl.h"
+#include "game/car/SkidMarks.h"
 #include "game/track/CameraControl.h"
 #include "game/track/LoadControl.h"
+#include "game/track/LookFader.h"
 
 namespace dl {
 
@@ -140,6 +142,11 @@ void GroundManager::CameraToRace() {
   }
 }
 
+void GroundManager::RestartEffects(int set) {
+  if (SkidMarks::instance) SkidMarks::instance->Clear();
+  if (LookFader::instance) LookFader::instance->ShowSet(set);
+}
+
 bool GroundManager::HaveSets(const char* what) const {
   if (!loadMaps.empty()) return true;
   Log::Error("%s: no road map set is loaded; the race stays on the lobby road", what);
@@ -162,6 +169,7 @@ void GroundManager::StartLobbyRacing() {
   currentLoad_ = a;
   nextLoad_ = b;
   ShowLobbyCoins(false);
+  RestartEffects(-1);
   CameraToRace();
   AdControll::I()->BannerLoad();
 }
@@ -202,6 +210,13 @@ void GroundManager::StartRacing(GroundState startState) {
       first->SetBasePosition(front->position());
       first->ShowAllCoins(true);
       nextLoad_ = first;
+      // The lobby's far road gives way to the race's in a breath of fog; the
+      // race's light comes as the car reaches its first segment.
+      if (SkidMarks::instance) SkidMarks::instance->Clear();
+      if (LookFader::instance) {
+        LookFader::instance->StartBreath();
+        LookFader::instance->ShowSetWhenNear(0, first);
+      }
     }
   }
   CameraToRace();
@@ -236,6 +251,7 @@ void GroundManager::ReStartRacing(GroundState startState) {
     mid->SetNewPosition({0, 0, mid->lenth()});
     currentLoad_ = first.startLoadControl;
     nextLoad_ = mid;
+    RestartEffects(0);
   }
   CameraToRace();
 }
@@ -259,6 +275,8 @@ void GroundManager::TimeAddedStartRacing() {
   mid->SetNewPosition({0, 0, mid->lenth()});
   currentLoad_ = start;
   nextLoad_ = mid;
+  RestartEffects(0);
+  if (at != 0 && LookFader::instance) LookFader::instance->ShowSetWhenNear(static_cast<int>(at), mid);
   CameraToRace();
 }
 
@@ -345,6 +363,7 @@ void GroundManager::SetNewLoad() {
   if (set.loadCnt == 0) {
     Lay(set.startLoadControl, base);
     ++set.loadCnt;
+    if (LookFader::instance) LookFader::instance->ShowSetWhenNear(mapCnt, set.startLoadControl);
   } else if (static_cast<size_t>(mapCnt) + 1 < loadMaps.size() && set.loadCnt > set.loopingCnt) {
     Lay(set.endLoadControl, base);
     set.loadCnt = 0;

@@ -72,6 +72,7 @@ class GroundManager : public Behaviour {
   void Lay(LoadControl* x, const Vec3& base);
   void ResetSetCounts();
   void CameraToRace();
+  void RestartEffects(int set);  // clears the tyre marks, shows the set's look at once (-1: lobby)
   bool HaveSets(const char* what) const;
   Routine ISetBGMaterialStepColor(Color c);
   void AddReadouts();
