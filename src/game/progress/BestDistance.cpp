@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/services/PrefsStore.h"
@@ -12,7 +13,9 @@ int BestDistance::Get() {
   if (!PrefsStore::HasKey(kKey)) return 0;
   const int best = PrefsStore::GetInt(kKey, -1);
   if (best < 0) {
-    Log::Warn("progress: the stored \"%s\" is not a distance; it counts as no best until the next run's", kKey);
+    static bool warned = false;  // once: the lobby reads it each time it opens
+    if (!std::exchange(warned, true))
+      Log::Warn("progress: the stored \"%s\" is not a distance; it counts as no best until the next run's", kKey);
     return 0;
   }
   return best;
