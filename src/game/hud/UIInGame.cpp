@@ -165,8 +165,8 @@ float UIInGame::RealFrameTime() {
   return scale > 0 ? Time::deltaTime() / scale : 0.0f;
 }
 
-// The screen is shown: its routines can run (a race driven without it, as the
-// race sandbox does, still reports coins and boosters here).
+// The screen is shown: its routines can run (a race driven without it, as a
+// test's may be, still reports coins and boosters here).
 bool UIInGame::Live() const { return gameObject().activeInHierarchy(); }
 
 bool UIInGame::boosterButtonShown() const { return boosterBtnObj && boosterBtnObj->activeInHierarchy(); }
