@@ -30,6 +30,8 @@ struct Options {
   bool runsGiven = false;
   bool checkAssets = false;
   std::string logLevel;
+  std::string replay;                 // --replay FILE: play a race's replay back
+  bool verify = false;                // --verify: re-simulate it and compare
   bool help = false;
   bool version = false;
 };

@@ -22,6 +22,7 @@ std::vector<InputEvent>& Batch() {
   return b;
 }
 Input::Dispatcher gDispatcher;
+Input::Recorder gRecorder;
 
 }  // namespace
 
@@ -53,8 +54,15 @@ void Screen::SetSize(int w, int h) {
 }
 
 void Input::Enqueue(const InputEvent& e) {
+  if (replaying_ && e.type != InputEventType::Quit) return;
   Queue().push_back(e);
 }
+
+void Input::EnqueueReplayed(const InputEvent& e) { Queue().push_back(e); }
+
+void Input::SetRecorder(Recorder r) { gRecorder = std::move(r); }
+
+void Input::SetReplaying(bool on) { replaying_ = on; }
 
 void Input::SetPointerDispatcher(Dispatcher d) {
   gDispatcher = std::move(d);
@@ -136,6 +144,7 @@ void Input::BeginFrame(const PauseSink& onPause) {
   batch.clear();
   batch.swap(Queue());
   for (const InputEvent& e : batch) {
+    if (gRecorder && e.type != InputEventType::Quit) gRecorder(e);
     switch (e.type) {
       case InputEventType::KeyDown: KeyChanged(e.key, true); break;
       case InputEventType::KeyUp: KeyChanged(e.key, false); break;
@@ -212,7 +221,9 @@ void Input::Reset() {
   primaryDown_ = primaryHeld_ = quit_ = false;
   primaryId_ = -1;
   held_ = 0;
+  replaying_ = false;
   gDispatcher.Reset();
+  gRecorder.Reset();
 }
 
 }  // namespace dl

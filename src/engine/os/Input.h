@@ -93,6 +93,17 @@ class Input {
 
   using Dispatcher = InlineFunction<void(const InputEvent&), 32>;
   static void SetPointerDispatcher(Dispatcher d);
+
+  // ---- recording and playback (replays) ----
+  // The recorder sees every event BeginFrame takes, in order, before it acts
+  // on it (quit requests excepted). One at a time; an empty one stops.
+  using Recorder = InlineFunction<void(const InputEvent&), 16>;
+  static void SetRecorder(Recorder r);
+  // While a replay plays, only its own events (EnqueueReplayed) reach the
+  // game: the devices' and scenario's are dropped, save for quitting.
+  static void SetReplaying(bool on);
+  static bool replaying() { return replaying_; }
+  static void EnqueueReplayed(const InputEvent& e);
   static void Reset();
 
  private:
@@ -117,6 +128,7 @@ class Input {
   static inline SteerSide steer_ = SteerSide::None;
   static inline bool boost_ = false, pausePressed_ = false, submit_ = false, anyDown_ = false;
   static inline bool primaryDown_ = false, primaryHeld_ = false, quit_ = false;
+  static inline bool replaying_ = false;
   static inline Vec2 pointer_{0, 0};
   static inline int primaryId_ = -1;
   static inline uint32_t held_ = 0;  // one bit per pointer id below 32
