@@ -48,6 +48,10 @@ const char* UsageText() {
          "  --autoplay            a bot plays whole games from the lobby\n"
          "  --runs N              paid races for --autoplay (default 1); with --sandbox race: N timed\n"
          "                        races, then a JSON summary of the driver's races\n"
+         "  --patience P          out of blue cubes, --autoplay stops (stop, the default), waits for\n"
+         "                        the refill (wait) or watches the advert offers (ads); patient, it\n"
+         "                        drives every race to its end\n"
+         "  --car ID --level L    --autoplay races car ID at level L (bought and raised first)\n"
          "  --monkey N            random presses, clicks, back keys, pauses and clock jumps,\n"
          "                        N of them (seeded by --seed), checking the game holds\n"
          "  --check-assets        verify every template, scene and table; exit 3 on a fault\n"
@@ -189,6 +193,21 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.monkey = static_cast<int>(n);
+    } else if (a == "--patience") {
+      if (!value(v)) return false;
+      o.patience = v;
+      if (o.patience != "stop" && o.patience != "wait" && o.patience != "ads") {
+        error = "--patience takes stop, wait or ads, not \"" + o.patience + "\"";
+        return false;
+      }
+    } else if (a == "--car" || a == "--level") {
+      long long n;
+      if (!value(v)) return false;
+      if (!ToLong(v, n) || n < 1 || n > 1000) {
+        error = a + " takes a whole number from 1 to 1000, not \"" + std::string(v) + "\"";
+        return false;
+      }
+      (a == "--car" ? o.car : o.level) = static_cast<int>(n);
     } else if (a == "--log-level") {
       if (!value(v)) return false;
       o.logLevel = v;
@@ -219,6 +238,14 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     return false;
   }
   if (!o.replay.empty()) o.scene = "D";
+  if ((!o.patience.empty() || o.car || o.level) && !o.autoplay) {
+    error = "--patience, --car and --level belong to --autoplay";
+    return false;
+  }
+  if ((o.car == 0) != (o.level == 0)) {
+    error = "--car and --level go together";
+    return false;
+  }
   if (!o.sceneGiven && !o.sandbox.empty()) o.scene = "D";
   if (o.autopilot && o.sandbox.empty()) {
     error = "--autopilot drives the race sandbox: add --sandbox race";

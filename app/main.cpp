@@ -43,14 +43,22 @@
 #include "engine/ui/UiRenderer.h"
 #include "engine/ui/UiSprites.h"
 #include "game/content/AssetCheck.h"
+#include "game/flow/UIGamePanel.h"
 #include "game/replay/Replay.h"
 #include "game/replay/ReplayPlayer.h"
+#include "game/windows/UIMainWin.h"
 
 namespace {
 
 int Fail(int status, const std::string& line) {
   std::fprintf(stderr, "driftline: %s\n", line.c_str());
   return status;
+}
+
+// The lobby is what the player sees: its window is up and the loading screen gone.
+bool LobbyShown(const dl::World& world) {
+  const dl::UIGamePanel* panel = dl::UIGamePanel::instance;
+  return panel && panel->mainUI && panel->mainUI->isActiveAndEnabled() && !world.FindScene("Start");
 }
 
 }  // namespace
@@ -93,8 +101,10 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
   if (opt.sandbox == "race")
     SetupRaceSandbox(world, opt.autopilot, opt.humanDriver, opt.runsGiven ? opt.runs : 0)->reportOnExit = true;
   if (opt.autoplay) {
-    if (world.FindScene("Start")) SetupStartTouch(world, opt.runs);  // touches through the loading screen first
-    else SetupAutoplay(world, opt.runs);
+    AutoplayPlan plan{opt.runs, Patience::Stop, opt.car, opt.level};
+    if (!opt.patience.empty()) ParsePatience(opt.patience, plan.patience);
+    if (world.FindScene("Start")) SetupStartTouch(world, plan);  // touches through the loading screen first
+    else SetupAutoplay(world, plan);
   }
   if (opt.monkey > 0) SetupMonkey(world, opt.monkey, static_cast<uint32_t>(opt.seed.value_or(1)));
   if (replay) SetupReplayPlayer(world, std::move(*replay), opt.verify, opt.headless);
@@ -106,6 +116,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
   auto last = Clock::now();
   long long frames = 0;
   bool shot = false;
+  bool lobbyReported = false;
   int hiddenFrames = 0;
   auto limitReached = [&] {
     return (opt.frames && frames >= *opt.frames) || (opt.seconds && Time::unscaledTime() >= *opt.seconds - 1e-9);
@@ -137,6 +148,11 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
       const bool lastFrame = limitReached() || Application::quitRequested() || Input::QuitRequested();
       if (lastFrame && !opt.screenshot.empty()) shot = Screenshot::Capture(opt.screenshot);
       window.Swap();
+      if (!lobbyReported && LobbyShown(world)) {  // start-up's end, for bench/measure_exe.py
+        lobbyReported = true;
+        Log::Info("first lobby frame shown at %.6f s of the monotonic clock",
+                  static_cast<double>(window.presentedNs()) * 1e-9);
+      }
     }
   }
   trace.Close();

@@ -1,52 +1,229 @@
 #!/usr/bin/env python3
-"""Start-up, memory and idle cost of the real executable at the lobby.
+"""Start-up, memory and idle cost of the real executable at the lobby, beside a bare window.
 
-usage: bench/measure_exe.py [path/to/driftline]   (run under a display, e.g. xvfb-run)
-For the figures we quote, pin it to two CPUs:
-  LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 540x960x24" bench/measure_exe.py build/release/driftline
+usage: bench/measure_exe.py [--game build/release/driftline] [--bare build/release/bench/bare_window]
+                            [--runs N] [--startup-runs N] [--settle S] [--window S]
+Run it under a display. For the figures we quote, pin it to two CPUs with two llvmpipe threads:
+  LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1080x1920x24" bench/measure_exe.py
 
-- start-up: wall time from exec to the end of a run of one frame (window
-  opened, scene loaded, the first frame drawn and shown), best of 5;
-- memory: peak resident set of a 5 s run at the lobby;
-- idle cost: user + system CPU seconds of 10 s at the lobby at the default
-  60 fps cap.
+Both programs run in turns in the same session, so the game's figures can be given as
+ratios to the bare window's (an SDL2 + GLES window clearing at 60 fps, bench/bare_window.cpp):
+- start-up: exec to the moment the first frame is presented; for the game the first
+  frame of the lobby, as the player gets it: the loading screen touched at once, scene
+  "D" in and the loading screen gone (the game's log line "first lobby frame shown at");
+- memory: resident set `--settle` seconds (15) after exec;
+- idle cost: user + system CPU seconds of every thread over the next `--window` seconds (10);
+- frames: frames per second over that window, and the time between presented frames
+  (the trace's "frame.ms" where the game has it; the bare window prints its own).
+The game runs as a player runs it: with an audio device (SDL's dummy driver when none is
+set, which still runs the mixer) and at the default 60 fps cap; its shutdown is not counted.
+Figures are medians over the runs.
 """
+import argparse
+import json
 import os
-import resource
+import re
+import signal
+import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
+SHOWN = re.compile(r"first (?:lobby )?frame shown at ([0-9.]+) s of the monotonic clock")
+BARE_FRAMES = re.compile(r"frames (\d+) frame\.ms median ([0-9.]+) max ([0-9.]+)")
+TICKS = os.sysconf("SC_CLK_TCK")
+PAGE = os.sysconf("SC_PAGE_SIZE")
 
-def run(exe, args, data_dir):
-    cmd = [exe, "--data-dir", data_dir, "--log-level", "error"] + args
-    start = time.perf_counter()
-    pid = os.fork()
-    if pid == 0:
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 1)
-        os.dup2(devnull, 2)
-        os.execv(exe, cmd)
-    _, status, usage = os.wait4(pid, 0)
-    wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"measure_exe: {' '.join(cmd)} failed with status {os.waitstatus_to_exitcode(status)}")
-    return wall, usage
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime of all threads
+
+
+def rss_mb(pid):
+    with open(f"/proc/{pid}/statm") as f:
+        return int(f.read().split()[1]) * PAGE / 1e6
+
+
+class Run:
+    """One program, started now; its output lines are watched on a thread."""
+
+    def __init__(self, cmd, env):
+        self.cmd = cmd
+        self.lines = []
+        self.shown = None  # monotonic seconds of the first frame presented
+        self.seen = threading.Event()
+        self.start = time.monotonic()
+        self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, text=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.append(line.rstrip("\n"))
+            m = SHOWN.search(line)
+            if m and self.shown is None:
+                self.shown = float(m.group(1))
+                self.seen.set()
+        self.seen.set()
+
+    def startup_ms(self, timeout=30):
+        self.seen.wait(timeout)
+        if self.shown is None:
+            self.stop()
+            tail = "\n  ".join(self.lines[-15:])
+            sys.exit(f"measure_exe: {' '.join(self.cmd)} showed no first frame\n  {tail}")
+        return (self.shown - self.start) * 1000
+
+    def sleep_until(self, seconds_after_start):
+        delay = self.start + seconds_after_start - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        if self.proc.poll() is not None:
+            sys.exit(f"measure_exe: {' '.join(self.cmd)} ended early (status {self.proc.returncode})")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+        try:
+            self.proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.reader.join(timeout=5)
+
+
+def frames_from_trace(path, t0, t1):
+    """Frames per second and frame.ms (median, max) between t0 and t1 of the game's trace."""
+    frames, times, ms = [], [], []
+    try:
+        with open(path) as f:
+            for line in f:
+                try:
+                    rec = json.loads(line)
+                except json.JSONDecodeError:
+                    continue  # the line being written when the game was stopped
+                t = rec.get("t")
+                if t is None or not t0 <= t <= t1:
+                    continue
+                frames.append(rec.get("frame", 0))
+                times.append(t)
+                if isinstance(rec.get("frame.ms"), (int, float)):
+                    ms.append(float(rec["frame.ms"]))
+    except OSError:
+        return None, None, None
+    fps = (frames[-1] - frames[0]) / (times[-1] - times[0]) if len(times) > 1 and times[-1] > times[0] else None
+    return fps, (statistics.median(ms) if ms else None), (max(ms) if ms else None)
+
+
+def measure(kind, exe, args, env, settle, window, data_dir):
+    """Start-up, RSS, CPU and frame figures of one long run."""
+    trace = os.path.join(data_dir, "measure-trace.jsonl")
+    cmd = [exe] + args
+    if kind == "game":
+        cmd += ["--seconds", str(settle + window + 1), "--trace", trace]
+    else:
+        cmd += ["--seconds", str(settle + window + 1)]
+    run = Run(cmd, env)
+    startup = run.startup_ms()
+    run.sleep_until(settle)
+    rss = rss_mb(run.proc.pid)
+    cpu0 = cpu_seconds(run.proc.pid)
+    run.sleep_until(settle + window)
+    cpu = cpu_seconds(run.proc.pid) - cpu0
+    run.proc.wait(timeout=60)
+    run.reader.join(timeout=5)
+    fps = median_ms = max_ms = None
+    if kind == "game":
+        # The trace's t runs from the game's first frame, a tenth of a second or so after exec.
+        fps, median_ms, max_ms = frames_from_trace(trace, settle, settle + window)
+        if os.path.exists(trace):
+            os.remove(trace)
+    else:
+        for line in run.lines:
+            m = BARE_FRAMES.search(line)
+            if m:
+                fps = 1000.0 / float(m.group(2))
+                median_ms, max_ms = float(m.group(2)), float(m.group(3))
+    return {"startup_ms": startup, "rss_mb": rss, "cpu_s": cpu, "fps": fps, "frame_ms": median_ms,
+            "frame_ms_max": max_ms}
+
+
+def startup_only(exe, args, env):
+    run = Run([exe] + args, env)
+    ms = run.startup_ms()
+    run.stop()
+    return ms
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def fmt(v, spec):
+    return "n/a" if v is None else format(v, spec)
 
 
 def main():
-    exe = sys.argv[1] if len(sys.argv) > 1 else "build/release/driftline"
-    if not os.path.exists(exe):
-        sys.exit(f"measure_exe: no executable at {exe}")
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--game", default="build/release/driftline")
+    ap.add_argument("--bare", default="build/release/bench/bare_window")
+    ap.add_argument("--runs", type=int, default=3, help="long runs of each program (memory, CPU, frames)")
+    ap.add_argument("--startup-runs", type=int, default=4, help="further start-up-only runs of each")
+    ap.add_argument("--settle", type=float, default=15, help="seconds from exec to the memory reading")
+    ap.add_argument("--window", type=float, default=10, help="seconds of the CPU and frame reading")
+    a = ap.parse_args()
+    for exe in (a.game, a.bare):
+        if not os.access(exe, os.X_OK):
+            sys.exit(f"measure_exe: no executable at {exe}")
+    if a.runs < 1 or a.startup_runs < 0 or a.settle <= 0 or a.window <= 0:
+        sys.exit("measure_exe: --runs must be at least 1, --startup-runs at least 0, --settle and --window positive")
+
+    env = dict(os.environ)
+    env.setdefault("SDL_AUDIODRIVER", "dummy")  # a device that runs the mixer, as a player's would
     with tempfile.TemporaryDirectory() as data:
-        run(exe, ["--frames", "1"], data)  # first start writes the store; not counted
-        startup = min(run(exe, ["--frames", "1"], data)[0] for _ in range(5))
-        _, mem = run(exe, ["--seconds", "5"], data)
-        _, idle = run(exe, ["--seconds", "10"], data)
-    print(f"start-up to first frame shown: {startup * 1000:.0f} ms (best of 5, includes shutdown)")
-    print(f"peak resident memory at the lobby: {mem.ru_maxrss / 1024:.1f} MB")
-    print(f"CPU for 10 s at the lobby: {idle.ru_utime + idle.ru_stime:.2f} s")
+        scenario = os.path.join(data, "touch.json")
+        with open(scenario, "w") as f:  # the player touches the loading screen at once
+            json.dump([{"at": 0, "down": [540, 960]}, {"at": 0.05, "up": [540, 960]}], f)
+        game_args = ["--data-dir", data, "--log-level", "info", "--scenario", scenario]
+        # The first start writes the store and the player's settings; not counted.
+        first = subprocess.run([a.game] + game_args + ["--seconds", "3"], env=env, capture_output=True, text=True)
+        if first.returncode != 0:
+            sys.exit(f"measure_exe: the first start failed ({first.returncode}):\n{first.stdout[-2000:]}")
+        results = {"bare": [], "game": []}
+        startups = {"bare": [], "game": []}
+        for i in range(a.runs):
+            for kind, exe, args in (("bare", a.bare, []), ("game", a.game, game_args)):
+                r = measure(kind, exe, args, env, a.settle, a.window, data)
+                results[kind].append(r)
+                startups[kind].append(r["startup_ms"])
+                print(f"  run {i + 1} {kind}: start-up {r['startup_ms']:.0f} ms, RSS {r['rss_mb']:.1f} MB, "
+                      f"CPU {r['cpu_s']:.2f} s / {a.window:g} s, {fmt(r['fps'], '.1f')} fps, "
+                      f"frame.ms {fmt(r['frame_ms'], '.2f')} (max {fmt(r['frame_ms_max'], '.2f')})", flush=True)
+        for _ in range(a.startup_runs):
+            startups["bare"].append(startup_only(a.bare, ["--seconds", "5"], env))
+            startups["game"].append(startup_only(a.game, game_args + ["--seconds", "10"], env))
+
+    rows = []
+    for kind in ("bare", "game"):
+        rs = results[kind]
+        rows.append((kind, median(startups[kind]), median([r["rss_mb"] for r in rs]),
+                     median([r["cpu_s"] for r in rs]), median([r["fps"] for r in rs]),
+                     median([r["frame_ms"] for r in rs]), median([r["frame_ms_max"] for r in rs])))
+    print(f"\nmedians ({a.runs} long runs, {a.runs + a.startup_runs} start-ups each; "
+          f"RSS at {a.settle:g} s, CPU over the next {a.window:g} s)")
+    print(f"{'program':8} {'start-up ms':>12} {'RSS MB':>8} {'CPU s':>7} {'fps':>6} {'frame.ms':>9} {'max ms':>7}")
+    for kind, st, rss, cpu, fps, fms, fmax in rows:
+        print(f"{kind:8} {fmt(st, '12.0f')} {fmt(rss, '8.1f')} {fmt(cpu, '7.2f')} {fmt(fps, '6.1f')} "
+              f"{fmt(fms, '9.2f')} {fmt(fmax, '7.2f')}")
+    bare, game = rows[0], rows[1]
+    ratio = lambda g, b: "n/a" if g is None or not b else f"{g / b:.2f}"
+    print(f"game / bare: start-up {ratio(game[1], bare[1])}, RSS {ratio(game[2], bare[2])}, "
+          f"CPU {ratio(game[3], bare[3])}")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Synthesises Driftline's six sound clips into assets/Sounds/.
+"""Synthesises Driftline's sound clips into assets/Sounds/.
 
 Regenerate:  python3 tools/gen_sounds.py            (rewrites assets/Sounds/*.wav)
 Verify:      python3 tools/gen_sounds.py --check    (exit 1 when a committed clip differs)
@@ -8,7 +8,7 @@ One clip:    python3 tools/gen_sounds.py --only Coin
 Pure Python 3 standard library with fixed seeds, so the same script always
 writes the same bytes. Every clip is 16-bit mono PCM at 22050 Hz.
 
-The loops (LobbyBGM, RacingBGM, Skid) are rendered on a circular timeline:
+The loops (LobbyBGM, RacingBGM, Skid, Engine) are rendered on a circular timeline:
 a note tail or echo that runs past the end comes back in at the start, and
 the filters run twice round the loop so their state at the seam is the state
 they would have mid-loop. The loop point is therefore seamless.
@@ -525,20 +525,26 @@ def racing_bgm():
 
 # ---- the effects --------------------------------------------------------------
 
+def knock(tap, tone, overtone, tap_decay, attack, fade_out):
+    """A damped knock over the noise `tap` (its length is the clip's): tone and
+    overtone are (Hz, gain, decay s); the tap fades with `tap_decay` s, the
+    onset rises over `attack` samples, the end fades over `fade_out` s."""
+    out = []
+    for i in range(len(tap)):
+        t = i / SR
+        v = 0.0
+        for f, g, decay in (tone, overtone):
+            v += g * math.sin(TWO_PI * f * t) * math.exp(-t / decay)
+        v += tap[i] * math.exp(-t / tap_decay)
+        out.append(v * min(1.0, i / attack))
+    fade_edges(out, 0.0005, fade_out)
+    return normalise(out, 0.6)
+
+
 def click():
     """A short soft tick: a damped 1.4 kHz knock with a faint overtone."""
-    rng = random.Random(1)
-    n = int(0.05 * SR)
-    tap = lowpass(noise(rng, n), 4000.0)
-    out = []
-    for i in range(n):
-        t = i / SR
-        v = math.sin(TWO_PI * 1400.0 * t) * math.exp(-t / 0.007)
-        v += 0.3 * math.sin(TWO_PI * 2950.0 * t) * math.exp(-t / 0.003)
-        v += 0.25 * tap[i] * math.exp(-t / 0.002)
-        out.append(v * min(1.0, i / 8.0))
-    fade_edges(out, 0.0005, 0.01)
-    return normalise(out, 0.6)
+    tap = lowpass(noise(random.Random(1), int(0.05 * SR)), 4000.0)
+    return knock([0.25 * v for v in tap], (1400.0, 1.0, 0.007), (2950.0, 0.3, 0.003), 0.002, 8.0, 0.01)
 
 
 def coin():
@@ -627,6 +633,73 @@ def skid():
     return normalise(out, 0.6)
 
 
+def tick():
+    """A short bright tick for the count-down and the reward counting up: a
+    woodblock-like 2.1 kHz knock with a 5.2 kHz overtone, shorter and higher
+    than the click so the two never read as the same sound."""
+    tap = highpass(noise(random.Random(2), int(0.045 * SR)), 2500.0)
+    return knock([0.2 * v for v in tap], (2100.0, 1.0, 0.006), (5200.0, 0.35, 0.0025), 0.0015, 6.0, 0.008)
+
+
+def jingle():
+    """The result jingle: a rising C major arpeggio (C6 E6 G6) on the coin's
+    bright bell, landing on a held C7 over a soft C major chord, with a short
+    echo; about 1.6 s, ringing out to silence."""
+    length = 1.6
+    out = [0.0] * int(length * SR)
+    for start, midi, dur, decay, gain in ((0.0, 84, 0.12, 0.10, 0.8), (0.1, 88, 0.12, 0.10, 0.85),
+                                          (0.2, 91, 0.12, 0.10, 0.9), (0.32, 96, 0.75, 0.28, 1.0)):
+        f = hz(midi)
+        env = envelope(dur, 0.002, decay, 0.0, 0.12)
+        tone = osc("bright", f, len(env), 5)
+        sparkle = [math.sin(TWO_PI * f * 3.0 * i / SR) * math.exp(-i / (0.04 * SR)) for i in range(len(env))]
+        note = [(a + 0.12 * s) * e for a, s, e in zip(tone, sparkle, env)]
+        mix_in(out, note, int(start * SR), gain, circular=False)
+    bed = [0.0] * len(out)
+    for midi in (60, 64, 67, 72):
+        env = envelope(0.55, 0.02, 0.35, 0.3, 0.6)
+        mix_in(bed, shaped(osc("warm", hz(midi), len(env), 5), env), int(0.32 * SR), 0.18, circular=False)
+    out = [a + b for a, b in zip(out, bed)]
+    delayed = [0.0] * len(out)
+    mix_in(delayed, out, int(0.12 * SR), 0.25, circular=False)
+    out = [a + b for a, b in zip(out, delayed)]
+    fade_edges(out, 0.0005, 0.15)
+    return normalise(out, 0.7)
+
+
+def engine():
+    """The car's engine, a 1 s loop played pitched with the car's speed: 90
+    firing pulses a second (exactly 245 samples apart), each a damped knock
+    through the exhaust's resonances at 190, 430 and 880 Hz with a breath of
+    noise, every other pulse a little weaker (the uneven beat of a real
+    engine), over a low rumble. Rendered on a circular timeline, so the loop's
+    seam is like any other pulse boundary. Nothing above about 4 kHz: played
+    up to twice as fast, it stays clear of the top."""
+    rng = random.Random(90)
+    n = SR                                  # 1 s
+    period = 245                            # samples between pulses: 90 Hz
+    pulse_len = 3 * period
+    bus = [0.0] * n
+    for k in range(n // period):
+        amp = (1.0 if k % 2 == 0 else 0.78) * rng.uniform(0.9, 1.0)
+        grit = lowpass(noise(rng, pulse_len), 2500.0)
+        pulse = []
+        for i in range(pulse_len):
+            t = i / SR
+            v = (math.sin(TWO_PI * 190.0 * t) * math.exp(-t / 0.008)
+                 + 0.55 * math.sin(TWO_PI * 430.0 * t) * math.exp(-t / 0.005)
+                 + 0.25 * math.sin(TWO_PI * 880.0 * t) * math.exp(-t / 0.003)
+                 + 0.35 * grit[i] * math.exp(-t / 0.004))
+            pulse.append(v * min(1.0, i / 10.0))
+        mix_in(bus, pulse, k * period, amp)
+    rumble = normalise(lowpass(lowpass(noise(rng, n), 120.0, True), 120.0, True), 1.0)
+    hum = [math.sin(TWO_PI * 45.0 * i / SR) for i in range(n)]      # half the firing rate: 45 whole cycles
+    bus = normalise(bus, 1.0)
+    mix = [b + 0.22 * r + 0.18 * h for b, r, h in zip(bus, rumble, hum)]
+    mix = lowpass(lowpass(mix, 3500.0, True), 3500.0, True)
+    return normalise(soft_clip(mix, 1.3), 0.6)
+
+
 CLIPS = {
     "LobbyBGM": lobby_bgm,
     "RacingBGM": racing_bgm,
@@ -634,6 +707,9 @@ CLIPS = {
     "Coin": coin,
     "Booster": booster,
     "Skid": skid,
+    "Tick": tick,
+    "Jingle": jingle,
+    "Engine": engine,
 }
 
 

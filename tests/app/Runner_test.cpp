@@ -107,7 +107,8 @@ TEST(Runner, BadInputIsOneLineAndStatusTwo) {
       "--frames x", "--dt 0", "--bogus", "--scene NoSuchScene", "--scenario " + (dir / "bad.json").string(),
       "--scenario " + (dir / "broken.json").string(), "--scenario " + (dir / "missing.json").string(),
       "--seed 99999999999", "--trace-every 0", "--dt 1e-300", "--log-level ''", "--autoplay --sandbox race",
-      "--settings " + dir.string(),
+      "--settings " + dir.string(), "--autoplay --patience later", "--patience wait", "--autoplay --car 2",
+      "--autoplay --car 0 --level 1",
   };
   for (const auto& c : cases) {
     auto r = RunDriftline("--headless --frames 1" + dd + " " + c);

@@ -9,6 +9,7 @@
 #include "engine/ads/AdSim.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/core/WallClock.h"
 #include "engine/os/Application.h"
 #include "engine/os/Input.h"
 #include "engine/scene/GameObject.h"
@@ -21,6 +22,7 @@
 #include "game/flow/UIGamePanel.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
+#include "game/windows/UIADViewPopUp.h"
 #include "game/windows/UIMainWin.h"
 #include "game/windows/UIResult.h"
 #include "game/windows/UIReward.h"
@@ -44,10 +46,31 @@ bool Shown(const W* w) {
 
 }  // namespace
 
-GameAutoplay* SetupAutoplay(World& world, int runs) {
+bool ParsePatience(std::string_view text, Patience& out) {
+  for (Patience p : {Patience::Stop, Patience::Wait, Patience::Ads})
+    if (text == PatienceName(p)) {
+      out = p;
+      return true;
+    }
+  return false;
+}
+
+const char* PatienceName(Patience p) {
+  switch (p) {
+    case Patience::Stop: return "stop";
+    case Patience::Wait: return "wait";
+    case Patience::Ads: return "ads";
+  }
+  return "stop";
+}
+
+GameAutoplay* SetupAutoplay(World& world, const AutoplayPlan& plan) {
   GameObject* obj = world.CreateObject("GameAutoplay");
   auto* player = obj->AddComponent<GameAutoplay>();
-  player->runs = runs;
+  player->runs = plan.runs;
+  player->patience = plan.patience;
+  player->carID = plan.carID;
+  player->carLevel = plan.carLevel;
   player->aim = obj->AddComponent<AutoPilot>();
   player->aim->SetEnabled(false);  // its aim only; the presses are ours
   if (!UIGamePanel::instance || !MyCarControl::instance)
@@ -55,7 +78,121 @@ GameAutoplay* SetupAutoplay(World& world, int runs) {
   return player;
 }
 
-void GameAutoplay::Start() { Log::Info("autoplay: %d paid races", runs); }
+void GameAutoplay::Start() {
+  Log::Info("autoplay: %d paid races, patience %s", runs, PatienceName(patience));
+  ends_.reserve(8);
+  if (patience != Patience::Stop) {
+    // Play time is wall time: the refill runs while the player plays, not
+    // while the machine races through the frames.
+    WallClock::Freeze(WallClock::Now());
+    clockHeld_ = true;
+  }
+  PrepareCar();
+}
+
+void GameAutoplay::OnDestroy() {
+  if (!clockHeld_) return;
+  WallClock::Unfreeze();
+  WallClock::ResetOffset();
+}
+
+bool GameAutoplay::PrepareCar() {
+  DataManager* data = DataManager::instance;
+  if (carID == 0 || !data) return true;
+  if (carID < 1 || data->GetCarInfoData(carID).ID != carID) {
+    Log::Error("autoplay: there is no car %d in the car table", carID);
+    Finish(2, nullptr);
+    return false;
+  }
+  if (carLevel < 1 || carLevel > data->maxLevel()) {
+    Log::Error("autoplay: car level %d is outside 1 to %d", carLevel, data->maxLevel());
+    Finish(2, nullptr);
+    return false;
+  }
+  if (data->GetCarCurLV(carID) > carLevel)
+    Log::Warn("autoplay: car %d is already at level %d, above %d; it races at that level", carID,
+              data->GetCarCurLV(carID), carLevel);
+  // Bought and raised as the garage does, each price given first: the
+  // balance ends where it was.
+  while (data->GetCarCurLV(carID) < carLevel) {
+    const int price = data->GetUpgradeCarPrice(carID);
+    if (price <= 0) {
+      Log::Error("autoplay: car %d has no price for level %d", carID, data->GetCarCurLV(carID) + 1);
+      Finish(3, nullptr);
+      return false;
+    }
+    data->PlusRedCube(price);
+    data->UpgradeCar(carID);
+  }
+  data->SetUseCar(carID);
+  if (UIGamePanel::instance && UIGamePanel::instance->mainUI) UIGamePanel::instance->mainUI->ResetGoods();
+  return true;
+}
+
+bool GameAutoplay::WaitForBlueCube() {
+  DataManager* data = DataManager::instance;
+  if (!data) return false;
+  float remain = 0;
+  // A few small steps at most: the stamp keeps whole seconds.
+  for (int tries = 0; tries < 100 && data->GetBlueCube(remain) <= 0; ++tries) {
+    const double step = (remain > 0 ? remain : data->blueCubeTime()) + kRefillMargin;
+    WallClock::Advance(std::chrono::duration<double>(step));
+    waitSeconds_ += step;
+  }
+  if (data->curBlueCube() <= 0) return false;
+  ++waits_;
+  if (UIGamePanel::instance && Shown(UIGamePanel::instance->mainUI)) UIGamePanel::instance->mainUI->ResetGoods();
+  return true;
+}
+
+bool GameAutoplay::WatchOffer() {
+  const UIGamePanel* panel = UIGamePanel::instance;
+  AdControll* ads = AdControll::I();
+  if (Shown(panel->adViewPopUpUI)) {
+    if (Click("ADViewBtn")) {
+      ++offerViews_;
+      offerAsked_ = true;
+    }
+    return true;
+  }
+  if (!ads || !ads->IsRewardBasedVide()) return false;
+  Click("PPLBtn");  // refused while the button is locked after the last offer: tried again
+  return true;
+}
+
+void GameAutoplay::StartPaidRace() {
+  ++racesStarted;
+  phase_ = Phase::Racing;
+  raceTime_ = 0;
+  reported_ = false;
+  setMetres_ = RoadSetTally{};
+  lastMetres_ = 0;
+  ends_.clear();
+  endNoted_ = false;
+  StartRaceEarnings();
+}
+
+void GameAutoplay::NoteEnd(const char* how) {
+  endNoted_ = true;
+  const std::string_view set = RoadSetUnderCar();
+  const MyCarControl* car = MyCarControl::instance;
+  ends_.push_back({how, std::string(set), car ? car->runningDistance * constants::kDistanceUnit : 0.0});
+  if (std::string_view(how) != "timer")
+    if (RoadSetTally::Set* s = setMetres_.Find(set)) ++s->falls;
+}
+
+void GameAutoplay::TrackRace() {
+  const MyCarControl* car = MyCarControl::instance;
+  if (!car || racesStarted == 0) return;  // the tutorial is not counted
+  raceSeconds_ += Time::unscaledDeltaTime();
+  const double metres = static_cast<double>(car->runningDistance) * constants::kDistanceUnit;
+  if (RoadSetTally::Set* s = setMetres_.Find(RoadSetUnderCar())) s->metres += std::max(0.0, metres - lastMetres_);
+  lastMetres_ = metres;
+  if (endNoted_) return;
+  // A crash into a building stops the car where it is; a fall lets it drop.
+  if (car->gameState == MyGameState::Drop) NoteEnd(car->isPause ? "crash" : "fall");
+  else if (car->gameState == MyGameState::TIMER_END) NoteEnd("timer");
+}
 
 void GameAutoplay::CountDownEnded(const char* how) {
   if (!ad_.countDowns.empty()) ad_.countDowns += ",";
@@ -107,7 +244,10 @@ void GameAutoplay::Finish(int status, const char* why) {
 }
 
 void GameAutoplay::Update() {
-  sinceAction_ += Time::unscaledDeltaTime();
+  const float dt = Time::unscaledDeltaTime();
+  sinceAction_ += dt;
+  if (clockHeld_) WallClock::Advance(std::chrono::duration<double>(dt));
+  if (phase_ != Phase::Done) playSeconds_ += dt;
   const UIGamePanel* panel = UIGamePanel::instance;
   if (!panel) return;
   switch (phase_) {
@@ -122,6 +262,14 @@ void GameAutoplay::Update() {
 
 void GameAutoplay::InLobby() {
   const UIGamePanel* panel = UIGamePanel::instance;
+  if (ads::AdService::Get().screen().fullscreen || Time::timeScale() == 0) {
+    sinceAction_ = 0;  // an advert on screen: its viewer acts by itself
+    return;
+  }
+  if (offerAsked_ && Shown(panel->rewardUI)) {
+    if (Click("CloseBtn")) offerAsked_ = false;
+    return;
+  }
   if (!Shown(panel->mainUI)) {
     if (Shown(panel->shopUI)) Click("ShopCloseBtn");
     return;
@@ -138,15 +286,13 @@ void GameAutoplay::InLobby() {
     return;
   }
   if (racesStarted >= runs) return Finish(0, nullptr);
-  if (DataManager::instance && DataManager::instance->curBlueCube() <= 0)
-    return Finish(0, "{\"stopped\": \"no blue cubes left\"}");
-  if (Click("PlayBtn")) {
-    ++racesStarted;
-    phase_ = Phase::Racing;
-    raceTime_ = 0;
-    reported_ = false;
-    StartRaceEarnings();
+  if (DataManager::instance && DataManager::instance->curBlueCube() <= 0) {
+    if (patience == Patience::Stop) return Finish(0, "{\"stopped\": \"no blue cubes left\"}");
+    if (patience == Patience::Ads && WatchOffer()) return;
+    if (!WaitForBlueCube()) return Finish(1, "{\"stopped\": \"the blue cubes did not refill\"}");
+    return;
   }
+  if (Click("PlayBtn")) StartPaidRace();
 }
 
 void GameAutoplay::InRace() {
@@ -166,6 +312,7 @@ void GameAutoplay::InRace() {
   }
   const UIInGame* hud = panel->inGameUI;
   if (!Shown(hud)) return;
+  TrackRace();
 
   int page = 0;
   if (Shown(hud->tuto1Obj)) page = 1;
@@ -182,7 +329,7 @@ void GameAutoplay::InRace() {
   if (page == 2 && pageTime_ > kTutorialPageWait) return void(Click("Tuto2Btn"));
   if (page == 3 && pageTime_ > kTutorialPageWait) return void(Click("Tuto3Btn"));
 
-  if (racesStarted > 0 && raceTime_ > kHandsOffAfter) return Release();  // hands off: a paid race ends early
+  if (patience == Patience::Stop && racesStarted > 0 && raceTime_ > kHandsOffAfter) return Release();  // hands off: a paid race ends early
   const MyCarControl* car = MyCarControl::instance;
   if (car && hud->boosterButtonShown() && car->IsOnLoad() && car->carDriftState != MyCarDriftState::Boost) {
     if (Click("BoosterBtn")) return;
@@ -230,6 +377,7 @@ void GameAutoplay::InResult() {
   if (!Shown(result)) {  // the continue paid out: the run goes on
     phase_ = Phase::Racing;
     raceTime_ = 0;
+    endNoted_ = false;
     return;
   }
   if (!result->resultShown()) {
@@ -237,10 +385,13 @@ void GameAutoplay::InResult() {
     // run out (so it counts, and paces interstitials); with no video to
     // watch it is skipped as before.
     ad_.inCountDown = true;
+    // A patient player waits for nothing: no video, or a player who
+    // watches every offer, buys it each time.
     const bool videoReady = ads && ads->IsRewardBasedVide();
-    if (!videoReady) {
+    const bool wanted = patience == Patience::Ads || racesStarted % kContinueEvery == 0;
+    if (!videoReady || patience == Patience::Wait) {
       if (Click("ADCntCloseBtn")) CountDownEnded("skipped");
-    } else if (!ad_.continueAsked && racesStarted % kContinueEvery == 0 && ad_.continues == 0) {
+    } else if (!ad_.continueAsked && wanted && ad_.continues == 0) {
       ad_.rewardsAtContinue = ads->rewardsRun;
       if (Click("TimerAddAdverBtn")) {
         ad_.continueAsked = true;
@@ -251,7 +402,7 @@ void GameAutoplay::InResult() {
   }
   if (ad_.inCountDown) CountDownEnded("ran out");
   // The result: once per race, the bonus for a video when one is ready.
-  if (!ad_.bonusAsked && ads && data && ads->IsRewardBasedVide()) {
+  if (patience != Patience::Wait && !ad_.bonusAsked && ads && data && ads->IsRewardBasedVide()) {
     ad_.blueBefore = data->curBlueCube();
     ad_.redBefore = data->curRedCube();
     if (Click("BonusAdverBtn")) ad_.bonusAsked = true;
@@ -275,16 +426,20 @@ void GameAutoplay::InResult() {
     return;
   }
   if (DataManager::instance && DataManager::instance->curBlueCube() <= 0) {
-    if (Click("HomeBtn")) Finish(0, "{\"stopped\": \"no blue cubes left\"}");
+    switch (patience) {
+      case Patience::Stop:
+        if (Click("HomeBtn")) Finish(0, "{\"stopped\": \"no blue cubes left\"}");
+        break;
+      case Patience::Wait:
+        if (!WaitForBlueCube()) Finish(1, "{\"stopped\": \"the blue cubes did not refill\"}");
+        break;
+      case Patience::Ads:  // the lobby has the offer
+        if (Click("HomeBtn")) phase_ = Phase::Lobby;
+        break;
+    }
     return;
   }
-  if (Click("ReplayBtn")) {
-    ++racesStarted;
-    phase_ = Phase::Racing;
-    raceTime_ = 0;
-    reported_ = false;
-    StartRaceEarnings();
-  }
+  if (Click("ReplayBtn")) StartPaidRace();
 }
 
 void GameAutoplay::ReportRace() {
@@ -297,9 +452,31 @@ void GameAutoplay::ReportRace() {
   line["drift_m"] = car ? std::floor(car->runningDriftDistance * constants::kDistanceUnit) : 0.0f;
   line["coins"] = panel->inGameUI ? panel->inGameUI->runCoins : 0;
   line["boosters"] = panel->inGameUI ? panel->inGameUI->runBoosters : 0;
-  line["ended"] = car && car->gameState == MyGameState::TIMER_END ? "timer" : "fell or crashed";
+  line["ended"] = !ends_.empty() ? ends_.back().how : car && car->gameState == MyGameState::TIMER_END ? "timer" : "fall";
   line["red_cubes"] = panel->resultUI ? panel->resultUI->lastReward() : 0;
   line["blue_cubes_left"] = DataManager::instance ? DataManager::instance->curBlueCube() : 0;
+  if (const DataManager* data = DataManager::instance) {
+    line["car"] = data->curMyCarID();
+    line["level"] = data->GetCarCurLV(data->curMyCarID());
+    line["red_cube_balance"] = data->curRedCube();
+  }
+  line["patience"] = PatienceName(patience);
+  // Since the last line: play (unscaled seconds), of it racing, and waiting
+  // for blue cubes (wall-clock seconds, outside play).
+  line["play_s"] = std::round(playSeconds_ * 100) / 100;
+  line["race_s"] = std::round(raceSeconds_ * 100) / 100;
+  line["wait_s"] = std::round(waitSeconds_ * 100) / 100;
+  line["waits"] = waits_;
+  line["offer_views"] = offerViews_;
+  playSeconds_ = raceSeconds_ = waitSeconds_ = 0;
+  waits_ = offerViews_ = 0;
+  nlohmann::ordered_json sets = nlohmann::ordered_json::object();
+  for (const RoadSetTally::Set& s : setMetres_.sets)
+    if (s.name[0] != 0) sets[s.name.data()] = {{"metres", std::round(s.metres)}, {"falls", s.falls}};
+  line["sets"] = sets;
+  nlohmann::ordered_json ends = nlohmann::ordered_json::array();
+  for (const End& e : ends_) ends.push_back({{"how", e.how}, {"set", e.set}, {"at_m", std::floor(e.atMetres)}});
+  line["ends"] = ends;
   if (const AdControll* ads = AdControll::I()) {
     nlohmann::ordered_json ad;
     ad["continues"] = ad_.continues;

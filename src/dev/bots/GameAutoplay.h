@@ -1,10 +1,17 @@
 // A player for whole games with only a finger: clicks buttons by name, steers
 // by pressing the touch panel's halves (the race autopilot picks the side),
 // plays the tutorial if not cleared, then `runs` paid races, one JSON line each.
-// Installed by the runner's `--autoplay`; reads the car, the HUD and the panel.
+// Out of blue cubes it stops, or (its patience) waits for the refill or watches
+// the advert offers; a patient player drives every race to its end, on a wall
+// clock that runs with the game's unscaled time. Installed by the runner's
+// `--autoplay`; reads the car, the HUD, the panel and the player's progress.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "dev/bots/RaceStats.h"
 
 #include "engine/scene/Behaviour.h"
 #include "game/car/CarStates.h"
@@ -13,6 +20,22 @@ namespace dl {
 
 class AutoPilot;
 class World;
+
+// What the player does when blue cubes run out.
+enum class Patience {
+  Stop,  // quits (with a line saying so); races end early to show the result's offers
+  Wait,  // moves the wall clock on to the next refill and counts the wait; watches no advert
+  Ads,   // takes every advert offer (continue, bonus, the lobby's offer), waits when none is ready
+};
+bool ParsePatience(std::string_view text, Patience& out);  // "stop", "wait" or "ads"
+const char* PatienceName(Patience p);
+
+struct AutoplayPlan {
+  int runs = 1;  // paid races to play
+  Patience patience = Patience::Stop;
+  int carID = 0;     // the car to race (bought and raised to carLevel first); 0: the one in use
+  int carLevel = 0;  // its level, 1 to the table's maximum
+};
 
 class GameAutoplay : public Behaviour {
   DL_COMPONENT(GameAutoplay)
@@ -26,7 +49,11 @@ class GameAutoplay : public Behaviour {
   static constexpr float kHandsOffAfter = 6;     // unscaled seconds of steering a paid race gets; then the car
                                                  // runs off the road with time left, so the result offers a continue
 
+  static constexpr double kRefillMargin = 0.01;  // seconds past the refill the clock is moved to
+
   int runs = 1;           // paid races to play
+  Patience patience = Patience::Stop;
+  int carID = 0, carLevel = 0;  // see AutoplayPlan
   int racesStarted = 0;
   int racesFinished = 0;
   bool tutorialPlayed = false;
@@ -34,6 +61,7 @@ class GameAutoplay : public Behaviour {
 
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
   enum class Phase { Lobby, Racing, Result, Done };
@@ -68,9 +96,34 @@ class GameAutoplay : public Behaviour {
   } ad_;
   void CountDownEnded(const char* how);
   void StartRaceEarnings();
+  void StartPaidRace();
+  bool PrepareCar();
+  bool WaitForBlueCube();
+  bool WatchOffer();
+  void TrackRace();
+  void NoteEnd(const char* how);
+
+  // What a patient player's time went on since the last race line.
+  bool clockHeld_ = false;  // the wall clock follows unscaled time
+  double playSeconds_ = 0;  // unscaled seconds of play
+  double raceSeconds_ = 0;  // of which racing
+  double waitSeconds_ = 0;  // wall-clock seconds waited for blue cubes
+  int waits_ = 0, offerViews_ = 0;
+  bool offerAsked_ = false;
+  // The race under way: metres per road set and how each stretch ended.
+  RoadSetTally setMetres_;
+  double lastMetres_ = 0;
+  struct End {
+    const char* how;  // "timer", "fall" or "crash"
+    std::string set;  // the road set it happened on
+    double atMetres;
+  };
+  std::vector<End> ends_;  // more than one when continues bought more time
+  bool endNoted_ = false;
 };
 
 // Adds the player to the loaded game scene; it starts on the first frame.
-GameAutoplay* SetupAutoplay(World& world, int runs);
+GameAutoplay* SetupAutoplay(World& world, const AutoplayPlan& plan);
+inline GameAutoplay* SetupAutoplay(World& world, int runs) { return SetupAutoplay(world, AutoplayPlan{runs}); }
 
 }  // namespace dl

@@ -12,18 +12,21 @@
 
 namespace dl {
 
-RaceStats::Set* RaceStats::SetUnderCar() {
+std::string_view RoadSetUnderCar() {
   const GroundManager* gm = GroundManager::instance;
-  if (!gm) return nullptr;
+  if (!gm) return {};
   const LoadControl* under = nullptr;
   for (const LoadControl* l : {gm->currentLoad(), gm->nextLoad()})
     if (l && l->live() && l->position().z - l->lenth() <= 0 && l->position().z > 0) under = l;
-  if (!under) return lastSet_;
-  // "City_Mid2" belongs to the set "City"; the lobby road is its own.
+  if (!under) return {};
   const std::string& n = under->gameObject().name();
   const size_t cut = n.find('_');
-  const std::string_view set(n.data(), cut == std::string::npos ? n.size() : cut);
-  for (Set& s : sets_) {
+  return std::string_view(n.data(), cut == std::string::npos ? n.size() : cut);
+}
+
+RoadSetTally::Set* RoadSetTally::Find(std::string_view set) {
+  if (set.empty()) return nullptr;
+  for (Set& s : sets) {
     if (s.name[0] == 0) {
       const size_t len = set.size() < s.name.size() - 1 ? set.size() : s.name.size() - 1;
       std::memcpy(s.name.data(), set.data(), len);
@@ -31,7 +34,12 @@ RaceStats::Set* RaceStats::SetUnderCar() {
     }
     if (set == std::string_view(s.name.data())) return &s;
   }
-  return lastSet_;
+  return nullptr;
+}
+
+RaceStats::Set* RaceStats::SetUnderCar() {
+  Set* s = sets_.Find(RoadSetUnderCar());
+  return s ? s : lastSet_;
 }
 
 void RaceStats::Frame() {
@@ -83,7 +91,7 @@ void RaceStats::PrintSummary(const char* driver) const {
               driver, races_, boost / seconds, drifts * 60.0 / seconds, metres, falls_,
               falls_ ? metres / falls_ : metres);
   bool first = true;
-  for (const Set& s : sets_) {
+  for (const Set& s : sets_.sets) {
     if (s.name[0] == 0) continue;
     std::printf("%s\"%s\": {\"metres\": %.0f, \"falls\": %d, \"metres_per_fall\": %.0f}", first ? "" : ", ",
                 s.name.data(), s.metres, s.falls, s.falls ? s.metres / s.falls : s.metres);

@@ -9,6 +9,21 @@
 
 namespace dl {
 
+// The road map set of the segment under the car ("City_Mid2" is in "City"; the
+// lobby road is its own); empty when no live segment is under it.
+std::string_view RoadSetUnderCar();
+
+// Metres and falls on each road map set, by name, for up to six sets.
+struct RoadSetTally {
+  struct Set {
+    std::array<char, 16> name{};
+    double metres = 0;
+    int falls = 0;
+  };
+  std::array<Set, 6> sets{};
+  Set* Find(std::string_view name);  // adds it when new; nullptr for "" or when full
+};
+
 class RaceStats {
  public:
   void Frame();                  // one frame of a race under way
@@ -19,11 +34,7 @@ class RaceStats {
   int falls() const { return falls_; }
 
  private:
-  struct Set {
-    std::array<char, 16> name{};
-    double metres = 0;
-    int falls = 0;
-  };
+  using Set = RoadSetTally::Set;
   Set* SetUnderCar();
 
   // The race under way.
@@ -34,7 +45,7 @@ class RaceStats {
   // All races.
   int races_ = 0, falls_ = 0, totalDrifts_ = 0;
   double totalSeconds_ = 0, totalBoost_ = 0, totalMetres_ = 0;
-  std::array<Set, 6> sets_{};
+  RoadSetTally sets_;
 };
 
 }  // namespace dl

@@ -13,11 +13,11 @@ namespace dl {
 
 DL_DEFINE_COMPONENT(StartTouch);
 
-StartTouch* SetupStartTouch(World& world, int runs) {
+StartTouch* SetupStartTouch(World& world, const AutoplayPlan& plan) {
   GameObject* obj = world.CreateObject("StartTouch");
   world.DontDestroyOnLoad(*obj);
   auto* finger = obj->AddComponent<StartTouch>();
-  finger->runs = runs;
+  finger->plan = plan;
   return finger;
 }
 
@@ -38,7 +38,7 @@ void StartTouch::Update() {
     return;
   }
   if (World::Get().FindScene("Start")) return;  // still unloading
-  SetupAutoplay(World::Get(), runs);
+  SetupAutoplay(World::Get(), plan);
   Destroy(&gameObject());
 }
 

@@ -5,6 +5,7 @@
 // `--autoplay` when the run begins in scene "Start".
 #pragma once
 
+#include "dev/bots/GameAutoplay.h"
 #include "engine/scene/Behaviour.h"
 
 namespace dl {
@@ -17,7 +18,7 @@ class StartTouch : public Behaviour {
  public:
   static constexpr float kGiveUpSeconds = 60;  // unscaled seconds without a game scene
 
-  int runs = 1;  // handed to the autoplay
+  AutoplayPlan plan;  // handed to the autoplay
 
   void Update() override;
 
@@ -26,7 +27,7 @@ class StartTouch : public Behaviour {
   float waited_ = 0;
 };
 
-// Creates the finger for `runs` paid races.
-StartTouch* SetupStartTouch(World& world, int runs);
+// Creates the finger for the autoplay's plan.
+StartTouch* SetupStartTouch(World& world, const AutoplayPlan& plan);
 
 }  // namespace dl

@@ -365,6 +365,7 @@ void Window::Swap() {
   if (!window_) return;
   if (displayRevision_ != Display::revision()) ApplyDisplay();
   SDL_GL_SwapWindow(window_);
+  presentedNs_ = NowNs();
   if (maxFps_ <= 0) return;
   const int64_t period = 1'000'000'000LL / maxFps_;
   nextFrameNs_ += period;

@@ -55,6 +55,8 @@ class Window {
   // Shows the frame, then sleeps out what is left of 1 / maxFps seconds (a
   // display with working vsync has already waited in the swap).
   void Swap();
+  // When the last Swap handed its frame to the display (steady clock, ns), before any pacing sleep.
+  int64_t presentedNs() const { return presentedNs_; }
 
   void ToggleFullscreen();
   bool fullscreen() const { return fullscreen_; }
@@ -92,6 +94,7 @@ class Window {
   int width_ = 0, height_ = 0;        // drawable pixels
   int windowW_ = 0, windowH_ = 0;     // window coordinates (differ on high-density screens)
   int64_t nextFrameNs_ = 0;           // frame limiter deadline (steady clock)
+  int64_t presentedNs_ = 0;           // see presentedNs()
   static constexpr int kMaxFingers = 10;
   int64_t fingers_[kMaxFingers] = {};  // SDL finger id per pointer 1..kMaxFingers
   bool fingerUsed_[kMaxFingers] = {};

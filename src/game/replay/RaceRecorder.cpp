@@ -28,7 +28,8 @@ void RaceRecorder::Awake() {
   replay_.continues.reserve(4);
   pending_.reserve(256);
   if (!enabled) return;
-  World::Get().AddSystem(this);
+  world_ = &World::Get();
+  world_->AddSystem(this);
   registered_ = true;
   Input::SetRecorder([this](const InputEvent& e) {
     if (phase_ == Phase::Racing) pending_.push_back(ToReferenceEvent(e));
@@ -42,7 +43,7 @@ void RaceRecorder::Awake() {
 
 void RaceRecorder::OnDestroy() {
   if (registered_) {
-    World::Get().RemoveSystem(this);
+    world_->RemoveSystem(this);
     Input::SetRecorder({});
   }
   registered_ = false;

@@ -50,6 +50,7 @@ class RaceRecorder : public Behaviour, public EngineSystem {
   int frame_ = 0;
   int seenStarts_ = 0, seenEnds_ = 0, seenContinues_ = 0;
   int coinsAtStart_ = 0;
+  World* world_ = nullptr;  // the one it joined
   bool registered_ = false;
   bool clockHeld_ = false;  // after a continue, its advert still stops the clock
   std::string lastSaved_;

@@ -59,14 +59,15 @@ bool PrepareReplayRun(const Replay& replay, const std::string& scratchDir, std::
 }
 
 void ReplayPlayer::Install() {
-  World::Get().AddSystem(this);
+  world_ = &World::Get();
+  world_->AddSystem(this);
   registered_ = true;
   Application::SetFrameClock([this](float& dt) { return NextFrameTime(dt); });
 }
 
 void ReplayPlayer::OnDestroy() {
   if (!registered_) return;
-  World::Get().RemoveSystem(this);
+  world_->RemoveSystem(this);
   Application::SetFrameClock({});
   registered_ = false;
 }

@@ -49,6 +49,7 @@ class ReplayPlayer : public Behaviour, public EngineSystem {
   size_t nextInput_ = 0, nextContinue_ = 0, nextScale_ = 0;
   int seenEnds_ = 0, ends_ = 0, coinsAtStart_ = 0;
   bool started_ = false, finished_ = false, matched_ = false, registered_ = false;
+  World* world_ = nullptr;  // the one it joined
   std::string verdict_;
 };
 

@@ -3,6 +3,7 @@
 // line per race and quits; it stops early when blue cubes run out.
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <sstream>
 
 #include "dev/bots/GameAutoplay.h"
@@ -23,11 +24,18 @@ class Autoplay : public ::testing::Test {
  protected:
   void TearDown() override { Application::ResetQuit(); }
   // Runs until the player quits; its stdout.
-  std::string Play(test::GameWorld& g, int runs) {
+  std::string Play(test::GameWorld& g, int runs) { return Play(g, AutoplayPlan{runs}); }
+  // `everyFrame` plays the part of whatever else acts meanwhile (an advert's viewer).
+  std::string Play(test::GameWorld& g, const AutoplayPlan& plan, const std::function<void()>& everyFrame = {}) {
     Application::ResetQuit();
-    SetupAutoplay(g.world(), runs);
+    SetupAutoplay(g.world(), plan);
     testing::internal::CaptureStdout();
-    g.RunUntil([] { return Application::quitRequested(); }, 60 * 60 * 10);
+    g.RunUntil(
+        [&] {
+          if (everyFrame) everyFrame();
+          return Application::quitRequested();
+        },
+        60 * 60 * 10);
     return testing::internal::GetCapturedStdout();
   }
 };
@@ -47,7 +55,7 @@ TEST_F(Autoplay, PlaysTheTutorialThenItsRacesAndQuits) {
     EXPECT_EQ(l["race"], static_cast<int>(i) + 1);
     EXPECT_GT(l["distance_m"].get<double>(), 100);
     EXPECT_TRUE(l.contains("drift_m") && l.contains("coins") && l.contains("boosters"));
-    EXPECT_TRUE(l["ended"] == "timer" || l["ended"] == "fell or crashed");
+    EXPECT_TRUE(l["ended"] == "timer" || l["ended"] == "fall" || l["ended"] == "crash") << l;
     red += l["red_cubes"].get<int>();
   }
   EXPECT_GT(red, 0);
@@ -66,6 +74,80 @@ TEST_F(Autoplay, StopsAndSaysSoWhenBlueCubesRunOut) {
   ASSERT_EQ(lines.size(), 2u) << out;
   EXPECT_EQ(lines[0]["race"], 1);
   EXPECT_EQ(lines[1]["stopped"], "no blue cubes left");
+}
+
+// A patient player out of blue cubes waits for the refill on a wall clock that
+// runs with play, and races the car and level it was given from the start,
+// its balance as it was.
+TEST_F(Autoplay, WaitsForTheRefillAndRacesTheGivenCar) {
+  test::GameWorld g;
+  g.ClearTutorial();
+  float remain = 0;
+  while (g.data().curBlueCube() > 1) g.data().UseBlueCube(remain);
+  const int red = g.data().curRedCube();
+  const std::string out = Play(g, AutoplayPlan{3, Patience::Wait, 1, 3});
+  ASSERT_TRUE(Application::quitRequested()) << out;
+  EXPECT_EQ(Application::exitStatus(), 0) << out;
+  const auto lines = Lines(out);
+  ASSERT_EQ(lines.size(), 3u) << out;
+  int earned = 0, waits = 0;
+  double waited = 0;
+  for (const auto& l : lines) {
+    EXPECT_EQ(l["car"], 1);
+    EXPECT_EQ(l["level"], 3);
+    EXPECT_EQ(l["patience"], "wait");
+    EXPECT_EQ(l["adverts"]["bonus_red"], 0);  // a waiting player watches nothing
+    EXPECT_EQ(l["ended"], "timer");
+    earned += l["red_cubes"].get<int>();
+    waits += l["waits"].get<int>();
+    waited += l["wait_s"].get<double>();
+  }
+  EXPECT_EQ(lines[0]["waits"], 0);
+  EXPECT_GE(waits, 1);
+  // Each wait is less than one refill interval beyond what play already refilled.
+  EXPECT_GT(waited, 0);
+  EXPECT_LE(waited, waits * (static_cast<double>(g.data().blueCubeTime()) + 1));
+  EXPECT_EQ(lines.back()["red_cube_balance"], red + earned);
+  EXPECT_EQ(g.data().GetCarCurLV(1), 3);
+}
+
+// A player who takes the offers watches the result's bonus and, out of blue
+// cubes, the lobby's offer; it never waits while a video is there.
+TEST_F(Autoplay, WatchesTheAdvertOffersWhenOutOfBlueCubes) {
+  test::GameWorld g;
+  g.ClearTutorial();
+  float remain = 0;
+  while (g.data().curBlueCube() > 1) g.data().UseBlueCube(remain);
+  test::FakeAdNetwork& net = g.Ads();
+  net.rewardedReady = true;
+  int watched = 0;
+  const std::string out = Play(g, AutoplayPlan{3, Patience::Ads}, [&] {
+    if (net.rewardedShown > watched) {
+      ++watched;
+      test::FakeAdNetwork::WatchToTheEnd();
+    }
+  });
+  ASSERT_TRUE(Application::quitRequested()) << out;
+  const auto lines = Lines(out);
+  ASSERT_EQ(lines.size(), 3u) << out;
+  int bonus = 0;
+  for (const auto& l : lines) {
+    bonus += l["adverts"]["bonus_red"].get<int>();
+    EXPECT_EQ(l["waits"], 0) << l;
+  }
+  EXPECT_GT(bonus, 0) << out;
+  EXPECT_GE(watched, 3);
+}
+
+TEST_F(Autoplay, AWrongCarOrLevelEndsTheRunWithABadArgument) {
+  for (AutoplayPlan plan : {AutoplayPlan{1, Patience::Wait, 99, 1}, AutoplayPlan{1, Patience::Wait, 2, 99}}) {
+    test::GameWorld g;
+    g.ClearTutorial();
+    const std::string out = Play(g, plan);
+    ASSERT_TRUE(Application::quitRequested());
+    EXPECT_EQ(Application::exitStatus(), 2);
+    EXPECT_TRUE(Lines(out).empty()) << out;
+  }
 }
 
 }  // namespace

@@ -352,6 +352,7 @@ struct ClipSpec {
 const ClipSpec kClips[] = {
     {"LobbyBGM", true, true, 30, 40},  {"RacingBGM", true, true, 14, 28}, {"Click", false, false, 0.02f, 0.15f},
     {"Coin", false, false, 0.2f, 1.0f}, {"Booster", false, false, 0.8f, 1.5f}, {"Skid", true, false, 1.5f, 2.5f},
+    {"Tick", false, false, 0.02f, 0.1f}, {"Jingle", false, false, 0.8f, 2.5f},  {"Engine", true, false, 0.5f, 2.0f},
 };
 
 TEST(ShippedClips, FormatLengthLevelAndSeams) {
