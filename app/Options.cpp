@@ -237,6 +237,11 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     error = "--replay plays the recorded race alone: drop --autoplay, --sandbox, --monkey, --scenario and --scene";
     return false;
   }
+  if (!o.replay.empty() && o.seconds) {
+    // The replay sets the clock to the race's own, so a limit in seconds means nothing.
+    error = "--replay runs on the race's clock: limit it with --frames, not --seconds";
+    return false;
+  }
   if (!o.replay.empty()) o.scene = "D";
   if ((!o.patience.empty() || o.car || o.level) && !o.autoplay) {
     error = "--patience, --car and --level belong to --autoplay";

@@ -11,10 +11,10 @@
 #include "game/flow/UIGamePanel.h"
 #include "game/progress/DataManager.h"
 #include "game/services/GPGSManager.h"
-#include "game/track/GroundManager.h"
 #include "game/replay/ContentDigest.h"
 #include "game/replay/RaceStart.h"
 #include "game/replay/ReplayStore.h"
+#include "game/track/GroundManager.h"
 
 namespace dl {
 

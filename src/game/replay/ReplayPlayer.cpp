@@ -16,6 +16,8 @@
 #include "game/progress/SaveLoadScript.h"
 #include "game/replay/RaceRecorder.h"
 #include "game/replay/RaceStart.h"
+#include "game/sound/SoundManager.h"
+#include "game/track/CameraControl.h"
 #include "game/track/GroundManager.h"
 #include "game/windows/UIMainWin.h"
 
@@ -96,7 +98,10 @@ void ReplayPlayer::StartRace() {
   if (replay.start.kind == RaceStartKind::Lobby) {
     panel->PlayBtnOnClick();
   } else {
+    // As the result window left them: no lobby, the race's camera and music.
     if (panel->mainUI) panel->mainUI->gameObject().SetActive(false);
+    if (CameraControl::instance) CameraControl::instance->SetGameCamera();
+    if (SoundManager::instance) SoundManager::instance->PlayRacingBGM();
     panel->ReplayBtnOnClick();
   }
   started_ = panel->raceStartCalls != starts;
@@ -193,6 +198,7 @@ void ReplayPlayer::Finish(bool ended) {
   std::fflush(stdout);
   if (verify) Application::Quit(matched_ ? 0 : kExitDiffers);
   else if (quitAtEnd) Application::Quit(0);
+  else Input::SetReplaying(false);  // in the window, the player takes over the result window
 }
 
 }  // namespace dl
