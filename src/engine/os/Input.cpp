@@ -200,6 +200,64 @@ void Input::BeginFrame(const PauseSink& onPause) {
   }
 }
 
+namespace {
+template <size_t N>
+uint32_t Bits(const bool (&a)[N]) {
+  uint32_t m = 0;
+  for (size_t i = 0; i < N; ++i) m |= a[i] ? 1u << i : 0u;
+  return m;
+}
+template <size_t N>
+void FromBits(bool (&a)[N], uint32_t m) {
+  for (size_t i = 0; i < N; ++i) a[i] = (m >> i & 1u) != 0;
+}
+}  // namespace
+
+Input::State Input::SaveState() {
+  State s;
+  s.keysDown = Bits(keys_);
+  s.keysHeld = Bits(keysHeld_);
+  s.padHeld = Bits(padHeld_);
+  s.padDown = Bits(padDown_);
+  for (int i = 0; i < kPadAxes; ++i) s.padAxis[i] = padAxis_[i];
+  s.triggerHeld = triggerHeld_;
+  s.pads = pads_;
+  s.leftSince = leftSince_;
+  s.rightSince = rightSince_;
+  s.stamp = stamp_;
+  s.steer = steer_;
+  s.flags = static_cast<uint8_t>((boost_ ? kFlagBoost : 0) | (pausePressed_ ? kFlagPause : 0) |
+                                 (submit_ ? kFlagSubmit : 0) | (anyDown_ ? kFlagAnyDown : 0) |
+                                 (primaryDown_ ? kFlagPrimaryDown : 0) | (primaryHeld_ ? kFlagPrimaryHeld : 0));
+  s.pointer = pointer_;
+  s.primaryId = primaryId_;
+  s.held = held_;
+  return s;
+}
+
+void Input::LoadState(const State& s) {
+  FromBits(keys_, s.keysDown);
+  FromBits(keysHeld_, s.keysHeld);
+  FromBits(padHeld_, s.padHeld);
+  FromBits(padDown_, s.padDown);
+  for (int i = 0; i < kPadAxes; ++i) padAxis_[i] = s.padAxis[i];
+  triggerHeld_ = s.triggerHeld;
+  pads_ = s.pads;
+  leftSince_ = s.leftSince;
+  rightSince_ = s.rightSince;
+  stamp_ = s.stamp;
+  steer_ = s.steer;
+  boost_ = (s.flags & kFlagBoost) != 0;
+  pausePressed_ = (s.flags & kFlagPause) != 0;
+  submit_ = (s.flags & kFlagSubmit) != 0;
+  anyDown_ = (s.flags & kFlagAnyDown) != 0;
+  primaryDown_ = (s.flags & kFlagPrimaryDown) != 0;
+  primaryHeld_ = (s.flags & kFlagPrimaryHeld) != 0;
+  pointer_ = s.pointer;
+  primaryId_ = s.primaryId;
+  held_ = s.held;
+}
+
 bool Input::GetKeyDown(Key k) {
   return keys_[static_cast<int>(k)];
 }

@@ -9,6 +9,7 @@
 #include "engine/os/Input.h"
 #include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
+#include "game/flow/UITouchPanel.h"
 #include "game/progress/DataManager.h"
 #include "game/services/GPGSManager.h"
 #include "game/replay/ContentDigest.h"
@@ -62,6 +63,9 @@ void RaceRecorder::BeginRace() {
   // The clocks as this frame has them: the player sets them at the same point.
   replay_.start.clock = Time::time();
   replay_.start.unscaledClock = Time::unscaledTime();
+  replay_.start.input = Input::SaveState();
+  if (const UITouchPanel* touch = TouchPanel()) replay_.start.panelSide = touch->lastSide();
+  replay_.start.input.pointer = ToReferenceEvent(InputEvent{InputEventType::PointerMove, 0, replay_.start.input.pointer}).position;
   replay_.start.kind = gm && gm->groundState() == GroundState::CHANGE ? RaceStartKind::Lobby : RaceStartKind::Again;
   replay_.car = car ? car->curCarID : 1;
   replay_.level = DataManager::instance && car ? DataManager::instance->GetCarCurLV(car->curCarID) : 1;

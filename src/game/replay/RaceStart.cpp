@@ -9,7 +9,9 @@
 #include "game/GameConstants.h"
 #include "game/car/MyCarAccelerate.h"
 #include "game/car/MyCarControl.h"
+#include "engine/ui/Image.h"
 #include "game/flow/UIGamePanel.h"
+#include "game/flow/UITouchPanel.h"
 #include "game/track/GroundManager.h"
 #include "game/track/LoadControl.h"
 #include "game/windows/UIResult.h"
@@ -49,6 +51,10 @@ void RestoreRaceStart(const RaceStartState& s) {
   Random::SetState(r);
   Time::SetTimeScale(s.timeScale);
   Time::SetClocks(s.clock, s.unscaledClock);
+  Input::State input = s.input;
+  input.pointer = FromReferenceEvent(InputEvent{InputEventType::PointerMove, 0, input.pointer}).position;
+  Input::LoadState(input);
+  if (UITouchPanel* touch = TouchPanel()) touch->SetLastSide(s.panelSide);
   if (Physics* physics = Physics::current()) physics->SetCarriedTime(s.physicsCarry);
   if (s.kind != RaceStartKind::Lobby) return;
   if (GroundManager* gm = GroundManager::instance)
@@ -66,6 +72,11 @@ void RestoreRaceStart(const RaceStartState& s) {
         Tweens::Resume(car->accelScript->tween(), s.rampElapsed);
     }
   }
+}
+
+UITouchPanel* TouchPanel() {
+  const UIGamePanel* panel = UIGamePanel::instance;
+  return panel && panel->touchP ? panel->touchP->gameObject().GetComponent<UITouchPanel>() : nullptr;
 }
 
 RaceResult CurrentRaceResult(int coinsAtStart) {

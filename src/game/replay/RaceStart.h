@@ -1,5 +1,6 @@
 // What a race's first frame depends on from before it: the random
-// generator's state, the clocks and the time scale, the physics' carried
+// generator's state, the clocks and the time scale, the input's held keys and
+// steering, the physics' carried
 // step time (waits and fixed steps fall on frames by these), and for a race begun from the lobby the
 // lobby road's two segments and the car's speed (the lobby road keeps
 // flowing under the car however long the player waits, so where it lies at
@@ -12,8 +13,13 @@
 
 namespace dl {
 
+class UITouchPanel;
+
 RaceStartState CaptureRaceStart();
 void RestoreRaceStart(const RaceStartState& state);
+
+// The touch panel that turns keys into presses (nullptr without one).
+UITouchPanel* TouchPanel();
 
 // The run's read-outs as they stand (coins counted since `coinsAtStart`).
 RaceResult CurrentRaceResult(int coinsAtStart);

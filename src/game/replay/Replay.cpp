@@ -125,6 +125,47 @@ bool ReadBody(const json& doc, Replay& r, Reader& rd) {
                    rd.Float((*ramp)[1], -1e6, 1e6, r.start.rampTo, "\"start.ramp\"") &&
                    rd.Float((*ramp)[2], 0, 1e6, r.start.rampElapsed, "\"start.ramp\"");
   }
+  if (const json* in = rd.Field(*st, "input", T::object)) {
+    Input::State& s = r.start.input;
+    const double keyBits = (1u << static_cast<int>(Key::Count)) - 1, padBits = (1u << static_cast<int>(PadButton::Count)) - 1;
+    int keysDown = 0, keysHeld = 0, padHeld = 0, padDown = 0, steer = 0, flags = 0, trigger = 0;
+    double since[3] = {}, held = 0;
+    const json* axes = rd.Field(*in, "axes", T::array);
+    const json* stamps = rd.Field(*in, "since", T::array);
+    const json* pointer = rd.Field(*in, "pointer", T::array);
+    if (!rd.ok) return false;
+    if (axes->size() != static_cast<size_t>(PadAxis::Count) || stamps->size() != 3 || pointer->size() != 2)
+      return rd.Fail("\"start.input\" has arrays of the wrong length");
+    bool ok = rd.Int(in->value("keysDown", json()), 0, keyBits, keysDown, "\"start.input.keysDown\"") &&
+              rd.Int(in->value("keysHeld", json()), 0, keyBits, keysHeld, "\"start.input.keysHeld\"") &&
+              rd.Int(in->value("padHeld", json()), 0, padBits, padHeld, "\"start.input.padHeld\"") &&
+              rd.Int(in->value("padDown", json()), 0, padBits, padDown, "\"start.input.padDown\"") &&
+              rd.Int(in->value("steer", json()), 0, 2, steer, "\"start.input.steer\"") &&
+              rd.Int(in->value("flags", json()), 0, 63, flags, "\"start.input.flags\"") &&
+              rd.Int(in->value("trigger", json()), 0, 1, trigger, "\"start.input.trigger\"") &&
+              rd.Int(in->value("pads", json()), 0, 64, s.pads, "\"start.input.pads\"") &&
+              rd.Int(in->value("primary", json()), -1, 31, s.primaryId, "\"start.input.primary\"") &&
+              rd.Number(in->value("held", json()), 0, 4294967295.0, held, "\"start.input.held\"") &&
+              rd.Float((*pointer)[0], -1e5, 1e5, s.pointer.x, "\"start.input.pointer\"") &&
+              rd.Float((*pointer)[1], -1e5, 1e5, s.pointer.y, "\"start.input.pointer\"");
+    for (size_t i = 0; ok && i < axes->size(); ++i) ok = rd.Float((*axes)[i], -1, 1, s.padAxis[i], "\"start.input.axes\"");
+    for (size_t i = 0; ok && i < 3; ++i) ok = rd.Number((*stamps)[i], 0, 4294967295.0, since[i], "\"start.input.since\"");
+    if (!ok) return false;
+    s.keysDown = static_cast<uint32_t>(keysDown);
+    s.keysHeld = static_cast<uint32_t>(keysHeld);
+    s.padHeld = static_cast<uint32_t>(padHeld);
+    s.padDown = static_cast<uint32_t>(padDown);
+    s.steer = static_cast<SteerSide>(steer);
+    s.flags = static_cast<uint8_t>(flags);
+    s.triggerHeld = trigger != 0;
+    s.held = static_cast<uint32_t>(held);
+    s.leftSince = static_cast<uint32_t>(since[0]);
+    s.rightSince = static_cast<uint32_t>(since[1]);
+    s.stamp = static_cast<uint32_t>(since[2]);
+    int side = 0;
+    if (!rd.Int(in->value("panelSide", json()), 0, 2, side, "\"start.input.panelSide\"")) return false;
+    r.start.panelSide = static_cast<SteerSide>(side);
+  }
   const json* lobby = rd.Field(*st, "lobby", T::array);
   if (!rd.ok || !lobby) return false;
   if (lobby->size() != 2) return rd.Fail("\"start.lobby\" needs two segments");
@@ -223,6 +264,21 @@ std::string Replay::ToJson() const {
   st["clock"] = start.clock;
   st["unscaledClock"] = start.unscaledClock;
   st["ramp"] = start.ramp ? json::array({start.rampFrom, start.rampTo, start.rampElapsed}) : json(nullptr);
+  const Input::State& is = start.input;
+  st["input"] = {{"keysDown", is.keysDown},
+                 {"keysHeld", is.keysHeld},
+                 {"padHeld", is.padHeld},
+                 {"padDown", is.padDown},
+                 {"axes", json::array({is.padAxis[0], is.padAxis[1], is.padAxis[2]})},
+                 {"trigger", is.triggerHeld ? 1 : 0},
+                 {"pads", is.pads},
+                 {"since", json::array({is.leftSince, is.rightSince, is.stamp})},
+                 {"steer", static_cast<int>(is.steer)},
+                 {"flags", is.flags},
+                 {"pointer", json::array({is.pointer.x, is.pointer.y})},
+                 {"primary", is.primaryId},
+                 {"held", is.held},
+                 {"panelSide", static_cast<int>(start.panelSide)}};
   st["lobby"] = json::array({json::array({start.lobbyActive[0], Vec(start.lobbyPosition[0])}),
                              json::array({start.lobbyActive[1], Vec(start.lobbyPosition[1])})});
   doc["start"] = st;

@@ -41,6 +41,10 @@ struct RaceStartState {
   std::array<bool, 2> lobbyActive{};
   std::array<Vec3, 2> lobbyPosition{};
   float accelator = 0;  // the car's speed value
+  // The input as the race's first frame had it (a key held through the
+  // press that started it steers on); the pointer in reference pixels.
+  Input::State input;
+  SteerSide panelSide = SteerSide::None;  // the input's side as the touch panel last saw it
   // The car's speed ramp under way, if one is: from, to (speed values), and
   // seconds of it gone by.
   bool ramp = false;

@@ -47,7 +47,8 @@ class Replays : public ::testing::Test {
     assets_ = ShortRunAssets(dir_->path()).string();
     // A touch through the loading screen (its scene signs in to the game
     // services), the tutorial, then a race from the lobby while the car still
-    // gathers speed, steered both ways; then a second race from the result window.
+    // gathers speed, steered both ways; then a second race from the result
+    // window, begun with a key held down since before it.
     WriteFile(dir_->path() / "play.json", R"([
       {"at": 0.1, "down": [540, 960]}, {"at": 0.15, "up": [540, 960]},
       {"at": 2.0, "click": "PlayBtn"},
@@ -57,7 +58,7 @@ class Replays : public ::testing::Test {
       {"at": 6.0, "down": [200, 900]}, {"at": 6.5, "up": [200, 900]},
       {"at": 7.0, "down": [900, 900]}, {"at": 7.4, "up": [900, 900]},
       {"at": 8.0, "down": [150, 900]}, {"at": 8.3, "up": [150, 900]},
-      {"at": 17.0, "click": "ReplayBtn"},
+      {"at": 16.8, "key": "left", "hold": 0.5}, {"at": 17.0, "click": "ReplayBtn"},
       {"at": 18.0, "key": "right", "hold": 0.2},
       {"at": 29.0, "quit": true}])");
     const RunResult r = Run("--headless --seconds 40 --data-dir " + Data() + " --scenario " +
@@ -99,6 +100,7 @@ TEST_F(Replays, EveryRaceIsSavedAndVerifies) {
   EXPECT_EQ(first["start"]["kind"], "lobby");
   EXPECT_TRUE(first["start"]["ramp"].is_array()) << "Play came while the car still gathered speed";
   EXPECT_EQ(second["start"]["kind"], "again");
+  EXPECT_NE(second["start"]["input"]["keysHeld"], 0) << "the left key was down as the race began";
   EXPECT_GE(first["inputs"].size(), 6u) << "three presses and releases";
   EXPECT_GT(first["result"]["distance"].get<double>(), 0.0);
   EXPECT_GT(first["result"]["drift"].get<double>(), 0.0) << "the presses drifted";
