@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/mesh/MeshPrebuild.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
@@ -110,7 +111,27 @@ void GroundManager::Awake() {
   renderers_.reserve(256);
   bgMaterialColor = Color::White();
   AddReadouts();
+  QueueRaceMeshes();
   StartLobbyRacing();
+}
+
+// The lobby shows none of the race segments: their meshes are built over the
+// lobby's frames, the first set first, and whatever is left when a race starts
+// is built then, so no mesh is made during the race. (Their road colliders
+// have built their own meshes already: a segment is measured by its collider.)
+void GroundManager::QueueRaceMeshes() {
+  prebuild_ = gameObject().GetComponent<MeshPrebuild>();
+  if (!prebuild_) prebuild_ = gameObject().AddComponent<MeshPrebuild>();
+  for (const LoadST& set : loadMaps) {
+    if (set.startLoadControl) prebuild_->Queue(set.startLoadControl->gameObject());
+    for (LoadControl* l : set.loopingLoadControls)
+      if (l) prebuild_->Queue(l->gameObject());
+    if (set.endLoadControl) prebuild_->Queue(set.endLoadControl->gameObject());
+  }
+}
+
+void GroundManager::FinishRaceMeshes() {
+  if (prebuild_) prebuild_->Finish();
 }
 
 void GroundManager::AddReadouts() {
@@ -176,13 +197,22 @@ void GroundManager::StartLobbyRacing() {
   }
   currentLoad_ = a;
   nextLoad_ = b;
+  ShowLobbyCoins(false);
   RestartEffects(-1);
   CameraToRace();
   AdControll::I()->BannerLoad();
 }
 
+// The lobby road's coins are for the tutorial alone (its booster page fills a gauge).
+void GroundManager::ShowLobbyCoins(bool isShow) {
+  for (LoadControl* l : lobbyLoadControls)
+    if (l) l->ShowAllCoins(isShow);
+}
+
 void GroundManager::StartRacing(GroundState startState) {
+  FinishRaceMeshes();
   groundState_ = startState;
+  if (startState == GroundState::TUTORIAL) ShowLobbyCoins(true);
   if (startState == GroundState::CHANGE && lobbyLoadControls[0] && lobbyLoadControls[1]) {
     if (!HaveSets("StartRacing")) {
       groundState_ = GroundState::TUTORIAL;
@@ -224,8 +254,10 @@ void GroundManager::StartRacing(GroundState startState) {
 }
 
 void GroundManager::ReStartRacing(GroundState startState) {
+  FinishRaceMeshes();
   groundState_ = startState;
   if (startState == GroundState::TUTORIAL) {
+    ShowLobbyCoins(true);
     for (LoadControl* l : {currentLoad_, nextLoad_})
       if (l) {
         Vec3 p = l->position();
@@ -256,6 +288,7 @@ void GroundManager::ReStartRacing(GroundState startState) {
 }
 
 void GroundManager::TimeAddedStartRacing() {
+  FinishRaceMeshes();
   groundState_ = GroundState::INGAME;
   if (!HaveSets("TimeAddedStartRacing")) {
     StartLobbyRacing();
@@ -354,6 +387,7 @@ void GroundManager::SetNewLoad() {
       for (LoadControl* l : lobbyLoadControls)
         if (l && !l->live()) {
           l->SetBasePosition(base);
+          l->ShowAllCoins(groundState_ == GroundState::TUTORIAL);
           break;
         }
       return;

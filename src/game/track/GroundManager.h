@@ -1,7 +1,9 @@
 // The track manager: every road segment (made once, reused), the scrolling of
 // the live ones by the car's drive vector, the laying of the next, the lobby and
 // race roads, and the background tint. Called by the game panel, the car and the
-// segments; reads the car's vel and drift state.
+// segments; reads the car's vel and drift state. The race segments' meshes are
+// built after the lobby is up, set by set (a MeshPrebuild on its object), and
+// all of them before a race starts.
 #pragma once
 
 #include <array>
@@ -17,6 +19,7 @@ namespace dl {
 
 class GameObject;
 class LoadControl;
+class MeshPrebuild;
 class MeshRenderer;
 
 // Road map sets are laid in order: start, loopingCnt random middle segments, end,
@@ -78,6 +81,7 @@ class GroundManager : public Behaviour {
   void ScrollRoad(const Vec3& by);
 
  private:
+  void ShowLobbyCoins(bool isShow);  // the lobby road's coins: on in the tutorial only
   LoadControl* MakeSegment(const std::string& path);
   bool BuildSet(const std::string& text, size_t index);
   void SwitchOffAll();
@@ -89,7 +93,10 @@ class GroundManager : public Behaviour {
   Routine ISetBGMaterialStepColor(Color c);
   void AddReadouts();
   void FoldRoadOffset();
+  void QueueRaceMeshes();
+  void FinishRaceMeshes();
 
+  MeshPrebuild* prebuild_ = nullptr;
   GroundState groundState_ = GroundState::LOBBY;
   LoadControl* currentLoad_ = nullptr;
   LoadControl* nextLoad_ = nullptr;
