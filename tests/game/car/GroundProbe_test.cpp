@@ -103,6 +103,21 @@ TEST_F(GroundProbe, ADroppedCarThatComesToRestAboveTheCatchVolumeStillEndsTheRun
   EXPECT_EQ(w.panel().showGameEndCalls, ends + 1);  // once
 }
 
+TEST_F(GroundProbe, TheTimerRunningOutUnderAFallingCarLeavesItFalling) {
+  MyCarControl& car = w.car();
+  car.StartRacing(false);
+  car.OnGamePause(true);
+  Lay({Under::Gap, Under::Road, Under::Gap, Under::Road});
+  w.Frames(1);
+  ASSERT_EQ(car.gameState, MyGameState::Drop);
+  const float distance = car.runningDistance;
+  car.MyCarStop();
+  EXPECT_EQ(car.gameState, MyGameState::Drop);
+  w.Frames(30);
+  EXPECT_EQ(car.gameState, MyGameState::Drop);
+  EXPECT_EQ(car.runningDistance, distance);
+}
+
 TEST_F(GroundProbe, AWheelOverAGapLeavesTheModelTiltedByTheOtherWheelOfItsSide) {
   MyCarControl& car = w.car();
   const std::array<float, 4> heights{0, 0.4f, 0.1f, 0.5f};  // the right-hand side higher, the rear a little
