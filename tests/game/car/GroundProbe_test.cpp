@@ -52,6 +52,13 @@ class GroundProbe : public ::testing::Test {
     }
     Block(probe.rootTR->position(), 0.3f, Layers::Load, test::kRoadTop);
   }
+  // The car restarted on a still road over the ground asked for, one check made.
+  void StandOver(const std::array<Under, 4>& under) {
+    w.car().StartRacing(false);
+    w.car().OnGamePause(true);  // the road stands still
+    Lay(under);
+    w.Frames(1);
+  }
   test::RaceWorld w;
   std::vector<GameObject*> blocks_;
 };
@@ -105,10 +112,7 @@ TEST_F(GroundProbe, ADroppedCarThatComesToRestAboveTheCatchVolumeStillEndsTheRun
 
 TEST_F(GroundProbe, TheTimerRunningOutUnderAFallingCarLeavesItFalling) {
   MyCarControl& car = w.car();
-  car.StartRacing(false);
-  car.OnGamePause(true);
-  Lay({Under::Gap, Under::Road, Under::Gap, Under::Road});
-  w.Frames(1);
+  StandOver({Under::Gap, Under::Road, Under::Gap, Under::Road});
   ASSERT_EQ(car.gameState, MyGameState::Drop);
   const float distance = car.runningDistance;
   car.MyCarStop();
@@ -152,10 +156,7 @@ TEST_F(GroundProbe, TheLobbyRoadNeverDrops) {
 
 TEST_F(GroundProbe, WithNothingUnderTheRootTheCarSinksFiftyUnitsASecond) {
   MyCarControl& car = w.car();
-  car.StartRacing(false);
-  car.OnGamePause(true);
-  Lay({Under::Road, Under::Road, Under::Road, Under::Road});
-  w.Frames(1);
+  StandOver({Under::Road, Under::Road, Under::Road, Under::Road});
   w.world().Destroy(blocks_.back());  // the root's block
   blocks_.pop_back();
   const float y0 = car.transform().position().y;
