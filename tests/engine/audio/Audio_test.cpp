@@ -382,8 +382,10 @@ class DiskAudio : public MixerAudio {
     unsetenv("SDL_DISKAUDIODELAY");
   }
   // Opens the disk device into a new file, starts what `play` starts, and
-  // reads back one second of interleaved 16-bit stereo (empty if the driver
-  // is missing or wrote less).
+  // reads back one second of interleaved 16-bit stereo written after it
+  // (empty if the driver is missing or wrote less). The device runs ahead
+  // while the clips load, so the second is taken from where the file stood
+  // once play() returned, plus a margin for buffers not yet written out.
   template <class F>
   std::vector<int16_t> Capture(F play) {
     const std::string file = (dir_.path() / ("out" + std::to_string(files_++) + ".raw")).string();
@@ -391,16 +393,20 @@ class DiskAudio : public MixerAudio {
     Use("disk");
     if (AudioDevice::backend() != AudioDevice::Backend::Mixer) return {};
     play();
-    const uintmax_t want = 2 * 44100 * 2 * 2;  // two seconds: the first may start before play()
+    constexpr uintmax_t kFrame = 2 * sizeof(int16_t);
     std::error_code ec;
-    for (int i = 0; i < 1000 && std::filesystem::file_size(file, ec) < want; ++i)
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    const uintmax_t from = (ec ? 0 : size / kFrame * kFrame) + 16384 * kFrame;
+    const uintmax_t bytes = 44100 * kFrame;
+    for (int i = 0; i < 2000 && std::filesystem::file_size(file, ec) < from + bytes; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     AudioDevice::Shutdown();
     std::ifstream in(file, std::ios::binary);
-    std::vector<int16_t> all(want / 2);
-    in.read(reinterpret_cast<char*>(all.data()), static_cast<std::streamsize>(want));
-    if (in.gcount() != static_cast<std::streamsize>(want)) return {};
-    return std::vector<int16_t>(all.begin() + static_cast<long>(all.size() / 2), all.end());  // the second second
+    in.seekg(static_cast<std::streamoff>(from));
+    std::vector<int16_t> out(bytes / sizeof(int16_t));
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(bytes));
+    if (in.gcount() != static_cast<std::streamsize>(bytes)) return {};
+    return out;
   }
   static double Rms(const std::vector<int16_t>& x) {
     double sum = 0;
