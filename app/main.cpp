@@ -79,6 +79,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
     config.width = Settings::GetInt("window_width_px", config.width);
     config.height = Settings::GetInt("window_height_px", config.height);
     config.maxFps = Display::frameCap();
+    config.glPath = Settings::GetString("window_gl_path", config.glPath);
     if (!window.Open(config)) return Application::exitStatus() ? Application::exitStatus() : 1;
     renderer = std::make_unique<Renderer>();
     world.AddSystem(renderer.get());
@@ -116,6 +117,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
     return (opt.frames && frames >= *opt.frames) || (opt.seconds && Time::unscaledTime() >= *opt.seconds - 1e-9);
   };
   while (!Application::quitRequested() && !Input::QuitRequested() && !limitReached()) {
+    trace.BeginFrame();
     if (window.isOpen()) window.PollEvents();
     // Minimised: as a phone stops an app off screen, nothing runs or draws
     // once one frame has delivered the pause.
@@ -136,17 +138,19 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
     world.Tick(dt);
     ++frames;
     if (window.isOpen() && Input::GetKeyDown(Key::F11)) window.ToggleFullscreen();  // keyboard or scenario
-    trace.Frame(Time::frameCount(), Time::unscaledTime(), Time::timeScale());
     if (window.isOpen()) {
       const bool lastFrame = limitReached() || Application::quitRequested() || Input::QuitRequested();
       if (lastFrame && !opt.screenshot.empty()) shot = Screenshot::Capture(opt.screenshot);
-      window.Swap();
+      window.Present();
       if (!lobbyReported && LobbyShown(world)) {  // start-up's end, for bench/measure_exe.py
         lobbyReported = true;
         Log::Info("first lobby frame shown at %.6f s of the monotonic clock",
                   static_cast<double>(window.presentedNs()) * 1e-9);
       }
     }
+    trace.EndFrame();  // "frame.ms": this frame's work and swap, the limiter's wait apart
+    trace.Frame(Time::frameCount(), Time::unscaledTime(), Time::timeScale());
+    if (window.isOpen()) window.PaceFrame();
   }
   trace.Close();
   if (renderer) {

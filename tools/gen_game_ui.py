@@ -445,10 +445,11 @@ def settings_page():
         ("RenderScale", "RENDER SCALE", "settingsRenderScale", "100%", ("RenderScaleDownBtn", "RenderScaleUpBtn")),
         ("ReducedMotion", "REDUCED MOTION", "settingsReducedMotion", "OFF", ("ReducedMotionBtn",)),
         ("VSync", "VSYNC", "settingsVSync", "ON", ("VSyncBtn",)),
+        ("AntiAliasing", "ANTI-ALIASING", "settingsAntiAliasing", "ON", ("AntiAliasingBtn",)),
     ]
     kids = [label("SettingsTitle", "SETTINGS", rect((0.5, 1), (0, -90), (800, 120)), size=96, bold=True)]
     for i, (name, caption, text_id, value, buttons) in enumerate(rows):
-        y = -250 - i * 175
+        y = -240 - i * 158
         row = [label(name + "Label", caption, rect((0, 0.5), (220, 0), (390, 90)), size=40, bold=True, align=3),
                label(name + "Value", value, rect((0.5, 0.5), (62, 0), (190, 90)), size=44, bold=True,
                      color=BLUE, oid=text_id)]
@@ -457,7 +458,7 @@ def settings_page():
             row.append(button(buttons[1], rect((1, 0.5), (-110, 0), (110, 110)), "+", BTN, caption_size=64))
         else:
             row.append(button(buttons[0], rect((1, 0.5), (-150, 0), (220, 110)), "CHANGE", BTN, caption_size=38))
-        kids.append(obj(name + "Row", [rect((0.5, 1), (0, y), (920, 150)),
+        kids.append(obj(name + "Row", [rect((0.5, 1), (0, y), (920, 140)),
                                        image("rounded", [1, 1, 1, 0.06], imageType=1)], row))
     kids.append(button("SettingsCloseBtn", rect((0.5, 0), (0, 110), (420, 130)), "BACK", BTN_GO,
                        caption_size=56))
@@ -465,7 +466,8 @@ def settings_page():
                                            "effectsText": "settingsFX", "frameCapText": "settingsFrameCap",
                                            "renderScaleText": "settingsRenderScale",
                                            "reducedMotionText": "settingsReducedMotion",
-                                           "vsyncText": "settingsVSync"}], [
+                                           "vsyncText": "settingsVSync",
+                                           "antiAliasingText": "settingsAntiAliasing"}], [
         shade(),
         panel("SettingsBox", rect((0.5, 0.5), (0, 0), (1000, 1500)), kids),
     ], active=False, oid="SettingsUI")

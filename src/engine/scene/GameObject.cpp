@@ -87,6 +87,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   };
   Walk::SetScene(*this, targetScene);
   transform.dirty_ = false;  // force the mark to reach the subtree
+  ++transform.localVersion_;
   transform.MarkDirty();
   if (worldPositionStays) {
     transform.SetPosition(wp);

@@ -9,6 +9,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Readouts.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/mesh/MeshPrebuild.h"
 #include "engine/render/MeshRenderer.h"
@@ -18,8 +19,10 @@
 #include "game/GameConstants.h"
 #include "game/ads/AdControll.h"
 #include "game/car/MyCarControl.h"
+#include "game/car/SkidMarks.h"
 #include "game/track/CameraControl.h"
 #include "game/track/LoadControl.h"
+#include "game/track/LookFader.h"
 
 namespace dl {
 
@@ -49,6 +52,7 @@ LoadControl* GroundManager::MakeSegment(const std::string& path) {
   GameObject* obj = World::Get().Instantiate(*tpl, loadParentObj);
   auto* lc = obj->AddComponent<LoadControl>();
   lc->Init();
+  if (Physics* physics = Physics::current()) physics->Prepare(*obj);  // nothing is built when it is laid
   return lc;
 }
 
@@ -89,6 +93,9 @@ void GroundManager::Awake() {
     Log::Error("GroundManager has no loadParentObj; the segments go under its own object");
     loadParentObj = &gameObject();
   }
+  roadRest_ = loadParentObj->transform.localPosition();
+  roadOffset_ = Vec3(0);
+  if (Physics* physics = Physics::current()) physics->SetFrame(&loadParentObj->transform);
   loadMaps.clear();
   loadMaps.reserve(loadMapTexts.size());
   for (size_t i = 0; i < loadMapTexts.size(); ++i) BuildSet(loadMapTexts[i], i);
@@ -136,6 +143,8 @@ void GroundManager::AddReadouts() {
 
 void GroundManager::OnDestroy() {
   if (instance == this) instance = nullptr;
+  if (Physics* physics = Physics::current(); physics && loadParentObj && physics->frame() == &loadParentObj->transform)
+    physics->SetFrame(nullptr);
 }
 
 // =============================================================================
@@ -144,6 +153,7 @@ void GroundManager::OnDestroy() {
 
 void GroundManager::SwitchOffAll() {
   if (!loadParentObj) return;
+  FoldRoadOffset();
   for (GameObject* c : loadParentObj->children()) c->SetActive(false);
 }
 
@@ -159,6 +169,11 @@ void GroundManager::CameraToRace() {
     cam->SetCameraFOV(kRaceFov);
     cam->SetCameraClearFlag(CameraClearFlags::Skybox);
   }
+}
+
+void GroundManager::RestartEffects(int set) {
+  if (SkidMarks::instance) SkidMarks::instance->Clear();
+  if (LookFader::instance) LookFader::instance->ShowSet(set);
 }
 
 bool GroundManager::HaveSets(const char* what) const {
@@ -182,6 +197,7 @@ void GroundManager::StartLobbyRacing() {
   }
   currentLoad_ = a;
   nextLoad_ = b;
+  RestartEffects(-1);
   CameraToRace();
   AdControll::I()->BannerLoad();
 }
@@ -216,6 +232,13 @@ void GroundManager::StartRacing(GroundState startState) {
       first->SetBasePosition(front->position());
       first->ShowAllCoins(true);
       nextLoad_ = first;
+      // The lobby's far road gives way to the race's in a breath of fog; the
+      // race's light comes as the car reaches its first segment.
+      if (SkidMarks::instance) SkidMarks::instance->Clear();
+      if (LookFader::instance) {
+        LookFader::instance->StartBreath();
+        LookFader::instance->ShowSetWhenNear(0, first);
+      }
     }
   }
   CameraToRace();
@@ -250,6 +273,7 @@ void GroundManager::ReStartRacing(GroundState startState) {
     mid->SetNewPosition({0, 0, mid->lenth()});
     currentLoad_ = first.startLoadControl;
     nextLoad_ = mid;
+    RestartEffects(0);
   }
   CameraToRace();
 }
@@ -274,6 +298,8 @@ void GroundManager::TimeAddedStartRacing() {
   mid->SetNewPosition({0, 0, mid->lenth()});
   currentLoad_ = start;
   nextLoad_ = mid;
+  RestartEffects(0);
+  if (at != 0 && LookFader::instance) LookFader::instance->ShowSetWhenNear(static_cast<int>(at), mid);
   CameraToRace();
 }
 
@@ -287,30 +313,44 @@ void GroundManager::LateUpdate() {
   newVel = Vec3(car->vel.x, 0, car->vel.z);
   if (car->carDriftState != MyCarDriftState::Boost) newVel *= Time::deltaTime() * kStepsPerSecond;
 
+  // In every state the segments that move are exactly the live ones (the
+  // lobby's in the lobby and the tutorial, both kinds on the change, the sets'
+  // in a race), so the whole road moves at once.
+  ScrollRoad(newVel);
   LoadControl* l0 = lobbyLoadControls[0];
   LoadControl* l1 = lobbyLoadControls[1];
   switch (groundState_) {
     case GroundState::LOBBY:
     case GroundState::TUTORIAL:
-      if (l0) l0->UpdatePosition(newVel);
-      if (l1) l1->UpdatePosition(newVel);
       if (l0) l0->CheckDeadLoad();
       if (l1) l1->CheckDeadLoad();
       break;
     case GroundState::CHANGE:
-      if (l0) l0->UpdatePosition(newVel);
-      if (l1) l1->UpdatePosition(newVel);
-      for (LoadST& s : loadMaps) s.UpdatePosition(newVel);
       if (l0) l0->CheckDeadLoad();
       if (l1) l1->CheckDeadLoad();
       for (LoadST& s : loadMaps) s.CheckDeadLoad();
       break;
     case GroundState::INGAME:
     case GroundState::RESULT:
-      for (LoadST& s : loadMaps) s.UpdatePosition(newVel);
       for (LoadST& s : loadMaps) s.CheckDeadLoad();
       break;
   }
+}
+
+void GroundManager::ScrollRoad(const Vec3& by) {
+  if (!loadParentObj || by == Vec3(0)) return;
+  roadOffset_ += by;
+  loadParentObj->transform.SetLocalPosition(roadRest_ + roadOffset_);
+  // A segment that is not live stays where it is.
+  for (GameObject* c : loadParentObj->children())
+    if (!c->activeSelf()) c->transform.SetLocalPosition(c->transform.localPosition() - by);
+}
+
+void GroundManager::FoldRoadOffset() {
+  if (!loadParentObj || roadOffset_ == Vec3(0)) return;
+  for (GameObject* c : loadParentObj->children()) c->transform.SetLocalPosition(c->transform.localPosition() + roadOffset_);
+  roadOffset_ = Vec3(0);
+  loadParentObj->transform.SetLocalPosition(roadRest_);
 }
 
 // =============================================================================
@@ -325,6 +365,7 @@ void GroundManager::Lay(LoadControl* x, const Vec3& base) {
 }
 
 void GroundManager::SetNewLoad() {
+  FoldRoadOffset();
   Vec3 base{0, 0, 0};
   switch (groundState_) {
     case GroundState::LOBBY:
@@ -359,6 +400,7 @@ void GroundManager::SetNewLoad() {
   if (set.loadCnt == 0) {
     Lay(set.startLoadControl, base);
     ++set.loadCnt;
+    if (LookFader::instance) LookFader::instance->ShowSetWhenNear(mapCnt, set.startLoadControl);
   } else if (static_cast<size_t>(mapCnt) + 1 < loadMaps.size() && set.loadCnt > set.loopingCnt) {
     Lay(set.endLoadControl, base);
     set.loadCnt = 0;

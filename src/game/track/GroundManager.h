@@ -23,8 +23,17 @@ class MeshPrebuild;
 class MeshRenderer;
 
 // Road map sets are laid in order: start, loopingCnt random middle segments, end,
-// then the next set's start; the last set draws middle segments for ever. Segment
-// positions are in loadParentObj's space (the scene lifts it to the road height).
+// then the next set's start; the last set draws middle segments for ever.
+//
+// The road frame: every live segment moves by the same step each frame, so the
+// manager moves loadParentObj, the parent of them all, instead of each one (and
+// holds the switched-off ones where they are), and
+// the physics runs in loadParentObj's space, where the segments' colliders stay
+// still. A segment's position (LoadControl::position) is its place below the
+// car: its place in the frame plus roadOffset(), how far the frame has moved
+// from its resting place (the scene lifts it to the road height). Each time a
+// segment is laid the offset is folded back into the segments, so their
+// coordinates stay small however long the road runs.
 class GroundManager : public Behaviour {
   DL_COMPONENT(GroundManager)
 
@@ -67,6 +76,10 @@ class GroundManager : public Behaviour {
   void SetBGMaterialStepColor(const Color& c);  // one-second fade
   void SetBGMaterial(LoadControl* load);
 
+  const Vec3& roadOffset() const { return roadOffset_; }  // world units
+  // Moves every live segment by `by`.
+  void ScrollRoad(const Vec3& by);
+
  private:
   LoadControl* MakeSegment(const std::string& path);
   bool BuildSet(const std::string& text, size_t index);
@@ -74,9 +87,11 @@ class GroundManager : public Behaviour {
   void Lay(LoadControl* x, const Vec3& base);
   void ResetSetCounts();
   void CameraToRace();
+  void RestartEffects(int set);  // clears the tyre marks, shows the set's look at once (-1: lobby)
   bool HaveSets(const char* what) const;
   Routine ISetBGMaterialStepColor(Color c);
   void AddReadouts();
+  void FoldRoadOffset();
   void QueueRaceMeshes();
   void FinishRaceMeshes();
 
@@ -84,6 +99,8 @@ class GroundManager : public Behaviour {
   GroundState groundState_ = GroundState::LOBBY;
   LoadControl* currentLoad_ = nullptr;
   LoadControl* nextLoad_ = nullptr;
+  Vec3 roadRest_{0, 0, 0};    // loadParentObj's local position at creation
+  Vec3 roadOffset_{0, 0, 0};  // how far it has moved from there since the last fold
   std::vector<MeshRenderer*> renderers_;  // reused by SetBGMaterial
 };
 
