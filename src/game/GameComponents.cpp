@@ -20,6 +20,7 @@
 #include "game/car/WheelDust.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/flow/UITouchPanel.h"
+#include "game/hud/SpeedStreaks.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
 #include "game/progress/SaveNotice.h"
@@ -34,6 +35,7 @@
 #include "game/track/LoadControl.h"
 #include "game/track/LookFader.h"
 #include "game/track/SkyLook.h"
+#include "game/windows/CountUpText.h"
 #include "game/windows/UIADViewPopUp.h"
 #include "game/windows/UICarport.h"
 #include "game/windows/UILeaderboard.h"
@@ -97,7 +99,9 @@ void RegisterGameComponents() {
                                     UISignIn,
                                     UITouchPanel,
                                     WebViewScript,
-                                    WheelDust>();
+                                    WheelDust,
+                                    SpeedStreaks,
+                                    CountUpText>();
 }
 
 }  // namespace dl

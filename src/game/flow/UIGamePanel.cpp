@@ -428,6 +428,10 @@ void UIGamePanel::HomeBtnOnClick() {
 
 void UIGamePanel::ShowGameEnd(bool) {
   ++showGameEndCalls;
+  // A finger still down at a fall or crash: its marker goes with the race
+  // (its release still comes, and sends nothing to the dropped car).
+  Show(touchLeftUI, false);
+  Show(touchRightUI, false);
   Show(resultUI, true);
   SetHudShown(false);
   Show(pauseUI, false);
@@ -563,7 +567,7 @@ void UIGamePanel::SetBoosterUseGauge() {
 }
 void UIGamePanel::ShowBoosterEffect(bool isShow) {
   boosterEffectShown = isShow;
-  Show(boosterEffect, isShow && !PlayerSettings::reducedMotion());  // no full-screen flash
+  Show(boosterEffect, isShow);  // under reduced motion its streaks stand and its tint stays off
 }
 
 // =============================================================================

@@ -58,6 +58,8 @@ void SoundManager::Start() {
   click_ = AudioDevice::LoadClip(uiButtonClip);
   coin_ = AudioDevice::LoadClip(coinGetClip);
   booster_ = AudioDevice::LoadClip(boosterClip);
+  tick_ = AudioDevice::LoadClip(tickClip);
+  jingle_ = AudioDevice::LoadClip(jingleClip);
   AudioDevice::LoadStream(racingBgmClip);  // opened now: the play button reads no file
 
   gameFxAudio_ = AddSource(gameObject(), false, static_cast<float>(fxVolume_));
@@ -130,6 +132,16 @@ void SoundManager::PlayCoinGetSound() {
 void SoundManager::PlayBoosterSound() {
   ++boosterSoundCalls;
   PlayFx(booster_);
+}
+
+void SoundManager::PlayTick() {
+  ++tickSoundCalls;
+  PlayFx(tick_);
+}
+
+void SoundManager::PlayJingle() {
+  ++jingleSoundCalls;
+  PlayFx(jingle_);
 }
 
 void SoundManager::PlaySkidSound(bool isPlay) {

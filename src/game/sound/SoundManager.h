@@ -28,6 +28,8 @@ class SoundManager : public Behaviour {
   std::string boosterClip = "Booster";
   std::string skidClip = "Skid";
   std::string coinGetClip = "Coin";
+  std::string tickClip = "Tick";      // the result's count-downs and counting reward
+  std::string jingleClip = "Jingle";  // the result coming up
 
   static void DescribeFields(FieldTable<SoundManager>& t) {
     DescribeEngineFields(t);
@@ -37,6 +39,8 @@ class SoundManager : public Behaviour {
     t.Add("boosterClip", &SoundManager::boosterClip);
     t.Add("skidClip", &SoundManager::skidClip);
     t.Add("coinGetClip", &SoundManager::coinGetClip);
+    t.Add("tickClip", &SoundManager::tickClip);
+    t.Add("jingleClip", &SoundManager::jingleClip);
   }
 
   // ---- scene settings: the engine loop (assets/Scenes/D.json sets them; as
@@ -73,6 +77,8 @@ class SoundManager : public Behaviour {
   }
   void PlayCoinGetSound();
   void PlayBoosterSound();
+  void PlayTick();    // one short tick on the effects source
+  void PlayJingle();  // the result's jingle on the effects source
   // The skid loop never stops; this makes it audible (and effects on) or silent.
   void PlaySkidSound(bool isPlay);
   // Music from the start of the clip, also when that clip already plays.
@@ -101,6 +107,8 @@ class SoundManager : public Behaviour {
   bool skidAudible = false;
   int boosterSoundCalls = 0;
   int coinSoundCalls = 0;
+  int tickSoundCalls = 0;
+  int jingleSoundCalls = 0;
 
  private:
   void PlayFx(const AudioClip* clip);
@@ -118,6 +126,8 @@ class SoundManager : public Behaviour {
   const AudioClip* click_ = nullptr;  // loaded at the first frame: playing reads no file
   const AudioClip* coin_ = nullptr;
   const AudioClip* booster_ = nullptr;
+  const AudioClip* tick_ = nullptr;    // a missing clip warns once at load and plays nothing
+  const AudioClip* jingle_ = nullptr;
 };
 
 }  // namespace dl

@@ -197,14 +197,22 @@ void GroundManager::StartLobbyRacing() {
   }
   currentLoad_ = a;
   nextLoad_ = b;
+  ShowLobbyCoins(false);
   RestartEffects(-1);
   CameraToRace();
   AdControll::I()->BannerLoad();
 }
 
+// The lobby road's coins are for the tutorial alone (its booster page fills a gauge).
+void GroundManager::ShowLobbyCoins(bool isShow) {
+  for (LoadControl* l : lobbyLoadControls)
+    if (l) l->ShowAllCoins(isShow);
+}
+
 void GroundManager::StartRacing(GroundState startState) {
   FinishRaceMeshes();
   groundState_ = startState;
+  if (startState == GroundState::TUTORIAL) ShowLobbyCoins(true);
   if (startState == GroundState::CHANGE && lobbyLoadControls[0] && lobbyLoadControls[1]) {
     if (!HaveSets("StartRacing")) {
       groundState_ = GroundState::TUTORIAL;
@@ -249,6 +257,7 @@ void GroundManager::ReStartRacing(GroundState startState) {
   FinishRaceMeshes();
   groundState_ = startState;
   if (startState == GroundState::TUTORIAL) {
+    ShowLobbyCoins(true);
     for (LoadControl* l : {currentLoad_, nextLoad_})
       if (l) {
         Vec3 p = l->position();
@@ -378,6 +387,7 @@ void GroundManager::SetNewLoad() {
       for (LoadControl* l : lobbyLoadControls)
         if (l && !l->live()) {
           l->SetBasePosition(base);
+          l->ShowAllCoins(groundState_ == GroundState::TUTORIAL);
           break;
         }
       return;

@@ -81,6 +81,7 @@ class GroundManager : public Behaviour {
   void ScrollRoad(const Vec3& by);
 
  private:
+  void ShowLobbyCoins(bool isShow);  // the lobby road's coins: on in the tutorial only
   LoadControl* MakeSegment(const std::string& path);
   bool BuildSet(const std::string& text, size_t index);
   void SwitchOffAll();

@@ -151,7 +151,9 @@ TEST_F(SettingsPage, ReducedMotionDropsTheSwoopTheFieldOfViewPunchAndTheBoosterF
   g.Frames(90);
   EXPECT_FLOAT_EQ(Camera::main()->fieldOfView, fov);
   g.panel().ShowBoosterEffect(true);
-  EXPECT_FALSE(g.panel().boosterEffect->activeSelf());
+  const GameObject* tint = g.world().FindByPath("UIGamePanel/BoosterEffect/Tint");
+  ASSERT_NE(tint, nullptr);
+  EXPECT_FALSE(tint->activeInHierarchy()) << "no full-screen tint; the streaks stand (SpeedStreaks_test)";
 }
 
 TEST_F(SettingsPage, SettingsValuesSetTheRunWithoutStoringAndBadStoredValuesComeIntoRange) {
