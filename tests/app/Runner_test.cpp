@@ -118,7 +118,8 @@ TEST(Runner, BadInputIsOneLineAndStatusTwo) {
       "--scenario " + (dir / "broken.json").string(), "--scenario " + (dir / "missing.json").string(),
       "--seed 99999999999", "--trace-every 0", "--dt 1e-300", "--log-level ''", "--autoplay --sandbox race",
       "--settings " + dir.string(), "--autoplay --patience later", "--patience wait", "--autoplay --car 2",
-      "--autoplay --car 0 --level 1",
+      "--autoplay --car 0 --level 1", "--verify", "--replay", "--replay x.json --autoplay", "--replay x.json --seconds 3",
+      "--replay x.json --scenario " + (dir / "bad.json").string(),
   };
   for (const auto& c : cases) {
     auto r = RunDriftline("--headless --frames 1" + dd + " " + c);

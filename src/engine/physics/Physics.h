@@ -88,6 +88,10 @@ class Physics final : public EngineSystem {
                     RaycastHit* hits);
 
   void Step(float scaledDt) override;
+  // Scaled seconds carried to the next fixed step; a replay takes it at a
+  // race's start and puts it back, so the race steps at the same moments.
+  float carriedTime() const { return accumulator_; }
+  void SetCarriedTime(float seconds) { accumulator_ = seconds < 0 ? 0 : seconds; }
 
   // Heap blocks the simulation library has taken since start; blocks it
   // gives back are kept for it and reused, which takes none (benchmarks read

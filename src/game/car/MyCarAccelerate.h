@@ -20,6 +20,7 @@ class MyCarAccelerate : public Behaviour {
   bool ChangeAccelate(float curAccel, float targetAccel, float timeD);
   void AccelStop();
   bool running() const { return Tweens::IsActive(tween_); }
+  TweenHandle tween() const { return tween_; }  // the ramp under way (replays take and resume it)
 
  private:
   MyCarControl* car_ = nullptr;

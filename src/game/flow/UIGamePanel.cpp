@@ -338,6 +338,7 @@ void UIGamePanel::PlayBtnOnClick() {
     Show(shopUI, true);
     return;
   }
+  if (cleared) ++raceStartCalls;
   SetHudShown(true);
   if (inGameUI) inGameUI->SetNewGame();
   if (Car()) Car()->StartRunningCount();
@@ -450,6 +451,7 @@ void UIGamePanel::ReplayBtnOnClick() {
     StartLobby();
     return;
   }
+  ++raceStartCalls;
   SetHudShown(true);
   if (inGameUI) inGameUI->SetNewGame();
   if (Car()) Car()->StartRacing(false);
@@ -483,6 +485,7 @@ void UIGamePanel::BonusAdverBtnOnClick() {
 }
 
 void UIGamePanel::Reward1() {
+  ++continueCalls;
   if (Car()) Car()->StartRacing(true);
   if (Ground()) Ground()->TimeAddedStartRacing();
   TimeAddedStartRacing();
