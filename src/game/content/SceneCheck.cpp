@@ -1,6 +1,7 @@
 #include "game/content/SceneCheck.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,14 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/ui/Animator.h"
 #include "game/car/MyCarControl.h"
 #include "game/content/ContentProblems.h"
 #include "game/content/ContentTree.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/progress/DataManager.h"
+#include "game/sound/SoundManager.h"
 #include "game/track/GroundManager.h"
 #include "game/windows/UIResult.h"
 
@@ -80,6 +83,43 @@ void CheckAnimators(const Scene& scene, const std::string& file, ContentProblems
                         " has no Animator; it would open without its buttons");
 }
 
+// What a clip name stands for: assets/Sounds/<name>.wav, a RIFF WAVE file.
+// Empty when it is one, else what is wrong with it.
+std::string ClipFault(const std::string& name) {
+  const std::string path = Paths::AssetDir() + "/Sounds/" + name + ".wav";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return path + " cannot be read";
+  char head[12] = {};
+  in.read(head, sizeof head);
+  if (in.gcount() != sizeof head || std::string(head, 4) != "RIFF" || std::string(head + 8, 4) != "WAVE")
+    return path + " is not a WAV file";
+  return "";
+}
+
+// Every clip the scene's sound manager and audio sources name is there: a
+// missing one would only be silent, which no test hears.
+void CheckClips(const Scene& scene, const std::string& file, ContentProblems& out) {
+  auto check = [&](const GameObject& g, const char* field, const std::string& name) {
+    if (name.empty()) return;
+    const std::string fault = ClipFault(name);
+    if (!fault.empty())
+      out.Add(file, InScene(g) + " " + field + " \"" + name + "\": " + fault);
+  };
+  for (SoundManager* sm : AllOf<SoundManager>(scene)) {
+    const GameObject& g = sm->gameObject();
+    check(g, "lobbyBgmClip", sm->lobbyBgmClip);
+    check(g, "racingBgmClip", sm->racingBgmClip);
+    check(g, "uiButtonClip", sm->uiButtonClip);
+    check(g, "boosterClip", sm->boosterClip);
+    check(g, "skidClip", sm->skidClip);
+    check(g, "coinGetClip", sm->coinGetClip);
+    check(g, "tickClip", sm->tickClip);
+    check(g, "jingleClip", sm->jingleClip);
+    check(g, "engineClip", sm->engineClip);
+  }
+  for (AudioSource* src : AllOf<AudioSource>(scene)) check(src->gameObject(), "clip", src->clipName());
+}
+
 }  // namespace
 
 void CheckScenes(World& world, ContentProblems& out) {
@@ -96,6 +136,7 @@ void CheckScenes(World& world, ContentProblems& out) {
     } else {
       if (name == kGameScene) CheckGameScene(scene, file, out);
       CheckAnimators(scene, file, out);
+      CheckClips(scene, file, out);
     }
     out.AddLoaderLines(file, lines);
     world.UnloadScene(scene);

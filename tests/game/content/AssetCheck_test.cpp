@@ -146,8 +146,8 @@ TEST(AssetCheck, BrokenCopyNamesEachFileAndFault) {
 }
 
 
-// Content without which the game would run an empty world or a result
-// window without buttons, each reported on its own.
+// Content without which the game would run an empty world, a result window
+// without buttons or a silent sound, each reported on its own.
 TEST(AssetCheck, MissingGameSceneOrResultAnimationFails) {
   struct Case {
     const char* name;
@@ -172,6 +172,10 @@ TEST(AssetCheck, MissingGameSceneOrResultAnimationFails) {
          });
        },
        "Scenes/D.json", "no UIResult"},
+      {"a sound clip gone", [](const AssetCopy& c) { fs::remove(c.file("Sounds/Jingle.wav")); }, "Scenes/D.json",
+       "jingleClip \"Jingle\": "},
+      {"a sound clip that is not a WAV", [](const AssetCopy& c) { c.Write("Sounds/Engine.wav", "not a sound"); },
+       "Scenes/D.json", "Engine.wav is not a WAV file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
