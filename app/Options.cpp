@@ -58,7 +58,12 @@ const char* UsageText() {
          "  --check-roads         drive every segment and joint of the road sets; exit 3 naming\n"
          "                        each with no line or too little room to the road's edge\n"
          "  --log-level L         debug, info, warn, error or off (stderr; default warn)\n"
-         "  --version             print the version and exit\n";
+         "  --version             print the version and exit\n"
+         "  --replay FILE         play a race's replay back (saved under the data dir's replays/)\n"
+         "  --verify              with --replay: re-simulate the race and compare distance, drift,\n"
+         "                        coins and reward; exit 0 when identical, 4 naming the first that\n"
+         "                        differs, 5 for an unreadable or damaged file, 6 for a replay of\n"
+         "                        another version of the game or other content\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -85,6 +90,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (a == "--check-assets") o.checkAssets = true;
     else if (a == "--check-roads") o.checkRoads = true;
     else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--verify") o.verify = true;
+    else if (a == "--replay") {
+      if (!value(v)) return false;
+      o.replay = v;
+      if (o.replay.empty()) {
+        error = "--replay needs a replay file";
+        return false;
+      }
+    }
     else if (a == "--version") o.version = true;
     else if (a == "--dt") {
       double d;
@@ -218,6 +232,20 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     error = "--autoplay plays from the lobby and --sandbox races at once: choose one";
     return false;
   }
+  if (o.verify && o.replay.empty()) {
+    error = "--verify checks a replay: add --replay FILE";
+    return false;
+  }
+  if (!o.replay.empty() && (o.autoplay || !o.sandbox.empty() || o.monkey > 0 || !o.scenario.empty() || o.sceneGiven)) {
+    error = "--replay plays the recorded race alone: drop --autoplay, --sandbox, --monkey, --scenario and --scene";
+    return false;
+  }
+  if (!o.replay.empty() && o.seconds) {
+    // The replay sets the clock to the race's own, so a limit in seconds means nothing.
+    error = "--replay runs on the race's clock: limit it with --frames, not --seconds";
+    return false;
+  }
+  if (!o.replay.empty()) o.scene = "D";
   if ((!o.patience.empty() || o.car || o.level) && !o.autoplay) {
     error = "--patience, --car and --level belong to --autoplay";
     return false;

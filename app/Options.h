@@ -34,6 +34,8 @@ struct Options {
   int car = 0;                        // --car: the autoplay's car (0: the one in use)
   int level = 0;                      // --level: that car's level
   std::string logLevel;
+  std::string replay;                 // --replay FILE: play a race's replay back
+  bool verify = false;                // --verify: re-simulate it and compare
   bool help = false;
   bool version = false;
 };

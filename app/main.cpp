@@ -1,7 +1,11 @@
 // driftline: the game, its headless runner, and its developer modes.
 // Exit status: 0 on a normal end, 2 for a bad argument, unknown scene or
-// malformed scenario, 3 for broken content (a table or asset), 1 otherwise.
+// malformed scenario, 3 for broken content (a table or asset), 1 otherwise;
+// with --replay: 4 for a race that came out otherwise, 5 for an unreadable or
+// damaged replay file, 6 for one of another version or content.
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -41,6 +45,8 @@
 #include "engine/ui/UiSprites.h"
 #include "game/content/AssetCheck.h"
 #include "game/flow/UIGamePanel.h"
+#include "game/replay/Replay.h"
+#include "game/replay/ReplayPlayer.h"
 #include "game/windows/UIMainWin.h"
 
 namespace {
@@ -59,7 +65,7 @@ bool LobbyShown(const dl::World& world) {
 }  // namespace
 
 // Runs the world until the frame or time limit, a quit step or a fatal error.
-int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
+int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) {
   using namespace dl;
   std::string error;
   World world;
@@ -75,10 +81,12 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
   std::unique_ptr<Renderer> renderer;
   UiRenderer ui;
   if (!opt.headless) {
+    UiSprites::PaintAhead();  // while the window opens
     WindowConfig config;
     config.width = Settings::GetInt("window_width_px", config.width);
     config.height = Settings::GetInt("window_height_px", config.height);
     config.maxFps = Display::frameCap();
+    config.glPath = Settings::GetString("window_gl_path", config.glPath);
     if (!window.Open(config)) return Application::exitStatus() ? Application::exitStatus() : 1;
     renderer = std::make_unique<Renderer>();
     world.AddSystem(renderer.get());
@@ -102,6 +110,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
     else SetupAutoplay(world, plan);
   }
   if (opt.monkey > 0) SetupMonkey(world, opt.monkey, static_cast<uint32_t>(opt.seed.value_or(1)));
+  if (replay) SetupReplayPlayer(world, std::move(*replay), opt.verify, opt.headless);
 
   Trace trace;
   if (!opt.trace.empty() && !trace.Open(opt.trace, opt.traceEvery, error)) return Fail(2, error);
@@ -116,6 +125,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
     return (opt.frames && frames >= *opt.frames) || (opt.seconds && Time::unscaledTime() >= *opt.seconds - 1e-9);
   };
   while (!Application::quitRequested() && !Input::QuitRequested() && !limitReached()) {
+    trace.BeginFrame();
     if (window.isOpen()) window.PollEvents();
     // Minimised: as a phone stops an app off screen, nothing runs or draws
     // once one frame has delivered the pause.
@@ -133,20 +143,23 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario) {
       dt = frames == 0 ? opt.dt : std::chrono::duration<float>(now - last).count();
       last = now;
     }
+    dt = Application::FrameTime(dt);  // a replay plays its recorded times back
     world.Tick(dt);
     ++frames;
     if (window.isOpen() && Input::GetKeyDown(Key::F11)) window.ToggleFullscreen();  // keyboard or scenario
-    trace.Frame(Time::frameCount(), Time::unscaledTime(), Time::timeScale());
     if (window.isOpen()) {
       const bool lastFrame = limitReached() || Application::quitRequested() || Input::QuitRequested();
       if (lastFrame && !opt.screenshot.empty()) shot = Screenshot::Capture(opt.screenshot);
-      window.Swap();
+      window.Present();
       if (!lobbyReported && LobbyShown(world)) {  // start-up's end, for bench/measure_exe.py
         lobbyReported = true;
         Log::Info("first lobby frame shown at %.6f s of the monotonic clock",
                   static_cast<double>(window.presentedNs()) * 1e-9);
       }
     }
+    trace.EndFrame();  // "frame.ms": this frame's work and swap, the limiter's wait apart
+    trace.Frame(Time::frameCount(), Time::unscaledTime(), Time::timeScale());
+    if (window.isOpen()) window.PaceFrame();
   }
   trace.Close();
   if (renderer) {
@@ -199,7 +212,20 @@ int main(int argc, char** argv) {
   Input::SetPadTuning(static_cast<float>(Settings::GetDouble("pad_dead_zone_of_travel", 0.25)),
                       static_cast<float>(Settings::GetDouble("pad_trigger_press_of_travel", 0.5)));
 
-  Paths::SetDataDir(opt.dataDir.empty() ? Paths::DefaultDataDir() : opt.dataDir);
+  // A replay is checked first, and runs on a store of its own: the player's
+  // progress is neither read nor touched by it.
+  Replay replay;
+  std::string scratchDir;
+  if (!opt.replay.empty()) {
+    std::string why;
+    const ReplayLoad loaded = LoadReplay(opt.replay, replay, why);
+    if (loaded == ReplayLoad::OtherBuild) return Fail(6, "replay " + opt.replay + " " + why);
+    if (loaded != ReplayLoad::Ok) return Fail(5, "replay " + opt.replay + " " + why);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "driftline-replay-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return Fail(1, "cannot make a scratch dir for the replay");
+    scratchDir = tmpl;
+  }
+  Paths::SetDataDir(!scratchDir.empty() ? scratchDir : opt.dataDir.empty() ? Paths::DefaultDataDir() : opt.dataDir);
   // An unusable data dir is no reason not to play: the store keeps this
   // session's progress in memory and tells the player it cannot be saved.
   if (!Paths::EnsureDir(Paths::DataDir())) Log::Error("cannot use the data dir %s", Paths::DataDir().c_str());
@@ -212,6 +238,7 @@ int main(int argc, char** argv) {
 
   Scenario scenario;
   if (!opt.scenario.empty() && !scenario.Load(opt.scenario, error)) return Fail(2, error);
+  if (!scratchDir.empty() && !PrepareReplayRun(replay, scratchDir, error)) return Fail(1, error);
 
   if (opt.headless && !opt.screenshot.empty()) return Fail(2, "--screenshot needs the window: drop --headless");
   Application::SetHeadless(opt.headless);
@@ -221,10 +248,15 @@ int main(int argc, char** argv) {
   // headless, or when the settings say so, the viewer acts by itself.
   ads::AdServiceSettings adSettings = ads::AdServiceSettings::FromSettings();
   adSettings.autoViewer = Application::headless() || Settings::GetBool("ads_auto_viewer", false);
+  if (!scratchDir.empty()) adSettings.enabled = false;  // a replay's continues are its own inputs
   ads::AdService::Get().Reset(adSettings, static_cast<uint32_t>(seed));
-  const int status = RunGame(opt, scenario);
+  const int status = RunGame(opt, scenario, scratchDir.empty() ? nullptr : &replay);
   PrefsStore::Close();  // saves what is queued while the log can still say so
   Log::Close();
+  if (!scratchDir.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(scratchDir, ec);
+  }
   AudioDevice::Shutdown();
   return status;
 }

@@ -1,7 +1,10 @@
 // One race frame of physics: 40 road segments (road and shoulder meshes,
 // coin triggers) scrolled under a kinematic car, the fixed step, and eight
-// ground-probe ray casts. Counters report heap blocks taken per frame,
-// ours (operator new) and the physics library's, once the road has warmed up.
+// ground-probe ray casts. The road scrolls either as the game does it, under
+// one parent that is the simulation's frame (the probes cast at once), or by
+// moving every segment in world space (the probes one by one), for reference.
+// Counters report heap blocks taken per frame, ours (operator new) and the
+// physics library's, once the road has warmed up.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -68,18 +71,23 @@ std::shared_ptr<Mesh> Grid(float x0, float x1, float y, int across, int along) {
 struct Road {
   World world;
   Physics physics{world};
+  GameObject* parent = nullptr;  // the frame, or nullptr
   std::vector<GameObject*> segments;
   GameObject* car = nullptr;
 
   // `live` segments are switched on; the rest wait switched off, as the
   // track keeps all but the two under the car.
-  explicit Road(int live) {
+  Road(int live, bool inFrame) {
+    if (inFrame) {
+      parent = world.CreateObject("Road");
+      physics.SetFrame(&parent->transform);
+    }
     Log::SetStderrLevel(LogLevel::Warn);
     const auto road = Grid(-5, 5, 0, 4, 40);
     const auto left = Grid(-15, -5, -0.5f, 2, 20);
     const auto right = Grid(5, 15, -0.5f, 2, 20);
     for (int s = 0; s < kSegments; ++s) {
-      GameObject* seg = world.CreateObject("Segment");
+      GameObject* seg = parent ? world.CreateChild(*parent, "Segment") : world.CreateObject("Segment");
       seg->transform.SetPosition({0, 0, static_cast<float>(s) * kSegmentLength - 200});
       const std::pair<const char*, std::shared_ptr<Mesh>> parts[] = {{"Road", road}, {"Left", left}, {"Right", right}};
       for (const auto& [name, mesh] : parts) {
@@ -95,6 +103,7 @@ struct Road {
         box->isTrigger = true;
       }
       if (s >= live) seg->SetActive(false);
+      physics.Prepare(*seg);
       segments.push_back(seg);
     }
     car = world.CreateObject("Car");
@@ -106,8 +115,10 @@ struct Road {
 
   // One frame: scroll, step, probe.
   float Frame() {
+    const Vec3 step{0, 0, -1.5f};
+    if (parent) parent->transform.Translate(step);
     for (GameObject* seg : segments) {
-      seg->transform.Translate({0, 0, -1.5f});
+      if (!parent) seg->transform.Translate(step);
       if (seg->transform.position().z < -300) {  // recycled ahead, coins shown again
         seg->transform.Translate({0, 0, kSegments * kSegmentLength});
         for (GameObject* c : seg->children())
@@ -121,16 +132,24 @@ struct Road {
     const uint32_t mask = LayerMask::GetMask({"Load", "GroundLoad"});
     const Vec3 wheels[] = {{-1, 0, 1.5f}, {1, 0, 1.5f}, {-1, 0, -1.5f}, {1, 0, -1.5f},
                            {0, 0, 0},     {-6, 0, 0},   {6, 0, 0},      {0, 0, 3}};
+    Vec3 from[8];
+    for (int i = 0; i < 8; ++i) from[i] = wheels[i] + Vec3(0, 5, 0);
     float sum = 0;
-    RaycastHit hit;
-    for (const Vec3& w : wheels)
-      if (Physics::Raycast(w + Vec3(0, 5, 0), {0, -1, 0}, 11, mask, hit)) sum += hit.point.y;
+    RaycastHit hits[8];
+    if (parent) {
+      const uint32_t found = Physics::Raycasts(from, {0, -1, 0}, 8, 11, mask, hits);
+      for (int i = 0; i < 8; ++i)
+        if (found & (1u << i)) sum += hits[i].point.y;
+    } else {
+      for (int i = 0; i < 8; ++i)
+        if (Physics::Raycast(from[i], {0, -1, 0}, 11, mask, hits[i])) sum += hits[i].point.y;
+    }
     return sum;
   }
 };
 
 void BM_PhysicsRaceFrame(benchmark::State& state) {
-  Road road(static_cast<int>(state.range(0)));
+  Road road(static_cast<int>(state.range(0)), state.range(1) != 0);
   for (int i = 0; i < 3000; ++i) road.Frame();  // every segment recycled at least once
   const uint64_t news0 = gNews.load();
   const uint64_t engine0 = Physics::engineAllocationCount();
@@ -143,8 +162,15 @@ void BM_PhysicsRaceFrame(benchmark::State& state) {
   state.counters["news/frame"] = static_cast<double>(gNews.load() - news0) / n;
   state.counters["engine_allocs/frame"] = static_cast<double>(Physics::engineAllocationCount() - engine0) / n;
 }
-// 40 live segments (the stress case) and 2 (a race as it is played).
-BENCHMARK(BM_PhysicsRaceFrame)->Arg(40)->Arg(2)->Unit(benchmark::kMicrosecond);
+// 40 live segments (the stress case) and 2 (a race as it is played), in the
+// road's frame (1) and in world space (0).
+BENCHMARK(BM_PhysicsRaceFrame)
+    ->ArgNames({"live", "frame"})
+    ->Args({40, 1})
+    ->Args({2, 1})
+    ->Args({40, 0})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace dl

@@ -1,7 +1,8 @@
 // A headless race on scene "D" driven by the autopilot (the race sandbox):
 // time per frame (game logic and physics; the physics share apart), heap
 // allocations per steady-state frame, and the wall time of a 60 s race.
-// Goals: at most 0.1 ms per frame, no allocation, a 60 s race in 0.5 s.
+// Goals: at most 50 µs per frame, no allocation (the physics library's
+// included), a 60 s race in 250 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 work=${2:-/tmp/driftline-fuzz}
 mkdir -p "$work"
-targets=(FuzzStoredValue FuzzTables FuzzObjectJson FuzzAnimator FuzzScenario FuzzSettings)
+targets=(FuzzStoredValue FuzzTables FuzzObjectJson FuzzAnimator FuzzScenario FuzzSettings FuzzReplay)
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t/corpus" "$work/$t/crashes"
   cp -n tests/fuzz/corpus/"$t"/* "$work/$t/corpus/" 2>/dev/null

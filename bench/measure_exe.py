@@ -11,6 +11,8 @@ ratios to the bare window's (an SDL2 + GLES window clearing at 60 fps, bench/bar
 - start-up: exec to the moment the first frame is presented; for the game the first
   frame of the lobby, as the player gets it: the loading screen touched at once, scene
   "D" in and the loading screen gone (the game's log line "first lobby frame shown at");
+  and, in start-up runs only, "lobby": the lobby opened straight away (`--scene D`,
+  no loading screen);
 - memory: resident set `--settle` seconds (15) after exec;
 - idle cost: user + system CPU seconds of every thread over the next `--window` seconds (10);
 - frames: frames per second over that window, and the time between presented frames
@@ -195,7 +197,7 @@ def main():
         if first.returncode != 0:
             sys.exit(f"measure_exe: the first start failed ({first.returncode}):\n{first.stdout[-2000:]}")
         results = {"bare": [], "game": []}
-        startups = {"bare": [], "game": []}
+        startups = {"bare": [], "game": [], "lobby": []}
         for i in range(a.runs):
             for kind, exe, args in (("bare", a.bare, []), ("game", a.game, game_args)):
                 r = measure(kind, exe, args, env, a.settle, a.window, data)
@@ -207,6 +209,8 @@ def main():
         for _ in range(a.startup_runs):
             startups["bare"].append(startup_only(a.bare, ["--seconds", "5"], env))
             startups["game"].append(startup_only(a.game, game_args + ["--seconds", "10"], env))
+        for _ in range(a.runs + a.startup_runs):
+            startups["lobby"].append(startup_only(a.game, game_args + ["--scene", "D", "--seconds", "10"], env))
 
     rows = []
     for kind in ("bare", "game"):
@@ -220,10 +224,12 @@ def main():
     for kind, st, rss, cpu, fps, fms, fmax in rows:
         print(f"{kind:8} {fmt(st, '12.0f')} {fmt(rss, '8.1f')} {fmt(cpu, '7.2f')} {fmt(fps, '6.1f')} "
               f"{fmt(fms, '9.2f')} {fmt(fmax, '7.2f')}")
+    lobby = median(startups["lobby"])
+    print(f"{'lobby':8} {fmt(lobby, '12.0f')}   (--scene D: no loading screen)")
     bare, game = rows[0], rows[1]
     ratio = lambda g, b: "n/a" if g is None or not b else f"{g / b:.2f}"
-    print(f"game / bare: start-up {ratio(game[1], bare[1])}, RSS {ratio(game[2], bare[2])}, "
-          f"CPU {ratio(game[3], bare[3])}")
+    print(f"game / bare: start-up {ratio(game[1], bare[1])} (lobby straight away {ratio(lobby, bare[1])}), "
+          f"RSS {ratio(game[2], bare[2])}, CPU {ratio(game[3], bare[3])}")
 
 
 if __name__ == "__main__":

@@ -564,7 +564,7 @@ class Segment:
         return obj(name, make, position=(c[0] + lat[0] * l, y, c[2] + lat[2] * l), rotation=(0, yaw, 0))
 
     # -- assembly --
-    def build(self, coins=True):
+    def build(self, centre_coins=False):
         t = self.theme
         line, holes = self.line, self.holes
         road = obj("Road", [ribbon(line, -ROAD_HALF, ROAD_HALF, t["road"], t["slab"], thickness=ROAD_THICK, holes=holes),
@@ -583,8 +583,7 @@ class Segment:
             b["layer"] = "GroundBuilding"
         kids.append(obj("Buildings", children=self.buildings))
         kids.append(obj("Scenery", children=self.scenery))
-        if coins:
-            kids += self.coins()
+        kids += self.centre_coins() if centre_coins else self.coins()
         return obj(self.name, children=kids)
 
     def paint(self):
@@ -642,6 +641,18 @@ class Segment:
             if d0 - 55 <= d <= d1 + 45:
                 return None
         return lc
+
+    def centre_coins(self):
+        """the lobby road's coins, which the game shows in the tutorial alone:
+        rows on the centre line, where the car drives by itself, so that the
+        tutorial's booster page fills a gauge while it is read"""
+        out = []
+        d = 90.0
+        while d < self.L - 70:
+            for k in range(5):
+                out.append(obj("Coin%02d" % len(out), template="Prefabs/Coin", position=self.at(d + k * 7.0, 0, lift=1.1)))
+            d += 5 * 7.0 + 80.0
+        return out
 
     def coins(self):
         """coin lines beside the racing line, never on it: the booster drives the
@@ -1472,7 +1483,7 @@ def main():
     total = 0
     sizes = []
     for path, seg in segments:
-        n = write(path, seg.build(coins=not path.endswith("Lobby")))
+        n = write(path, seg.build(centre_coins=path.endswith("Lobby")))
         total += n
         sizes.append((path, seg.L, n))
     models = cars()

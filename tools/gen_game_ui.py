@@ -20,9 +20,12 @@ are the game's own, read from assets/Data/GameConstants.json):
 - The time bar's fill moves its pivot by 303 x the time left and is 418 x
   that wide, so it is pivoted on its right edge with a scale of 303/418:
   its left edge stays put. Its container squashes it to a thin bar.
-- A booster gauge is 135 x 160 and shifts by 95.46 per full gauge, so it is
-  scaled by 95.46/67.5 (sqrt 2) about its centre; the use bar (421 x 450,
-  shift 297.5) by 297.5/210.5. Their containers scale them to size.
+- A booster gauge's fill is a rounded bar inside its slot, filled from the
+  left (the HUD sets its fill amount). The use bar (421 x 450, shift 297.5)
+  is scaled by 297.5/210.5 about its centre; its container scales it to size.
+- The time bar ends short of the pause button.
+- The booster effect's speed streaks are a fixed pool made here; SpeedStreaks
+  moves them.
 Only the lobby, the HUD and the panel start active; the panel's first frame
 hides the HUD again.
 """
@@ -57,13 +60,9 @@ CLEAR = [0, 0, 0, 0]
 TIME_BAR_TRAVEL = game_constants.get("timeBarTravel")
 TIME_BAR_WIDTH = game_constants.get("timeBarWidth")
 BAR_HEIGHT = game_constants.get("barHeight")
-GAUGE_WIDTH = game_constants.get("gaugeWidth")
-GAUGE_HEIGHT = game_constants.get("gaugeHeight")
-GAUGE_SHIFT = game_constants.get("gaugeShift")
 USE_BAR_WIDTH = game_constants.get("useBarWidth")
 USE_BAR_SHIFT = game_constants.get("useBarShift")
 
-SQRT2 = GAUGE_SHIFT / (GAUGE_WIDTH / 2)
 USE_SCALE = USE_BAR_SHIFT / (USE_BAR_WIDTH / 2)
 TIME_SCALE = TIME_BAR_TRAVEL / TIME_BAR_WIDTH
 
@@ -162,6 +161,16 @@ def cube_readout(prefix, sprite, color, r, text_id):
 
 # ---- the screens ------------------------------------------------------------------
 
+# The HUD's top: the timer ring on the left, the time bar, the pause button on the right.
+TIME_BAR_X = 20         # reference pixels: the bar's centre right of the screen's
+TIME_BAR_SPAN = 670     # reference pixels: a full bar's drawn width, clear of the pause button
+GAUGE_INSET = 16        # reference pixels between a booster gauge's slot and its fill
+# The tutorial's pages over the race: a box between the top read-outs and the
+# drift read-out, which stays clear of it.
+TUTO_BOX_Y = 0.698      # of the screen's height: the box's centre
+TUTO_BOX_HEIGHT = 360   # reference pixels
+DRIFT_Y = 60            # reference pixels above the screen's centre
+
 def touch_panel():
     return [
         obj("TouchPanel", [stretch(), {"type": "Image", "sprite": "white", "color": CLEAR, "raycastTarget": False},
@@ -175,13 +184,21 @@ def touch_panel():
     ]
 
 
+STREAKS = 18  # the speed streaks' pool
+
+
 def booster_effect():
+    streaks = []
+    for i in range(STREAKS):
+        width = (6, 10, 16)[i % 3]
+        alpha = (0.42, 0.3, 0.22)[i % 3]
+        streaks.append(obj("Streak%d" % (i + 1), [rect((0.5, 0.5), (0, 0), (width, 320)),
+                                                  image("rounded", [0.8, 1, 1, alpha], imageType=1)]))
     return obj("BoosterEffect", [stretch()], [
-        obj("Tint", [stretch(), image("white", [0.35, 0.1, 0.6, 0.18])]),
-        obj("StreakLeft", [rect((0, 0.5), (40, 0), (60, 1500)), image("white", [0.75, 1, 1, 0.28])]),
-        obj("StreakRight", [rect((1, 0.5), (-40, 0), (60, 1500)), image("white", [0.75, 1, 1, 0.28])]),
-        obj("StreakLeft2", [rect((0, 0.5), (120, 200), (16, 900)), image("white", [0.75, 1, 1, 0.2])]),
-        obj("StreakRight2", [rect((1, 0.5), (-120, -200), (16, 900)), image("white", [0.75, 1, 1, 0.2])]),
+        obj("Tint", [stretch(), image("white", [0.35, 0.1, 0.6, 0.18])], oid="boosterTint"),
+        obj("Streaks", [stretch(), {"type": "SpeedStreaks", "tint": "boosterTint", "streamSpeed": 2400,
+                                    "streakLength": 320, "edgeWidth": 300, "minSpeedShare": 0.5,
+                                    "maxSpeedShare": 3}], streaks),
     ], active=False, oid="boosterEffect")
 
 
@@ -196,11 +213,14 @@ def digits(prefix, sprite_set, r, digit_size, spacing, oid_prefix):
     return obj(prefix, [r], kids)
 
 
-def tutorial_page(n, title, body, button_caption, blocks, anchor_y):
-    box = panel("Tuto%dBox" % n, rect((0.5, anchor_y), (0, 0), (900, 440)), [
-        label("Tuto%dTitle" % n, title, rect((0.5, 1), (0, -70), (820, 80)), size=60, bold=True, color=BLUE),
-        label("Tuto%dText" % n, body, rect((0.5, 0.5), (0, 20), (820, 230)), size=38, wrap=True),
-        button("Tuto%dBtn" % n, rect((0.5, 0), (0, 80), (380, 110)), button_caption, BTN_GO, caption_size=48),
+def tutorial_page(n, title, body, button_caption, blocks, anchor_y, height=440):
+    """A page of the tutorial; a page that does not block lets the finger
+    through to the touch panel everywhere but on its box."""
+    box = panel("Tuto%dBox" % n, rect((0.5, anchor_y), (0, 0), (900, height)), [
+        label("Tuto%dTitle" % n, title, rect((0.5, 1), (0, -60), (820, 80)), size=56, bold=True, color=BLUE),
+        label("Tuto%dText" % n, body, rect((0.5, 0), (0, (height + 20) / 2), (820, height - 220)),
+              size=36, wrap=True),
+        button("Tuto%dBtn" % n, rect((0.5, 0), (0, 65), (340, 96)), button_caption, BTN_GO, caption_size=44),
     ], color=[0.05, 0.06, 0.12, 0.88], blocks=True)
     kids = [shade("Tuto%dShade" % n, [0, 0, 0, 0.45], blocks)] if blocks else []
     return obj("Tuto%d" % n, [stretch()], kids + [box], active=False, oid="tuto%d" % n)
@@ -208,16 +228,17 @@ def tutorial_page(n, title, body, button_caption, blocks, anchor_y):
 
 def hud():
     top = 1920
-    time_bar = obj("TimerBar", [rect((0.5, 1), (60, -110), (TIME_BAR_TRAVEL, 326)), ], [
+    time_bar = obj("TimerBar", [rect((0.5, 1), (TIME_BAR_X, -110), (TIME_BAR_TRAVEL, 326)), ], [
         obj("TimerGauge", [rect((0, 0.5), (TIME_BAR_TRAVEL, 0), (TIME_BAR_WIDTH, BAR_HEIGHT), pivot=(1, 0.5)),
                            image("white", [1, 0.78, 0.18, 1])], scale=(TIME_SCALE, TIME_SCALE), oid="timerGauge"),
-    ], scale=(2.55, 0.16))
+    ], scale=(TIME_BAR_SPAN / TIME_BAR_TRAVEL, 0.16))
     gauges = []
     for i, x in enumerate([-230, 0, 230]):
         gauges.append(obj("GaugeSlot%d" % (i + 1), [rect((0.5, 0.5), (x, 0), (191, 226)),
                                                  image("gauge_bg", WHITE)], [
-            obj("Gauge%d" % (i + 1), [rect((0.5, 0.5), (0, 0), (0, GAUGE_HEIGHT)), image("white", [1, 0, 0, 1])],
-                scale=(SQRT2, SQRT2), oid="gauge%d" % (i + 1)),
+            obj("Gauge%d" % (i + 1), [stretch(GAUGE_INSET),
+                                      image("rounded", [1, 0, 0, 1], imageType=2, fillMethod=0, fillOrigin=0,
+                                            fillAmount=0)], oid="gauge%d" % (i + 1)),
         ]))
     return obj("InGameUI", [stretch(), {"type": "UIInGame",
         "timerGaugeTR": "timerGauge", "remainingGauge": "remainingGauge", "timerCountUI": "timerCount",
@@ -238,7 +259,8 @@ def hud():
             ], color=[0.2, 0.0, 0.02, 0.8], blocks=False),
         ], active=False, oid="dieZone"),
         # top: time bar, seconds with the fill ring, distance, speed, pause
-        obj("TimerBarBg", [rect((0.5, 1), (60, -110), (800, 70)), image("gauge_bg", WHITE, imageType=1)]),
+        obj("TimerBarBg", [rect((0.5, 1), (TIME_BAR_X, -110), (TIME_BAR_SPAN + 24, 70)),
+                           image("gauge_bg", WHITE, imageType=1)]),
         time_bar,
         obj("TimerRing", [rect((0, 1), (120, -120), (170, 170)), image("circle", [0, 0, 0, 0.55])], [
             obj("RemainingGauge", [rect((0.5, 0.5), (0, 0), (170, 170)),
@@ -255,12 +277,6 @@ def hud():
                                image("white", [0.2, 0.9, 1, 1], imageType=2, fillMethod=0)], oid="speedGauge"),
         ]),
         button("GamePauseBtn", rect((1, 1), (-90, -120), (130, 130)), None, BTN_DARK, "icon_pause"),
-        # centre: the drift read-out
-        obj("Drift", [rect((0.5, 0.5), (0, 330), (500, 260))], [
-            label("DriftLabel", "DRIFT", rect((0.5, 1), (0, -30), (400, 70)), size=52, bold=True, color=BLUE),
-            digits("DriftDigits", "digit_a_", rect((0.5, 0.5), (-30, -20), (330, 150)), (96, 144), 100, "drift"),
-            label("DriftUnit", "m", rect((0.5, 0.5), (170, -50), (60, 70)), size=52, bold=True, align=3),
-        ], active=False, oid="driftObj"),
         # bottom: use bar, gauges, booster button
         obj("BoosterRun", [rect((0.5, 0), (0, 600), (595, 636))], [
             obj("UseBarBg", [stretch(), image("white", [0, 0, 0, 0.5])]),
@@ -274,14 +290,21 @@ def hud():
         tutorial_page(1, "HOW TO DRIVE",
                       "Hold the left or right half of the screen to turn. Hold it longer and the turn "
                       "becomes a drift: the game slows down and counts your drift.", "NEXT", True, 0.55),
-        tutorial_page(2, "TRY IT", "Hold one side of the screen now and steer across the road.",
-                      "NEXT", False, 0.64),
-        tutorial_page(3, "AND BACK", "Now hold the other side and steer back the other way.",
-                      "NEXT", False, 0.64),
+        tutorial_page(2, "TURN LEFT", "Hold the LEFT half of the screen and steer across the road to the left.",
+                      "NEXT", False, TUTO_BOX_Y, TUTO_BOX_HEIGHT),
+        tutorial_page(3, "TURN RIGHT", "Now hold the RIGHT half and steer back across the road to the right.",
+                      "NEXT", False, TUTO_BOX_Y, TUTO_BOX_HEIGHT),
         tutorial_page(4, "BOOSTER",
-                      "Coins fill the three gauges. With a full gauge tap BOOST or swipe down quickly: "
-                      "the car races along the road by itself. Stay off the red die zone!",
-                      "LET'S RACE", True, 0.55),
+                      "Coins fill the gauges below. With a full one, tap BOOST or swipe down fast. "
+                      "Keep off the red die zone!",
+                      "LET'S RACE", True, TUTO_BOX_Y, TUTO_BOX_HEIGHT),
+        # over the tutorial's box: the drift read-out is never cut by it
+        # centre: the drift read-out
+        obj("Drift", [rect((0.5, 0.5), (0, DRIFT_Y), (500, 260))], [
+            label("DriftLabel", "DRIFT", rect((0.5, 1), (0, -30), (400, 70)), size=52, bold=True, color=BLUE),
+            digits("DriftDigits", "digit_a_", rect((0.5, 0.5), (-30, -20), (330, 150)), (96, 144), 100, "drift"),
+            label("DriftUnit", "m", rect((0.5, 0.5), (170, -50), (60, 70)), size=52, bold=True, align=3),
+        ], active=False, oid="driftObj"),
     ], oid="InGameUI")
 
 
@@ -289,7 +312,7 @@ def lobby():
     return obj("MainUI", [stretch(), {"type": "UIMainWin", "redCubeText": "lobbyRedText",
                                        "blueCubeText": "lobbyBlueText", "timerObj": "lobbyTimer",
                                        "timerText": "lobbyTimerText", "pplBtn": "PPLBtn",
-                                       "alarmObj": "lobbyAlarm"}], [
+                                       "alarmObj": "lobbyAlarm", "bestText": "lobbyBest"}], [
         cube_readout("LobbyRed", "red_cube", PINK, rect((0, 1), (230, -90), (380, 100)), "lobbyRedText"),
         cube_readout("LobbyBlue", "blue_cube", BLUE, rect((1, 1), (-330, -90), (300, 100)), "lobbyBlueText"),
         obj("LobbyTimer", [rect((1, 1), (-330, -175), (220, 60)),
@@ -302,6 +325,8 @@ def lobby():
               color=[1, 0.93, 0.75, 1], outlineSize=6),
         label("Subtitle", "hold a side to turn, hold on to drift", rect((0.5, 1), (0, -540), (1000, 60)),
               size=40),
+        label("BestText", "", rect((0.5, 1), (0, -630), (900, 80)), size=56, bold=True,
+              color=[1, 0.78, 0.18, 1], outlineSize=4, oid="lobbyBest"),
         button("PPLBtn", rect((1, 0.5), (-130, 120), (190, 190)), "FREE", BTN_AD, "icon_video", caption_size=40),
         button("PlayBtn", rect((0.5, 0), (0, 470), (560, 190)), "PLAY", BTN_GO, caption_size=96),
         button("CarPortBtn", rect((0.5, 0), (-400, 210), (180, 180)), "GARAGE", BTN, "icon_garage",
@@ -336,7 +361,8 @@ def result():
                                         "unscaledTime": False},
                             {"type": "UIResult", "disText": "resultDis", "driftText": "resultDrift",
                              "redCubeText": "resultRed", "timerAdderBtnObj": "TimerAddAdverBtn",
-                             "adverPlusBtnObj": "BonusAdverBtn"}], [
+                             "adverPlusBtnObj": "BonusAdverBtn", "redCubeCount": "resultRed",
+                             "newBestObj": "newBest", "newBestPulse": 0.08, "newBestPulseRate": 6}], [
         shade(),
         obj("CountDown", [stretch()], [
             label("ContinueTitle", "CONTINUE?", rect((0.5, 0.5), (0, 520), (900, 140)), size=110, bold=True),
@@ -351,6 +377,11 @@ def result():
         obj("ResultView", [stretch()], [
             panel("ResultBox", rect((0.5, 0.5), (0, 120), (900, 900)), [
                 label("ResultTitle", "RESULT", rect((0.5, 1), (0, -100), (800, 120)), size=100, bold=True),
+                obj("NewBest", [rect((0.5, 1), (0, -190), (380, 70)),
+                                image("rounded", [1, 0.78, 0.18, 1], imageType=1)], [
+                    label("NewBestText", "NEW BEST", rect((0.5, 0.5), (0, 0), (360, 64)), size=46, bold=True,
+                          color=[0.2, 0.08, 0.02, 1]),
+                ], active=False, oid="newBest"),
                 label("DisLabel", "DISTANCE", rect((0.5, 1), (-190, -280), (380, 80)), size=48, align=3),
                 label("DisText", "0.00km", rect((0.5, 1), (190, -280), (380, 90)), size=64, bold=True, align=5,
                       oid="resultDis"),
@@ -361,8 +392,10 @@ def result():
                                   {"type": "Image", "sprite": "gauge_bg", "color": WHITE, "raycastTarget": False,
                                    "imageType": 1}], [
                     icon("ResultRedIcon", "red_cube", rect((0, 0.5), (90, 0), (120, 120))),
-                    label("RedCubeText", "0", rect((0.5, 0.5), (60, 0), (400, 120)), size=90, bold=True,
-                          color=PINK, oid="resultRed"),
+                    obj("RedCubeText", [rect((0.5, 0.5), (60, 0), (400, 120)),
+                                        text("0", 90, PINK, True, 4),
+                                        {"type": "CountUpText", "countSeconds": 1.2, "tickSeconds": 0.07}],
+                        oid="resultRed"),
                 ]),
                 button("BonusAdverBtn", rect((0.5, 0), (0, 110), (560, 140)), "BONUS +%d" % BONUS_RED, BTN_AD, "icon_video",
                        caption_size=44),
@@ -445,10 +478,11 @@ def settings_page():
         ("RenderScale", "RENDER SCALE", "settingsRenderScale", "100%", ("RenderScaleDownBtn", "RenderScaleUpBtn")),
         ("ReducedMotion", "REDUCED MOTION", "settingsReducedMotion", "OFF", ("ReducedMotionBtn",)),
         ("VSync", "VSYNC", "settingsVSync", "ON", ("VSyncBtn",)),
+        ("AntiAliasing", "ANTI-ALIASING", "settingsAntiAliasing", "ON", ("AntiAliasingBtn",)),
     ]
     kids = [label("SettingsTitle", "SETTINGS", rect((0.5, 1), (0, -90), (800, 120)), size=96, bold=True)]
     for i, (name, caption, text_id, value, buttons) in enumerate(rows):
-        y = -250 - i * 175
+        y = -240 - i * 158
         row = [label(name + "Label", caption, rect((0, 0.5), (220, 0), (390, 90)), size=40, bold=True, align=3),
                label(name + "Value", value, rect((0.5, 0.5), (62, 0), (190, 90)), size=44, bold=True,
                      color=BLUE, oid=text_id)]
@@ -457,7 +491,7 @@ def settings_page():
             row.append(button(buttons[1], rect((1, 0.5), (-110, 0), (110, 110)), "+", BTN, caption_size=64))
         else:
             row.append(button(buttons[0], rect((1, 0.5), (-150, 0), (220, 110)), "CHANGE", BTN, caption_size=38))
-        kids.append(obj(name + "Row", [rect((0.5, 1), (0, y), (920, 150)),
+        kids.append(obj(name + "Row", [rect((0.5, 1), (0, y), (920, 140)),
                                        image("rounded", [1, 1, 1, 0.06], imageType=1)], row))
     kids.append(button("SettingsCloseBtn", rect((0.5, 0), (0, 110), (420, 130)), "BACK", BTN_GO,
                        caption_size=56))
@@ -465,7 +499,8 @@ def settings_page():
                                            "effectsText": "settingsFX", "frameCapText": "settingsFrameCap",
                                            "renderScaleText": "settingsRenderScale",
                                            "reducedMotionText": "settingsReducedMotion",
-                                           "vsyncText": "settingsVSync"}], [
+                                           "vsyncText": "settingsVSync",
+                                           "antiAliasingText": "settingsAntiAliasing"}], [
         shade(),
         panel("SettingsBox", rect((0.5, 0.5), (0, 0), (1000, 1500)), kids),
     ], active=False, oid="SettingsUI")

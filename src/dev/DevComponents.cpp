@@ -8,11 +8,13 @@
 #include "dev/bots/StartTouch.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "game/GameComponents.h"
+#include "game/replay/ReplayComponents.h"
 
 namespace dl {
 
 void RegisterDevComponents() {
   RegisterGameComponents();
+  RegisterReplayComponents();
   ComponentRegistry::RegisterTypes<AutoPilot,
                                     GameAutoplay,
                                     HumanDriver,

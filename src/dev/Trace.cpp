@@ -6,6 +6,10 @@ namespace dl {
 
 Trace::~Trace() { Close(); }
 
+namespace {
+constexpr const char* kFrameMsReadout = "frame.ms";
+}
+
 bool Trace::Open(const std::string& path, int every, std::string& error) {
   file_ = std::fopen(path.c_str(), "w");
   if (!file_) {
@@ -14,6 +18,7 @@ bool Trace::Open(const std::string& path, int every, std::string& error) {
   }
   every_ = every < 1 ? 1 : every;
   buffer_.reserve(1 << 16);
+  Readouts::Add(nullptr, kFrameMsReadout, [this](TraceWriter& w) { w.Number(frameMs_); });
   return true;
 }
 
@@ -33,7 +38,9 @@ void Trace::Frame(unsigned long long frame, double t, float scale) {
 }
 
 void Trace::Close() {
-  if (file_) std::fclose(file_);
+  if (!file_) return;
+  Readouts::Remove(kFrameMsReadout);
+  std::fclose(file_);
   file_ = nullptr;
 }
 

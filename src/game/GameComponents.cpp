@@ -16,8 +16,11 @@
 #include "game/car/MyCarAutoRotate.h"
 #include "game/car/MyCarControl.h"
 #include "game/car/MyCarRotateAccel.h"
+#include "game/car/SkidMarks.h"
+#include "game/car/WheelDust.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/flow/UITouchPanel.h"
+#include "game/hud/SpeedStreaks.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
 #include "game/progress/SaveNotice.h"
@@ -30,6 +33,9 @@
 #include "game/track/GroundControl.h"
 #include "game/track/GroundManager.h"
 #include "game/track/LoadControl.h"
+#include "game/track/LookFader.h"
+#include "game/track/SkyLook.h"
+#include "game/windows/CountUpText.h"
 #include "game/windows/UIADViewPopUp.h"
 #include "game/windows/UICarport.h"
 #include "game/windows/UILeaderboard.h"
@@ -66,12 +72,15 @@ void RegisterGameComponents() {
                                     GroundManager,
                                     LoadControl,
                                     LocalServicesUI,
+                                    LookFader,
                                     MyCarAccelerate,
                                     MyCarAutoMove,
                                     MyCarAutoRotate,
                                     MyCarControl,
                                     MyCarRotateAccel,
                                     SaveNotice,
+                                    SkidMarks,
+                                    SkyLook,
                                     SoundManager,
                                     UIADViewPopUp,
                                     UICarport,
@@ -89,7 +98,10 @@ void RegisterGameComponents() {
                                     UIShopItem,
                                     UISignIn,
                                     UITouchPanel,
-                                    WebViewScript>();
+                                    WebViewScript,
+                                    WheelDust,
+                                    SpeedStreaks,
+                                    CountUpText>();
 }
 
 }  // namespace dl

@@ -20,6 +20,16 @@ TEST(Runner, HeadlessFramesWriteOneTraceLinePerFrame) {
   EXPECT_EQ(last["frame"], 600);
   EXPECT_NEAR(last["t"].get<double>(), 10.0, 1e-3);
   EXPECT_TRUE(last.contains("time.scale"));
+  // Each frame's own work time: a number, never negative, together no more than the run took.
+  double work = 0;
+  for (const auto& line : lines) {
+    const auto f = nlohmann::json::parse(line);
+    ASSERT_TRUE(f["frame.ms"].is_number()) << line;
+    EXPECT_GE(f["frame.ms"].get<double>(), 0) << line;
+    work += f["frame.ms"].get<double>();
+  }
+  EXPECT_GT(work, 0);
+  EXPECT_LT(work, r.wallSeconds * 1000);
 }
 
 TEST(Runner, TraceEveryAndSecondsAndAScenarioQuit) {
@@ -108,7 +118,8 @@ TEST(Runner, BadInputIsOneLineAndStatusTwo) {
       "--scenario " + (dir / "broken.json").string(), "--scenario " + (dir / "missing.json").string(),
       "--seed 99999999999", "--trace-every 0", "--dt 1e-300", "--log-level ''", "--autoplay --sandbox race",
       "--settings " + dir.string(), "--autoplay --patience later", "--patience wait", "--autoplay --car 2",
-      "--autoplay --car 0 --level 1",
+      "--autoplay --car 0 --level 1", "--verify", "--replay", "--replay x.json --autoplay", "--replay x.json --seconds 3",
+      "--replay x.json --scenario " + (dir / "bad.json").string(),
   };
   for (const auto& c : cases) {
     auto r = RunDriftline("--headless --frames 1" + dd + " " + c);

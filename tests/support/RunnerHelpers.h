@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,17 +19,20 @@ namespace dl::test {
 struct RunResult {
   int status = -1;
   std::string output;  // stdout and stderr
+  double wallSeconds = 0;  // from start to exit
 };
 
 inline RunResult RunDriftline(const std::string& args) {
   const std::string cmd = std::string(DL_DRIFTLINE_EXE) + " " + args + " 2>&1";
   RunResult r;
+  const auto start = std::chrono::steady_clock::now();
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[4096];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
   const int st = ::pclose(p);
+  r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return r;
 }

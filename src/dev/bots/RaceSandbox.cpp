@@ -1,5 +1,7 @@
 #include "dev/bots/RaceSandbox.h"
 
+#include <algorithm>
+
 #include "dev/bots/AutoPilot.h"
 #include "dev/bots/HumanDriver.h"
 #include "engine/core/Log.h"
@@ -11,6 +13,7 @@
 #include "game/GameConstants.h"
 #include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
+#include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
 #include "game/track/CameraControl.h"
 #include "game/track/GroundManager.h"
@@ -66,12 +69,25 @@ static void HideWindows() {
   if (panel->pauseUI) panel->pauseUI->SetActive(false);
 }
 
+// The HUD of a new race, its timer standing at the race's length.
+void RaceSandbox::ShowHud() {
+  UIGamePanel* panel = UIGamePanel::instance;
+  UIInGame* hud = panel ? panel->inGameUI : nullptr;
+  if (!hud) return;
+  hud->gameObject().SetActive(true);
+  hud->SetNewGame();
+  const float t = raceSeconds > 0 ? raceSeconds : hud->maxTimer;
+  hud->SetTimer(t, t);
+  hud->StopTimer();
+}
+
 void RaceSandbox::StartFirstRace() {
   MyCarControl* car = MyCarControl::instance;
   GroundManager* gm = GroundManager::instance;
   if (!car || !gm) return;
   if (maxRaces > 0) raceSeconds = FirstLevelSeconds();
   HideWindows();
+  ShowHud();
   car->StartRunningCount();
   gm->StartRacing(GroundState::CHANGE);
   if (CameraControl::instance) CameraControl::instance->SetGameCamera();
@@ -96,6 +112,7 @@ void RaceSandbox::StartNextRace() {
     return;
   }
   HideWindows();
+  ShowHud();
   Time::SetTimeScale(1.0f);
   car->StartRacing(false);
   gm->ReStartRacing(GroundState::INGAME);
@@ -135,6 +152,7 @@ void RaceSandbox::Update() {
   if (autopilot) stats.Frame();
   if (maxRaces > 0) {
     raceTime_ += Time::unscaledDeltaTime();
+    if (panel && panel->inGameUI && raceSeconds > 0) panel->inGameUI->ShowTime(std::max(0.0f, raceSeconds - raceTime_));
     if (raceSeconds > 0 && raceTime_ >= raceSeconds && car->gameState != MyGameState::Drop) StartNextRace();
   }
 }

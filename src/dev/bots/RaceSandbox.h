@@ -3,6 +3,8 @@
 // the game panel's own touch steering (the pointer held on a screen half). Given
 // a number of races, each lasts as long as the first level's timer at most and
 // the sandbox quits after the last, printing what the driver made of them.
+// The race shows the HUD; its count-down stands (full, or the timed race's
+// seconds left), since the sandbox keeps its own clock.
 // Installed by the runner's `--sandbox race`; reads the car, the track and the
 // game panel's record of run ends.
 #pragma once
@@ -41,6 +43,7 @@ class RaceSandbox : public Behaviour {
 
  private:
   void NoteRaceEnd(bool fell);
+  void ShowHud();
   int seenEnds_ = 0;
   float dropSeconds_ = 0;
   float raceTime_ = 0;  // unscaled seconds of the race under way

@@ -95,7 +95,14 @@ bool RoadBench::Open(const RoadCheckTuning& tuning, std::string& error) {
   return true;
 }
 
+void RoadBench::MoveRoadTo(const Vec3& offset) {
+  GroundManager* gm = GroundManager::instance;
+  gm->ScrollRoad(-gm->roadOffset());  // exactly back to rest (x + -x is 0), then out again
+  gm->ScrollRoad(offset);
+}
+
 void RoadBench::LayAlone(LoadControl* first, bool isLobby) {
+  MoveRoadTo(Vec3(0));  // every drive from the same frame, whatever came before
   for (LoadControl* l : segments_) l->gameObject().SetActive(false);
   first->gameObject().SetActive(true);
   first->SetNewPosition({0, 0, first->lenth() - tuning_.entry});
@@ -275,11 +282,12 @@ DriveState RoadBench::Save() const {
   s.heading = car->autoRotateScript->headingHandle();
   s.rate = car->autoRotateScript->rateHandle();
   s.ground = GroundManager::instance->groundState();
+  s.roadOffset = GroundManager::instance->roadOffset();
   s.segmentsOn.reserve(segments_.size());
   s.segmentsAt.reserve(segments_.size());
   for (const LoadControl* l : segments_) {
     s.segmentsOn.push_back(l->live());
-    s.segmentsAt.push_back(l->position());
+    s.segmentsAt.push_back(l->transform().localPosition());
   }
   s.hands = hands_;
   s.frames = frames_;
@@ -323,9 +331,10 @@ void RoadBench::Restore(const DriveState& s) {
   car->autoRotateScript->headingHandle() = s.heading;
   car->autoRotateScript->rateHandle() = s.rate;
   GroundManager::instance->SetGroundState(s.ground);
+  MoveRoadTo(s.roadOffset);
   for (size_t i = 0; i < segments_.size(); ++i) {
     segments_[i]->gameObject().SetActive(s.segmentsOn[i]);
-    segments_[i]->SetNewPosition(s.segmentsAt[i]);
+    segments_[i]->transform().SetLocalPosition(s.segmentsAt[i]);
   }
   hands_ = s.hands;
   frames_ = s.frames;

@@ -42,8 +42,9 @@ struct DriveState {
   std::vector<bool> childrenOn;  // the car's ramp objects and drift effect
   TweenHandle accel, rotate, heading, rate;
   GroundState ground = GroundState::INGAME;
+  Vec3 roadOffset{0};            // how far the road's frame has moved (GroundManager::roadOffset)
   std::vector<bool> segmentsOn;  // every segment of the bench, in its order
-  std::vector<Vec3> segmentsAt;
+  std::vector<Vec3> segmentsAt;  // their places in the road's frame
   Hands hands = Hands::Off;
   int frames = 0;  // driven since the segment was laid
 };
@@ -94,6 +95,7 @@ class RoadBench {
 
  private:
   bool OnRoad(const Vec3& p) const;
+  void MoveRoadTo(const Vec3& offset);  // the road's frame to exactly this offset
   float SideMargin(const Vec3& wheel, const Vec3& out) const;
 
   RoadCheckTuning tuning_;

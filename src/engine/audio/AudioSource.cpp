@@ -10,6 +10,7 @@ DL_DEFINE_COMPONENT(AudioSource);
 
 void AudioSource::Awake() {
   volume_ = Clamp01(volume_);
+  pitch_ = VoiceMixer::ClampPitch(pitch_);
   ResolveClip();  // the scene set the name: load the file now, not when playing
 }
 
@@ -23,11 +24,12 @@ void AudioSource::OnDestroy() { Stop(); }
 
 void AudioSource::ResolveClip() {
   if (clipName_.empty()) clip_ = nullptr;
-  else if (!clip_ || clip_->name() != clipName_) clip_ = AudioDevice::LoadClip(clipName_);
+  else if (!clip_ || clip_->name() != clipName_ || clip_->streamed() != stream_)
+    clip_ = stream_ ? AudioDevice::LoadStream(clipName_) : AudioDevice::LoadClip(clipName_);
 }
 
 void AudioSource::SetClip(std::string_view name) {
-  if (clip_ && name == clipName_) return;
+  if (clip_ && name == clipName_ && clip_->streamed() == stream_) return;
   AudioDevice::Stop(voice_);
   voice_ = kNoVoice;
   clipName_.assign(name);
@@ -50,6 +52,12 @@ void AudioSource::SetVolume(float volume) {
   for (const OneShot& s : oneShots_) AudioDevice::SetVolume(s.voice, volume_ * s.scale);
 }
 
+void AudioSource::SetPitch(float pitch) {
+  pitch_ = VoiceMixer::ClampPitch(pitch);
+  AudioDevice::SetPitch(voice_, pitch_);
+  for (const OneShot& s : oneShots_) AudioDevice::SetPitch(s.voice, pitch_);
+}
+
 bool AudioSource::CanPlay(const char* what) {
   if (isActiveAndEnabled()) return true;
   inactiveLog_.Warn("audio: %s on the disabled audio source of \"%s\" ignored", what, gameObject().name().c_str());
@@ -60,7 +68,7 @@ void AudioSource::Play() {
   if (!CanPlay("Play")) return;
   ResolveClip();
   AudioDevice::Stop(voice_);
-  voice_ = AudioDevice::Play(clip_, loop_, volume_, bus_);
+  voice_ = AudioDevice::Play(clip_, loop_, volume_, bus_, pitch_);
 }
 
 void AudioSource::Stop() {
@@ -85,7 +93,7 @@ void AudioSource::PlayOneShot(const AudioClip* clip, float volumeScale) {
   }
   AudioDevice::Stop(slot->voice);
   slot->scale = volumeScale > 0 ? volumeScale : 0;
-  slot->voice = AudioDevice::Play(clip, false, volume_ * slot->scale, bus_);
+  slot->voice = AudioDevice::Play(clip, false, volume_ * slot->scale, bus_, pitch_);
   nextOneShot_ = static_cast<int>(slot - oneShots_ + 1) % kOneShots;
 }
 

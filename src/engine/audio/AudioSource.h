@@ -1,7 +1,8 @@
 // A sound emitter on a scene object: one clip it plays (looping or not) at its
-// volume, plus overlapping one-shots. Owns its voices on the AudioDevice and
-// stops them when disabled or destroyed. Scene files set clip, loop, volume,
-// playOnAwake; the sound manager and windows call it at run time.
+// volume and pitch, plus overlapping one-shots. Owns its voices on the
+// AudioDevice and stops them when disabled or destroyed. Scene files set clip,
+// loop, volume, pitch, playOnAwake and stream (the clip is read from its file
+// as it plays: music); the sound manager and windows call it at run time.
 #pragma once
 
 #include <string>
@@ -24,10 +25,12 @@ class AudioSource : public Component {
     t.Add("loop", &AudioSource::loop_);
     t.Add("volume", &AudioSource::volume_);
     t.Add("playOnAwake", &AudioSource::playOnAwake_);
+    t.Add("pitch", &AudioSource::pitch_);
+    t.Add("stream", &AudioSource::stream_);
   }
 
-  // The clip by name (assets/Sounds/<name>.wav) or by handle; null or an
-  // unknown name leaves the source silent. A different clip stops the one
+  // The clip by name (assets/Sounds/<name>.wav, decoded or streamed as the
+  // source is set) or by handle; null or an unknown name leaves the source silent. A different clip stops the one
   // playing; Play starts the new one.
   void SetClip(std::string_view name);
   void SetClip(const AudioClip* clip);
@@ -42,6 +45,14 @@ class AudioSource : public Component {
   // effect at the next Play.
   void SetBus(AudioDevice::Bus bus) { bus_ = bus; }
   AudioDevice::Bus bus() const { return bus_; }
+  // Speed factor (1: the clip's own; clamped to VoiceMixer's range); applies
+  // at once to what the source plays. A streamed clip ignores it.
+  void SetPitch(float pitch);
+  float pitch() const { return pitch_; }
+  // Whether a clip set by name is streamed from its file rather than held
+  // decoded (for long clips: music). Takes effect at the next SetClip by name.
+  void SetStream(bool stream) { stream_ = stream; }
+  bool stream() const { return stream_; }
   // Takes effect at the next Play.
   void SetLoop(bool loop) { loop_ = loop; }
   bool loop() const { return loop_; }
@@ -80,6 +91,8 @@ class AudioSource : public Component {
   bool loop_ = false;
   float volume_ = 1;  // 0..1
   bool playOnAwake_ = false;
+  float pitch_ = 1;
+  bool stream_ = false;
   AudioDevice::Bus bus_ = AudioDevice::Bus::Effects;
 
   const AudioClip* clip_ = nullptr;

@@ -33,6 +33,12 @@ float Random::Value() { return static_cast<float>(Next() & 0x7FFFFFu) / static_c
 
 float Random::Range(float lo, float hi) { return lo + (hi - lo) * Value(); }
 
+Random::State Random::GetState() { return {{s[0], s[1], s[2], s[3]}}; }
+
+void Random::SetState(const State& state) {
+  for (int i = 0; i < 4; ++i) s[i] = state.words[i];
+}
+
 void Random::SetRunSalt(uint32_t salt) { gSalt = salt; }
 uint32_t Random::RunSalt() { return gSalt; }
 

@@ -17,6 +17,14 @@ class Random {
   // Float in [0, 1].
   static float Value();
 
+  // The generator's whole state: a replay stores it at a race's start and
+  // puts it back, so the race draws the same road again.
+  struct State {
+    uint32_t words[4];
+  };
+  static State GetState();
+  static void SetState(const State& state);
+
   // Salt for object hash codes, from `--seed` (0 by default).
   static void SetRunSalt(uint32_t salt);
   static uint32_t RunSalt();

@@ -21,6 +21,12 @@ class Time {
   // The World calls this at the start of each frame.
   static void BeginFrame(float unscaledDt);
   static void Reset();
+  // Sets both clocks (a replay starts its race at the clock readings the
+  // race began with, so waits end on the same frames).
+  static void SetClocks(double scaledSeconds, double unscaledSeconds) {
+    time_ = scaledSeconds;
+    unscaledTime_ = unscaledSeconds;
+  }
 
  private:
   static inline float delta_ = 0, unscaledDelta_ = 0, scale_ = 1;

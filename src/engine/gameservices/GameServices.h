@@ -15,6 +15,7 @@ struct ScoreEntry {
   std::string user;
   int64_t score = 0;  // metres
   std::string time;   // when it was reported, UTC, "YYYY-MM-DD HH:MM:SS"
+  std::string replay; // the race's replay file in the data dir's replays/ ("" for none)
 };
 
 class GameServices {

@@ -37,6 +37,12 @@ std::string Column(sqlite3_stmt* s, int i) {
   const unsigned char* t = sqlite3_column_text(s, i);
   return t ? reinterpret_cast<const char*>(t) : "";
 }
+// The race's replay came later than the first databases: an older file gets
+// the column on opening, its rows pointing to none.
+bool HasReplayColumn(sqlite3* db) {
+  Statement q(db, "SELECT 1 FROM pragma_table_info('scores') WHERE name = 'replay'");
+  return q && sqlite3_step(q.s) == SQLITE_ROW;
+}
 }  // namespace
 
 GameServices& GameServices::Get() { return gInstalled ? *gInstalled : LocalGameServices::Instance(); }
@@ -56,6 +62,7 @@ void LocalGameServices::Reset() {
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
   dbPath_.clear();
+  lastStored_ = {};
   activated_ = authenticated_ = signingIn_ = false;
   waiting_.clear();
   pending_.clear();
@@ -123,7 +130,9 @@ bool LocalGameServices::OpenDatabase() {
   db_ = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
       sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
+      (!HasReplayColumn(db_) &&
+       sqlite3_exec(db_, "ALTER TABLE scores ADD COLUMN replay TEXT", nullptr, nullptr, nullptr) != SQLITE_OK)) {
     Log::Warn("game services: cannot use the score database %s: %s", path.c_str(),
               db_ ? sqlite3_errmsg(db_) : "out of memory");
     sqlite3_close(db_);
@@ -143,6 +152,7 @@ void LocalGameServices::ReportScore(int64_t score, const std::string& leaderboar
          sqlite3_bind_int64(insert.s, 3, score) == SQLITE_OK && sqlite3_step(insert.s) == SQLITE_DONE;
     if (!ok) Log::Warn("game services: the score %lld was not stored: %s", static_cast<long long>(score),
                        sqlite3_errmsg(db_));
+    if (ok) lastStored_ = {sqlite3_last_insert_rowid(db_), score, leaderboard};
   }
   Later([done = std::move(done), ok] {
     if (done) done(ok);
@@ -152,24 +162,36 @@ void LocalGameServices::ReportScore(int64_t score, const std::string& leaderboar
 std::vector<ScoreEntry> LocalGameServices::TopScores(const std::string& leaderboard, int count) {
   std::vector<ScoreEntry> out;
   if (!OpenDatabase()) return out;
-  Statement q(db_, "SELECT user, score, time FROM scores WHERE leaderboard = ?1 ORDER BY score DESC, id LIMIT ?2");
+  Statement q(db_, "SELECT user, score, time, replay FROM scores WHERE leaderboard = ?1 "
+                   "ORDER BY score DESC, id LIMIT ?2");
   if (!q) return out;
   sqlite3_bind_text(q.s, 1, leaderboard.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_int(q.s, 2, count);
-  while (sqlite3_step(q.s) == SQLITE_ROW) out.push_back({Column(q.s, 0), sqlite3_column_int64(q.s, 1), Column(q.s, 2)});
+  while (sqlite3_step(q.s) == SQLITE_ROW)
+    out.push_back({Column(q.s, 0), sqlite3_column_int64(q.s, 1), Column(q.s, 2), Column(q.s, 3)});
   return out;
 }
 
 ScoreEntry LocalGameServices::BestOf(const std::string& leaderboard, const std::string& user) {
   ScoreEntry best;
   if (user.empty() || !OpenDatabase()) return best;
-  Statement q(db_, "SELECT user, score, time FROM scores WHERE leaderboard = ?1 AND user = ?2 "
+  Statement q(db_, "SELECT user, score, time, replay FROM scores WHERE leaderboard = ?1 AND user = ?2 "
                    "ORDER BY score DESC, id LIMIT 1");
   if (!q) return best;
   sqlite3_bind_text(q.s, 1, leaderboard.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(q.s, 2, user.c_str(), -1, SQLITE_TRANSIENT);
-  if (sqlite3_step(q.s) == SQLITE_ROW) best = {Column(q.s, 0), sqlite3_column_int64(q.s, 1), Column(q.s, 2)};
+  if (sqlite3_step(q.s) == SQLITE_ROW)
+    best = {Column(q.s, 0), sqlite3_column_int64(q.s, 1), Column(q.s, 2), Column(q.s, 3)};
   return best;
+}
+
+bool LocalGameServices::AttachReplay(const std::string& leaderboard, int64_t score, const std::string& replay) {
+  if (lastStored_.id == 0 || lastStored_.score != score || lastStored_.leaderboard != leaderboard || !db_) return false;
+  Statement update(db_, "UPDATE scores SET replay = ?1 WHERE id = ?2");
+  const bool ok = update && sqlite3_bind_text(update.s, 1, replay.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+                  sqlite3_bind_int64(update.s, 2, lastStored_.id) == SQLITE_OK && sqlite3_step(update.s) == SQLITE_DONE;
+  if (!ok) Log::Warn("game services: the score %lld keeps no replay: %s", static_cast<long long>(score), sqlite3_errmsg(db_));
+  return ok;
 }
 
 }  // namespace dl

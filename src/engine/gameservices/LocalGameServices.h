@@ -35,6 +35,10 @@ class LocalGameServices final : public GameServices {
   // the signed-in user (score 0 and no user when there is none).
   std::vector<ScoreEntry> TopScores(const std::string& leaderboard, int count);
   ScoreEntry BestOf(const std::string& leaderboard, const std::string& user);
+  // Points the score this process stored last to the replay of its race
+  // (a file name in the data dir's replays/), when that score is `score` on
+  // `leaderboard`. False when no such score was stored (signed out, refused).
+  bool AttachReplay(const std::string& leaderboard, int64_t score, const std::string& replay);
 
   // Who shows the platform's screens: the leaderboard, and the sign-in
   // question (it calls the answer with the player's choice).
@@ -53,6 +57,12 @@ class LocalGameServices final : public GameServices {
   };
   void Later(std::function<void()> run);
   bool OpenDatabase();
+  struct Stored {
+    int64_t id = 0;  // 0: none yet
+    int64_t score = 0;
+    std::string leaderboard;
+  };
+  Stored lastStored_;
   double delay_ = kDefaultDelay;
   bool activated_ = false;
   bool authenticated_ = false;

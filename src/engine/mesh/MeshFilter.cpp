@@ -56,13 +56,12 @@ const std::string& MeshFilter::problem() const {
   return problem_;
 }
 
-void MeshFilter::Awake() { mesh(); }
-
 void MeshFilter::CopyFrom(const Component& src, const CloneMap& map) {
   Component::CopyFrom(src, map);
-  // Copies share the source's mesh (building it once if it has not been yet).
+  // Copies share the source's mesh once it is built; until then each copy
+  // builds on first use, and the share (MeshGen::Shared) still makes it once.
   const auto& from = static_cast<const MeshFilter&>(src);
-  mesh_ = from.mesh();
+  mesh_ = from.mesh_;
   problem_ = from.problem_;
 }
 

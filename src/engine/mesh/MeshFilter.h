@@ -1,7 +1,8 @@
 // Holds the mesh of a scene object: built from its fields (the shape and its
 // parameters, see MeshGen.h for every shape) on first use, or set by code.
-// Read by MeshRenderer, MeshCollider and the content check; identical field
-// sets share one Mesh, and template copies share their template's mesh.
+// Read by MeshRenderer, MeshCollider, MeshPrebuild (which builds content
+// ahead of its first use) and the content check; identical field sets share
+// one Mesh, and template copies share their template's mesh once it is built.
 #pragma once
 
 #include <memory>
@@ -30,6 +31,8 @@ class MeshFilter : public Component, public MeshSpec, public MeshSource {
   void SetMesh(std::shared_ptr<Mesh> m);
   // Forgets the mesh so the next mesh() call rebuilds it from changed fields.
   void Rebuild();
+  // Whether the mesh exists (built or set), so mesh() costs nothing.
+  bool built() const { return mesh_ != nullptr; }
   // Why the fields give no mesh ("" when they do). Builds the mesh if needed.
   const std::string& problem() const;
 
@@ -37,8 +40,6 @@ class MeshFilter : public Component, public MeshSpec, public MeshSource {
   // use unless a test installs MeshCollider::meshProvider.
   static std::shared_ptr<const Mesh> MeshOf(const GameObject& object);
 
-  void Awake() override;
-  void Warm() override { (void)mesh(); }
   void CopyFrom(const Component& src, const CloneMap& map) override;
 
  private:

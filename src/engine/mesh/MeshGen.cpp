@@ -18,6 +18,9 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr size_t kMaxProfilePoints = 256;     // prism profiles are clipped into ears: keep them small
 constexpr size_t kMaxRibbonCells = 2000000;   // rows x columns of one ribbon
+// How far a tower's walls sit behind its windows (world units): clear of the
+// depth buffer's resolution at the far clip, too small to see.
+constexpr float kWindowDepth = 0.1f;
 
 // =============================================================================
 // [SECTION] Face builder
@@ -108,6 +111,19 @@ void Wall(Builder& b, const Vec3& centre, const Vec3& n, float halfWidth, const 
   }
 }
 
+// The window strips of one wall alone (as Wall draws them, without the wall).
+void Windows(Builder& b, const Vec3& centre, const Vec3& n, float halfWidth, const std::vector<float>& ys,
+             const std::vector<bool>& window, const Color& glass) {
+  const Vec3 side = glm::cross(Vec3(0, 1, 0), n);
+  const float margin = std::min(0.12f * halfWidth, 0.8f);
+  for (size_t i = 0; i + 1 < ys.size(); ++i) {
+    if (!window[i]) continue;
+    const Vec3 lo = centre + Vec3(0, ys[i], 0), hi = centre + Vec3(0, ys[i + 1], 0);
+    const float from = -halfWidth + margin, to = halfWidth - margin;
+    b.Quad(lo + side * from, lo + side * to, hi + side * to, hi + side * from, glass, n);
+  }
+}
+
 void BoxFaces(Builder& b, const Vec3& h, const Color& sides, const Color& top, const std::vector<float>& ys,
               const std::vector<bool>& window, const Color& glass) {
   const Vec3 x(h.x, 0, 0), y(0, h.y, 0), z(0, 0, h.z);
@@ -148,7 +164,27 @@ bool BuildTower(const MeshSpec& s, Builder& b, std::string* error) {
   }
   ys.push_back(h.y);
   window.push_back(false);
-  BoxFaces(b, h, s.color, Shade(s.color, 0.8f), ys, window, s.color2);
+  if (floors == 0) {
+    BoxFaces(b, h, s.color, Shade(s.color, 0.8f), ys, window, s.color2);
+    return true;
+  }
+  // The window strips lie on the tower's faces and each wall is one quad set
+  // back behind them by kWindowDepth, rather than a wall cut into strips
+  // around every window: a quarter of the vertices for the same picture. The
+  // windows come first, so the wall behind them fails the depth test early.
+  const Vec3 x(h.x, 0, 0), z(0, 0, h.z);
+  const struct {
+    Vec3 centre, n;
+    float halfWidth;
+  } walls[] = {{x, {1, 0, 0}, h.z}, {-x, {-1, 0, 0}, h.z}, {z, {0, 0, 1}, h.x}, {-z, {0, 0, -1}, h.x}};
+  for (const auto& w : walls) Windows(b, w.centre, w.n, w.halfWidth, ys, window, s.color2);
+  const Vec3 y(0, h.y, 0);
+  b.Quad(y - x - z, y + x - z, y + x + z, y - x + z, Shade(s.color, 0.8f), Vec3(0, 1, 0));
+  b.Quad(-y - x - z, -y + x - z, -y + x + z, -y - x + z, Shade(s.color, 0.7f), Vec3(0, -1, 0));
+  const std::vector<float> whole{-h.y, h.y};
+  const std::vector<bool> plain{false};
+  for (const auto& w : walls)
+    Wall(b, w.centre - w.n * kWindowDepth, w.n, w.halfWidth, whole, plain, s.color, s.color2);
   return true;
 }
 
@@ -549,26 +585,41 @@ bool MeshGen::HeightAt(const Mesh& mesh, float x, float z, float& y) {
   return hit;
 }
 
+namespace {
+void Clear(Mesh& m) {
+  m.positions.clear();
+  m.normals.clear();
+  m.colors.clear();
+  m.indices.clear();
+}
+// A copy holding exactly its elements: meshes live long and are many.
+template <class T>
+void ExactCopy(std::vector<T>& to, const std::vector<T>& from) {
+  to = std::vector<T>(from.begin(), from.end());
+}
+}  // namespace
+
 bool MeshGen::Build(const MeshSpec& spec, Mesh& out, std::string* error) {
-  out.positions.clear();
-  out.normals.clear();
-  out.colors.clear();
-  out.indices.clear();
+  Clear(out);
   ++out.version;
   for (const ShapeEntry& e : kShapes) {
     if (spec.shape != e.name) continue;
-    Builder b(out);
+    // Faces go to a scratch mesh that keeps its room from one build to the
+    // next, then into `out` at their exact size.
+    thread_local Mesh scratch;
+    Clear(scratch);
+    Builder b(scratch);
     const bool ok = e.build(spec, b, error);
-    if (ok && out.indices.empty()) {
+    if (ok && scratch.indices.empty()) {
       if (error) *error = "shape \"" + spec.shape + "\" made no faces";
       out.RecomputeBounds();
       return false;
     }
-    if (!ok) {
-      out.positions.clear();
-      out.normals.clear();
-      out.colors.clear();
-      out.indices.clear();
+    if (ok) {
+      ExactCopy(out.positions, scratch.positions);
+      ExactCopy(out.normals, scratch.normals);
+      ExactCopy(out.colors, scratch.colors);
+      ExactCopy(out.indices, scratch.indices);
     }
     out.RecomputeBounds();
     return ok;

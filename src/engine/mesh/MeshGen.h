@@ -10,7 +10,8 @@
 //   tower     a box whose four walls carry `bands` floors, each a wall strip
 //             under a window strip in color2; `split` = the window share of a
 //             floor (0..1, default 0.4 when 0); `lift` = the height of a plain
-//             base below the first floor. Roof in color, a shade darker.
+//             base below the first floor. Roof in color, a shade darker. The
+//             windows lie on the faces, each wall a plain quad just behind them.
 //   cylinder  axis along local z: size.x / size.y = diameters across, size.z =
 //             length; `segments` sides. The caps are color outside `hub` x the
 //             radius and, inside it, alternating shades of color2 (so a spin

@@ -12,6 +12,17 @@
 extern char** environ;
 
 namespace dl {
+namespace {
+Application::FrameClock gFrameClock;
+}  // namespace
+
+void Application::SetFrameClock(FrameClock clock) { gFrameClock = std::move(clock); }
+
+float Application::FrameTime(float measured) {
+  float dt = measured;
+  if (gFrameClock && gFrameClock(dt)) return dt;
+  return measured;
+}
 
 void Application::Quit(int exitStatus) {
   if (!quit_) status_ = exitStatus;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "engine/core/InlineFunction.h"
+
 namespace dl {
 
 class Application {
@@ -18,6 +20,14 @@ class Application {
     quit_ = false;
     status_ = 0;
   }
+
+  // The frame times the runner ticks the world with: the measured (windowed)
+  // or fixed (headless) step, unless a clock is set, as a replay sets one to
+  // play its recorded times back. The clock answers false to let the
+  // runner's own time stand.
+  using FrameClock = InlineFunction<bool(float& dt), 16>;
+  static void SetFrameClock(FrameClock clock);
+  static float FrameTime(float measured);
 
   static bool headless() { return headless_; }
   static void SetHeadless(bool h) { headless_ = h; }

@@ -1,6 +1,7 @@
 // How the window presents frames, as the player set it: the frame-rate cap,
-// vsync and the share of the game area's pixels the 3D view is drawn at (the
-// interface always draws at full resolution). Set by the game's settings at
+// vsync, the share of the game area's pixels the 3D view is drawn at (the
+// interface always draws at full resolution) and anti-aliasing (the 3D view
+// multisampled where the GL context offers it). Set by the game's settings at
 // start-up and whenever the player changes one; read by the window at every
 // swap and by the renderer at every frame. Headless runs keep the values and
 // use none of them.
@@ -31,11 +32,23 @@ class Display {
     renderScale_ = std::clamp(s, kMinRenderScale, 1.0f);
     ++revision_;
   }
+  // What the player gets until they choose: on, except on a software
+  // renderer (the window says which), where multisampling costs two to three
+  // times the frame.
+  static bool antiAliasingDefault() { return antiAliasingDefault_; }
+  static void SetAntiAliasingDefault(bool on) { antiAliasingDefault_ = on; }
+  static bool antiAliasing() { return antiAliasing_; }
+  static void SetAntiAliasing(bool on) {
+    antiAliasing_ = on;
+    ++revision_;
+  }
   static uint32_t revision() { return revision_; }
   static void Reset() {
     frameCap_ = kDefaultFrameCap;
     vsync_ = true;
     renderScale_ = 1;
+    antiAliasing_ = true;
+    antiAliasingDefault_ = true;
     ++revision_;
   }
 
@@ -43,6 +56,8 @@ class Display {
   static inline int frameCap_ = kDefaultFrameCap;
   static inline bool vsync_ = true;
   static inline float renderScale_ = 1;
+  static inline bool antiAliasing_ = true;
+  static inline bool antiAliasingDefault_ = true;
   static inline uint32_t revision_ = 0;
 };
 

@@ -22,6 +22,7 @@ std::vector<InputEvent>& Batch() {
   return b;
 }
 Input::Dispatcher gDispatcher;
+Input::Recorder gRecorder;
 
 }  // namespace
 
@@ -53,8 +54,15 @@ void Screen::SetSize(int w, int h) {
 }
 
 void Input::Enqueue(const InputEvent& e) {
+  if (replaying_ && e.type != InputEventType::Quit) return;
   Queue().push_back(e);
 }
+
+void Input::EnqueueReplayed(const InputEvent& e) { Queue().push_back(e); }
+
+void Input::SetRecorder(Recorder r) { gRecorder = std::move(r); }
+
+void Input::SetReplaying(bool on) { replaying_ = on; }
 
 void Input::SetPointerDispatcher(Dispatcher d) {
   gDispatcher = std::move(d);
@@ -136,6 +144,7 @@ void Input::BeginFrame(const PauseSink& onPause) {
   batch.clear();
   batch.swap(Queue());
   for (const InputEvent& e : batch) {
+    if (gRecorder && e.type != InputEventType::Quit) gRecorder(e);
     switch (e.type) {
       case InputEventType::KeyDown: KeyChanged(e.key, true); break;
       case InputEventType::KeyUp: KeyChanged(e.key, false); break;
@@ -191,6 +200,64 @@ void Input::BeginFrame(const PauseSink& onPause) {
   }
 }
 
+namespace {
+template <size_t N>
+uint32_t Bits(const bool (&a)[N]) {
+  uint32_t m = 0;
+  for (size_t i = 0; i < N; ++i) m |= a[i] ? 1u << i : 0u;
+  return m;
+}
+template <size_t N>
+void FromBits(bool (&a)[N], uint32_t m) {
+  for (size_t i = 0; i < N; ++i) a[i] = (m >> i & 1u) != 0;
+}
+}  // namespace
+
+Input::State Input::SaveState() {
+  State s;
+  s.keysDown = Bits(keys_);
+  s.keysHeld = Bits(keysHeld_);
+  s.padHeld = Bits(padHeld_);
+  s.padDown = Bits(padDown_);
+  for (int i = 0; i < kPadAxes; ++i) s.padAxis[i] = padAxis_[i];
+  s.triggerHeld = triggerHeld_;
+  s.pads = pads_;
+  s.leftSince = leftSince_;
+  s.rightSince = rightSince_;
+  s.stamp = stamp_;
+  s.steer = steer_;
+  s.flags = static_cast<uint8_t>((boost_ ? kFlagBoost : 0) | (pausePressed_ ? kFlagPause : 0) |
+                                 (submit_ ? kFlagSubmit : 0) | (anyDown_ ? kFlagAnyDown : 0) |
+                                 (primaryDown_ ? kFlagPrimaryDown : 0) | (primaryHeld_ ? kFlagPrimaryHeld : 0));
+  s.pointer = pointer_;
+  s.primaryId = primaryId_;
+  s.held = held_;
+  return s;
+}
+
+void Input::LoadState(const State& s) {
+  FromBits(keys_, s.keysDown);
+  FromBits(keysHeld_, s.keysHeld);
+  FromBits(padHeld_, s.padHeld);
+  FromBits(padDown_, s.padDown);
+  for (int i = 0; i < kPadAxes; ++i) padAxis_[i] = s.padAxis[i];
+  triggerHeld_ = s.triggerHeld;
+  pads_ = s.pads;
+  leftSince_ = s.leftSince;
+  rightSince_ = s.rightSince;
+  stamp_ = s.stamp;
+  steer_ = s.steer;
+  boost_ = (s.flags & kFlagBoost) != 0;
+  pausePressed_ = (s.flags & kFlagPause) != 0;
+  submit_ = (s.flags & kFlagSubmit) != 0;
+  anyDown_ = (s.flags & kFlagAnyDown) != 0;
+  primaryDown_ = (s.flags & kFlagPrimaryDown) != 0;
+  primaryHeld_ = (s.flags & kFlagPrimaryHeld) != 0;
+  pointer_ = s.pointer;
+  primaryId_ = s.primaryId;
+  held_ = s.held;
+}
+
 bool Input::GetKeyDown(Key k) {
   return keys_[static_cast<int>(k)];
 }
@@ -212,7 +279,9 @@ void Input::Reset() {
   primaryDown_ = primaryHeld_ = quit_ = false;
   primaryId_ = -1;
   held_ = 0;
+  replaying_ = false;
   gDispatcher.Reset();
+  gRecorder.Reset();
 }
 
 }  // namespace dl

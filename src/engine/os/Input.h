@@ -93,6 +93,37 @@ class Input {
 
   using Dispatcher = InlineFunction<void(const InputEvent&), 32>;
   static void SetPointerDispatcher(Dispatcher d);
+
+  // ---- recording and playback (replays) ----
+  // What the queue has made of past events: what is held, the steering,
+  // this frame's presses and the primary pointer. A replay takes it as its
+  // race begins and puts it back before it plays the race.
+  struct State {
+    uint32_t keysDown = 0, keysHeld = 0, padHeld = 0, padDown = 0;  // one bit per Key / PadButton
+    float padAxis[static_cast<int>(PadAxis::Count)] = {};
+    bool triggerHeld = false;
+    int pads = 0;
+    uint32_t leftSince = 0, rightSince = 0, stamp = 0;
+    SteerSide steer = SteerSide::None;
+    uint8_t flags = 0;  // kFlag* below
+    Vec2 pointer{0, 0};
+    int primaryId = -1;
+    uint32_t held = 0;  // pointers held, one bit per id below 32
+  };
+  static constexpr uint8_t kFlagBoost = 1, kFlagPause = 2, kFlagSubmit = 4, kFlagAnyDown = 8, kFlagPrimaryDown = 16,
+                           kFlagPrimaryHeld = 32;
+  static State SaveState();
+  static void LoadState(const State& s);
+
+  // The recorder sees every event BeginFrame takes, in order, before it acts
+  // on it (quit requests excepted). One at a time; an empty one stops.
+  using Recorder = InlineFunction<void(const InputEvent&), 16>;
+  static void SetRecorder(Recorder r);
+  // While a replay plays, only its own events (EnqueueReplayed) reach the
+  // game: the devices' and scenario's are dropped, save for quitting.
+  static void SetReplaying(bool on);
+  static bool replaying() { return replaying_; }
+  static void EnqueueReplayed(const InputEvent& e);
   static void Reset();
 
  private:
@@ -117,6 +148,7 @@ class Input {
   static inline SteerSide steer_ = SteerSide::None;
   static inline bool boost_ = false, pausePressed_ = false, submit_ = false, anyDown_ = false;
   static inline bool primaryDown_ = false, primaryHeld_ = false, quit_ = false;
+  static inline bool replaying_ = false;
   static inline Vec2 pointer_{0, 0};
   static inline int primaryId_ = -1;
   static inline uint32_t held_ = 0;  // one bit per pointer id below 32

@@ -75,24 +75,27 @@ Window::~Window() { Close(); }
 
 bool Window::Open(const WindowConfig& config) {
   if (window_) return true;
-  // EGL first: on X11 it opens about 20 ms sooner than GLX and is the path
-  // phones take; GLX is the fallback for drivers without EGL on X11.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Application::Fatal(1, "cannot open a window: SDL video did not start (%s)", SDL_GetError());
     return false;
   }
-  std::string eglError;
-  if (TryOpen(config, eglError)) {
-    contextInfo_ += " (EGL)";
-  } else {
-    Log::Warn("no OpenGL ES 3.0 context through EGL (%s); trying the default path", eglError.c_str());
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
-    std::string defaultError;
-    if (!TryOpen(config, defaultError)) {
+  // GLX first by default: Mesa's software renderer hands its frames to the X
+  // server through shared memory there, where EGL writes every frame down the
+  // X socket (about a millisecond of copying per frame at 540 x 960). The
+  // environment's SDL_VIDEO_X11_FORCE_EGL wins over the hint set here.
+  bool egl = config.glPath == "egl";
+  if (config.glPath != "glx" && config.glPath != "egl")
+    Log::Warn("window: unknown GL path \"%s\" (glx or egl); using glx", config.glPath.c_str());
+  std::string firstError;
+  if (!TryOpen(config, egl, firstError)) {
+    Log::Warn("no OpenGL ES 3.0 context through %s (%s); trying %s", egl ? "EGL" : "GLX", firstError.c_str(),
+              egl ? "GLX" : "EGL");
+    std::string secondError;
+    egl = !egl;
+    if (!TryOpen(config, egl, secondError)) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-      Application::Fatal(1, "cannot create an OpenGL ES 3.0 context (EGL: %s; default: %s)", eglError.c_str(),
-                         defaultError.c_str());
+      Application::Fatal(1, "cannot create an OpenGL ES 3.0 context (%s: %s; %s: %s)", egl ? "GLX" : "EGL",
+                         firstError.c_str(), egl ? "EGL" : "GLX", secondError.c_str());
       return false;
     }
   }
@@ -112,16 +115,22 @@ bool Window::Open(const WindowConfig& config) {
   return true;
 }
 
-// The player's frame cap and vsync. Swap limits the frame rate either way:
-// some displays (Xvfb) accept the swap interval and still never wait.
+// The player's frame cap and vsync. The frame limiter sleeps unless the
+// display is known to pace the swaps at the cap: some displays (Xvfb)
+// accept the swap interval and still never wait.
 void Window::ApplyDisplay() {
   displayRevision_ = Display::revision();
   maxFps_ = Display::frameCap();
   const int want = Display::vsync() ? 1 : 0;
   vsync_ = SDL_GL_SetSwapInterval(want) == 0 && SDL_GL_GetSwapInterval() == want && want == 1;
+  SDL_DisplayMode mode{};
+  const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+  const int refresh = SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 ? mode.refresh_rate : 0;
+  displayPaces_ = vsync_ && refresh > 0 && (maxFps_ == 0 || maxFps_ >= refresh);
 }
 
-bool Window::TryOpen(const WindowConfig& config, std::string& error) {
+bool Window::TryOpen(const WindowConfig& config, bool egl, std::string& error) {
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, egl ? "1" : "0");
   RequestEs30();
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -152,6 +161,18 @@ bool Window::TryOpen(const WindowConfig& config, std::string& error) {
   fullscreen_ = config.fullscreen;
   contextInfo_ = std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " | " +
                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + " | " + SDL_GetCurrentVideoDriver();
+  // A software renderer pays for every sample: anti-aliasing starts off there.
+  const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  bool software = false;
+  for (const char* name : {"llvmpipe", "softpipe", "swrast", "SwiftShader", "Software"})
+    software = software || renderer.find(name) != std::string::npos;
+  Display::SetAntiAliasingDefault(!software);
+  Display::SetAntiAliasing(!software);  // until the player's settings are read
+  if (std::string(SDL_GetCurrentVideoDriver()) == "x11") {
+    const char* forced = SDL_getenv("SDL_VIDEO_X11_FORCE_EGL");
+    const bool usedEgl = forced ? SDL_atoi(forced) != 0 : egl;
+    contextInfo_ += usedEgl ? " (EGL)" : " (GLX)";
+  }
   return true;
 }
 
@@ -361,17 +382,31 @@ void Window::WaitWhileHidden() {
   if (window_ && hidden_) SDL_WaitEventTimeout(nullptr, kHiddenWaitMs);
 }
 
-void Window::Swap() {
+void Window::Present() {
   if (!window_) return;
   if (displayRevision_ != Display::revision()) ApplyDisplay();
   SDL_GL_SwapWindow(window_);
   presentedNs_ = NowNs();
-  if (maxFps_ <= 0) return;
+}
+
+void Window::PaceFrame() {
+  if (!window_ || maxFps_ <= 0) return;
+  const int64_t now = NowNs();
+  if (displayPaces_) {
+    nextFrameNs_ = now;
+    return;
+  }
   const int64_t period = 1'000'000'000LL / maxFps_;
   nextFrameNs_ += period;
-  const int64_t now = NowNs();
-  if (nextFrameNs_ < now - period) nextFrameNs_ = now;  // fell far behind: don't race to catch up
+  // Late by more than a frame: start counting again from now, so the next
+  // frames are not shown in a rush.
+  if (nextFrameNs_ < now - period) nextFrameNs_ = now;
   if (nextFrameNs_ > now) std::this_thread::sleep_for(std::chrono::nanoseconds(nextFrameNs_ - now));
+}
+
+void Window::Swap() {
+  Present();
+  PaceFrame();
 }
 
 }  // namespace dl

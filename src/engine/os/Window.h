@@ -1,7 +1,8 @@
 // The desktop window and its OpenGL ES 3.0 context (SDL2, GL through
 // libepoxy; Mesa's software renderer runs it). The runner opens it when not
-// headless, calls PollEvents before each World::Tick and Swap after. Feeds
-// Input, keeps Screen's size current and keeps the screen awake.
+// headless, calls PollEvents before each World::Tick, then Present and
+// PaceFrame (or Swap, both) after. Feeds Input, keeps Screen's size current
+// and keeps the screen awake.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,12 @@ struct WindowConfig {
   int height = 960;   // pixels
   std::string title = "Driftline";
   bool fullscreen = false;
+  // On X11, which way the context is made first: "glx" (frames reach the
+  // server through shared memory: the cheapest for a software renderer) or
+  // "egl" (frames are copied through the X socket; the path phones take).
+  // The other one is the fallback. SDL_VIDEO_X11_FORCE_EGL in the
+  // environment overrides both.
+  std::string glPath = "glx";
   int maxFps = 60;    // frame limiter (frames per second); 0: unlimited. Display's cap replaces it once changed
 };
 
@@ -28,8 +35,8 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Opens the window and makes its context current: EGL first, then the
-  // display's default (GLX); with no display at all SDL draws off screen.
+  // Opens the window and makes its context current: config.glPath first,
+  // then the other; with no display at all SDL draws off screen.
   // When no context can be made: one fatal line (Application::Fatal, exit
   // status 1) and false.
   bool Open(const WindowConfig& config = {});
@@ -52,22 +59,31 @@ class Window {
   // and waits here for the next event (at most a quarter second).
   bool hidden() const { return hidden_; }
   void WaitWhileHidden();
-  // Shows the frame, then sleeps out what is left of 1 / maxFps seconds (a
-  // display with working vsync has already waited in the swap).
+  // Shows the frame (the software renderer finishes drawing it here).
+  void Present();
+  // Sleeps out what is left of 1 / maxFps seconds since the last frame's
+  // deadline. When the display itself paces the swaps (vsync on, a known
+  // refresh rate and a cap at or above it) it does not sleep: a second clock
+  // beating against the display's would make the swap miss a refresh now
+  // and then. A frame that ran late moves the deadline on rather than
+  // rushing the next frames to catch up.
+  void PaceFrame();
+  // Present, then PaceFrame.
   void Swap();
-  // When the last Swap handed its frame to the display (steady clock, ns), before any pacing sleep.
+  // When the last Present handed its frame to the display (steady clock, ns), before any pacing sleep.
   int64_t presentedNs() const { return presentedNs_; }
 
   void ToggleFullscreen();
   bool fullscreen() const { return fullscreen_; }
   bool vsync() const { return vsync_; }
+  bool displayPaces() const { return displayPaces_; }  // vsync waits in the swap at the frame cap
   int widthPx() const { return width_; }    // drawable size
   int heightPx() const { return height_; }
-  // "OpenGL ES 3.2 Mesa ... | llvmpipe ... | x11 (EGL)": what was made.
+  // "OpenGL ES 3.2 Mesa ... | llvmpipe ... | x11 (GLX)": what was made.
   const std::string& contextInfo() const { return contextInfo_; }
 
  private:
-  bool TryOpen(const WindowConfig& config, std::string& error);
+  bool TryOpen(const WindowConfig& config, bool egl, std::string& error);
   void ApplyDisplay();
   Vec2 ToGameArea(Vec2 topLeftPx) const;
   static bool InGameArea(Vec2 p);
@@ -82,6 +98,7 @@ class Window {
   void* context_ = nullptr;  // SDL_GLContext
   bool fullscreen_ = false;
   bool vsync_ = false;
+  bool displayPaces_ = false;
   bool paused_ = false;
   bool mouseHeld_ = false;
   bool hidden_ = false;

@@ -12,6 +12,13 @@
 // is a trigger and at least one side has a Rigidbody (kinematic counts); it
 // enters once and ends when the shapes stop overlapping or one side is
 // disabled. Ray casts never hit triggers.
+//
+// The simulation may run in a moving frame (SetFrame): a transform whose
+// subtree moves as one, as the road does under the car. Colliders below it
+// keep their place in the frame's space and cost nothing while the frame
+// moves; everything else (the car, its rays) is expressed in that space. The
+// frame moves and turns but does not scale. Results are the same as in world
+// space: poses, velocities, forces, ray hits and gravity are converted both ways.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +30,11 @@
 namespace dl {
 
 class Collider;
+class GameObject;
 class Rigidbody;
+class Transform;
+
+struct ColliderEntry;
 
 struct RaycastHit {
   Vec3 point{0, 0, 0};   // world space
@@ -57,10 +68,34 @@ class Physics final : public EngineSystem {
   Vec3 gravity() const { return gravity_; }  // world units per second squared
   void SetGravity(const Vec3& g);
 
-  void Step(float scaledDt) override;
+  // Builds the box and sphere colliders below `root`, switched on or not, and
+  // puts them in the simulation parked, so that switching them on later makes
+  // nothing (the track prepares every segment once at start). Mesh colliders
+  // are built when first switched on: their meshes may come later.
+  void Prepare(GameObject& root);
 
-  // Heap blocks the simulation library has taken since start (benchmarks
-  // read it to check that a frame allocates nothing).
+  // The transform the simulation runs in, or nullptr for world space. Its
+  // owner clears it before the transform goes away.
+  void SetFrame(const Transform* frame);
+  const Transform* frame() const;
+
+  // Casts several rays along one direction at once (each as Raycast, with one
+  // look at what moved for them all): hits[i] and the returned bit i give ray
+  // i's result. At most 32 rays.
+  static uint32_t Raycasts(const Vec3* origins, const Vec3& direction, int count, float maxDistance,
+                           uint32_t layerMask, RaycastHit* hits);
+  uint32_t CastRays(const Vec3* origins, const Vec3& direction, int count, float maxDistance, uint32_t layerMask,
+                    RaycastHit* hits);
+
+  void Step(float scaledDt) override;
+  // Scaled seconds carried to the next fixed step; a replay takes it at a
+  // race's start and puts it back, so the race steps at the same moments.
+  float carriedTime() const { return accumulator_; }
+  void SetCarriedTime(float seconds) { accumulator_ = seconds < 0 ? 0 : seconds; }
+
+  // Heap blocks the simulation library has taken since start; blocks it
+  // gives back are kept for it and reused, which takes none (benchmarks read
+  // it to check that a frame allocates nothing).
   static uint64_t engineAllocationCount();
 
  private:
@@ -68,6 +103,7 @@ class Physics final : public EngineSystem {
   friend class Rigidbody;
   struct Impl;
 
+  ColliderEntry& EntryOf(Collider& c);  // made on first need
   void ColliderEnabled(Collider& c);
   void ColliderDisabled(Collider& c);
   void ColliderDestroyed(Collider& c);

@@ -73,6 +73,7 @@ void Physics::Impl::RebuildCompound(BodyEntry& b) {
   b.rigid->setInterpolationWorldTransform(pose);
   b.version = b.body->transform().version();
   b.poseKnown = true;
+  b.frameSeen = frame.epoch;
   b.inWorld = true;  // before adding: the filter takes its pairs at once
   world.addRigidBody(b.rigid.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
 }
@@ -80,9 +81,15 @@ void Physics::Impl::RebuildCompound(BodyEntry& b) {
 btTransform Physics::Impl::BodyPose(const BodyEntry& b) const {
   const Transform& t = b.body->transform();
   const Quat r = t.rotation();
+  const Vec3 centre = t.position() + r * b.com;
   btTransform bt;
-  bt.setRotation(Bt(r));
-  bt.setOrigin(Bt(t.position() + r * b.com));
+  if (frame.transform) {
+    bt.setRotation(Bt(glm::normalize(glm::inverse(frame.rotation) * r)));
+    bt.setOrigin(Bt(frame.PointToFrame(centre)));
+  } else {
+    bt.setRotation(Bt(r));
+    bt.setOrigin(Bt(centre));
+  }
   return bt;
 }
 
@@ -123,7 +130,7 @@ void Physics::Impl::Configure(BodyEntry& b, bool modeChanged) {
     body.setCollisionFlags(flags);
     body.setMassProps(b.mass, inertia);
     body.updateInertiaTensor();
-    body.setGravity(b.useGravity ? Bt(b.gravity) : btVector3(0, 0, 0));
+    body.setGravity(b.useGravity ? Bt(frame.DirToFrame(b.gravity)) : btVector3(0, 0, 0));
     body.setDamping(std::clamp(b.drag, 0.0f, 1.0f), std::clamp(b.angularDrag, 0.0f, 1.0f));
     if (modeChanged) {
       body.setLinearVelocity(btVector3(0, 0, 0));
@@ -142,13 +149,16 @@ void Physics::Impl::SyncBody(BodyEntry& b) {
   const bool modeChanged = !b.configured || rb.isKinematic != b.kinematic;
   const Transform& t = rb.transform();
   const unsigned v = t.version();
-  if (modeChanged || !b.poseKnown || v != b.version) {
+  if (modeChanged || !b.poseKnown || v != b.version || b.frameSeen != frame.epoch) {
     const btTransform pose = BodyPose(b);
     b.rigid->setWorldTransform(pose);
     // A kinematic body moved by the game keeps its previous pose, so Bullet
-    // sees its velocity; a teleport or a mode switch starts from rest.
+    // sees its velocity; a teleport or a mode switch starts from rest. A
+    // dynamic body that only stood still while the frame moved keeps its
+    // velocity: its pose in the frame changes, its motion does not.
     if (modeChanged || !b.poseKnown || !rb.isKinematic) b.rigid->setInterpolationWorldTransform(pose);
     b.version = v;
+    b.frameSeen = frame.epoch;
     b.poseKnown = true;
     world.updateSingleAabb(b.rigid.get());
   }
@@ -226,7 +236,7 @@ void Physics::BodyAddForce(Rigidbody& b, const Vec3& f, int mode, bool torque) {
   BodyEntry& e = *b.entry_;
   if (e.kinematic || !e.inWorld) return;
   btRigidBody& body = *e.rigid;
-  const btVector3 v = Bt(f);
+  const btVector3 v = Bt(impl_->frame.DirToFrame(f));
   switch (static_cast<ForceMode>(mode)) {
     case ForceMode::Force:
       if (torque) body.applyTorque(v); else body.applyCentralForce(v);
@@ -250,7 +260,7 @@ Vec3 Physics::BodyVelocity(Rigidbody& b, bool angular) {
   if (!b.entry_ || !b.entry_->enabled) return Vec3(0);
   impl_->Sync();
   const btRigidBody& body = *b.entry_->rigid;
-  return Gl(angular ? body.getAngularVelocity() : body.getLinearVelocity());
+  return impl_->frame.DirToWorld(Gl(angular ? body.getAngularVelocity() : body.getLinearVelocity()));
 }
 
 void Physics::BodySetVelocity(Rigidbody& b, const Vec3& v, bool angular) {
@@ -258,11 +268,12 @@ void Physics::BodySetVelocity(Rigidbody& b, const Vec3& v, bool angular) {
   impl_->Sync();
   BodyEntry& e = *b.entry_;
   if (e.kinematic) return;
+  const btVector3 inFrame = Bt(impl_->frame.DirToFrame(v));
   if (angular) {
-    e.rigid->setAngularVelocity(Bt(v));
+    e.rigid->setAngularVelocity(inFrame);
     impl_->ClampSpin(e);
   } else {
-    e.rigid->setLinearVelocity(Bt(v));
+    e.rigid->setLinearVelocity(inFrame);
   }
 }
 

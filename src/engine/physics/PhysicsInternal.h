@@ -6,6 +6,7 @@
 //   PhysicsBodies.cpp    rigid bodies: compounds, mass, pose, forces and velocities
 //   PhysicsTriggers.cpp  trigger contacts and their delivery
 //   PhysicsQueries.cpp   ray casts
+//   PhysicsFrame.cpp     the moving frame: conversions and which colliders stay still in it
 //
 // How the pieces map onto Bullet:
 // - A Rigidbody is one btRigidBody whose shape is made of the enabled box
@@ -15,10 +16,16 @@
 // - Every other enabled collider (triggers, meshes, colliders without a body
 //   on their object) is a static btCollisionObject that follows its
 //   transform; triggers take no contact response.
-// - Disabling a collider does not remove it from Bullet (that would allocate
-//   when coins are shown again): its pairs are removed and its box is parked
-//   far away until it is enabled again. The broadphase filter refuses every
-//   pair of a parked object.
+// - Bullet's space is the moving frame's, if one is set (world space
+//   otherwise): a collider below the frame is posed once from its place in
+//   the frame and is only touched again when something between it and the
+//   frame changes; everything else is converted each time the frame moves.
+// - Disabling a collider takes its object out of Bullet (its pairs go with
+//   it) and keeps object and shape for when it is enabled again; Bullet's
+//   memory comes from a pool of blocks (PhysicsWorld.cpp), so coming and
+//   going takes nothing from the heap once a race has run a while. A parked
+//   collider is one that is out. Bullet's per-step walks over every object
+//   then see only what is switched on.
 #pragma once
 
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
@@ -87,7 +94,7 @@ struct ColliderEntry : PhysicsNode {
   BodyEntry* attached = nullptr;  // the body that counts for its pairs (nearest enabled one up)
   BodyEntry* partOf = nullptr;    // the body whose compound holds its shape (own object unused)
   bool needsPlacement = true;
-  bool parked = true;   // own object: pairs removed, box parked, refused by the filter
+  bool parked = true;   // own object out of the simulation (refused by the filter meanwhile)
   bool pairsStale = false;
   bool trigger = false;
 
@@ -111,6 +118,11 @@ struct ColliderEntry : PhysicsNode {
   bool inWorld = false;
   unsigned version = 0;
   bool poseKnown = false;
+  // In the moving frame: below it (posed from its place there, told by
+  // chainStamp), or converted from world space as of frame epoch frameSeen.
+  bool inFrame = false;
+  uint64_t chainStamp = 0;
+  uint64_t frameSeen = 0;
 };
 
 struct BodyEntry : PhysicsNode {
@@ -130,6 +142,7 @@ struct BodyEntry : PhysicsNode {
   Vec3 gravity{0};
   unsigned version = 0;
   bool poseKnown = false;
+  uint64_t frameSeen = 0;  // the frame epoch its pose was converted in
 };
 
 // =============================================================================
@@ -184,7 +197,7 @@ struct Dispatcher final : btCollisionDispatcher {
   bool needsCollision(const btCollisionObject*, const btCollisionObject*) override { return true; }
 };
 
-// Installs the counting allocator before Bullet allocates anything for us.
+// Routes Bullet's memory through the block pool before Bullet allocates anything for us.
 struct AllocatorHook {
   AllocatorHook();
 };
@@ -194,6 +207,20 @@ struct AllocatorHook {
 // =============================================================================
 // [SECTION] The world (Impl)
 // =============================================================================
+
+// The frame the simulation runs in (Physics::SetFrame): a rigid transform.
+struct MovingFrame {
+  const Transform* transform = nullptr;  // null: world space
+  unsigned version = 0;                  // the transform's, when last read
+  bool known = false;
+  uint64_t epoch = 1;  // counts the frame's moves; entries remember the one they were posed in
+  Quat rotation{1, 0, 0, 0};  // frame to world
+  Mat4 toWorld{1.0f}, toFrame{1.0f};
+
+  Vec3 PointToFrame(const Vec3& p) const { return transform ? Vec3(toFrame * Vec4(p, 1)) : p; }
+  Vec3 DirToFrame(const Vec3& d) const { return transform ? glm::inverse(rotation) * d : d; }
+  Vec3 DirToWorld(const Vec3& d) const { return transform ? rotation * d : d; }
+};
 
 struct Physics::Impl {
   physics_detail::AllocatorHook hook;
@@ -210,6 +237,7 @@ struct Physics::Impl {
   std::vector<std::unique_ptr<BodyEntry>> bodies;
   bool bodiesChanged = false;
   uint32_t nextId = 1;
+  MovingFrame frame;
 
   std::vector<physics_detail::PairKey> previous, current, entered;  // trigger pairs: last step, this step, new
   // Shapes and entries that Bullet may still point at until the next sync ends.
@@ -222,8 +250,9 @@ struct Physics::Impl {
   void Retire(std::unique_ptr<btCollisionShape> s);
 
   // ---- broadphase housekeeping (PhysicsWorld.cpp) ----
+  // Drops an object's pairs and puts its box out of reach for a moment;
+  // Repair then brings it back, so its pairs are found under the current rules.
   void ParkBox(btCollisionObject* o);
-  // Drops an object's pairs and finds them again under the current rules.
   void Repair(btCollisionObject* o);
   void Park(ColliderEntry& c);
   void Purge(const ColliderEntry* e);
@@ -242,6 +271,20 @@ struct Physics::Impl {
   // The collider's pose from its world matrix (scale divided out).
   static btTransform ColliderPose(const ColliderEntry& c, const Mat4& m, const Vec3& axisScale);
   void SyncCollider(ColliderEntry& c);
+  // A box or sphere's shape and object made now (parked if switched off).
+  void Prebuild(ColliderEntry& c);
+  std::unique_ptr<btCollisionObject> MakeObject(ColliderEntry& c, const btTransform& pose);
+
+  // ---- the moving frame (PhysicsFrame.cpp) ----
+  void SetFrame(const Transform* t);
+  // Reads the frame's transform at the start of a sync; a turn carries the
+  // dynamic bodies' velocities and the gravity over into the new axes.
+  void UpdateFrame();
+  // Whether `t` lies below the frame; `stamp` then sums up the local values
+  // of everything from `t` up to the frame (any change there changes it).
+  bool InFrame(const Transform& t, uint64_t& stamp) const;
+  // A world matrix in the simulation's space.
+  Mat4 ToSim(const Mat4& world) const { return frame.transform ? frame.toFrame * world : world; }
 
   // ---- bodies (PhysicsBodies.cpp) ----
   BodyEntry* FindBody(const GameObject& g) const;

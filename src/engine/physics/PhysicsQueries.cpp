@@ -50,26 +50,57 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
 
 bool Physics::CastRay(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
                       RaycastHit& hit) {
-  hit = RaycastHit{};
+  return CastRays(&origin, direction, 1, maxDistance, layerMask, &hit) != 0;
+}
+
+uint32_t Physics::CastRays(const Vec3* origins, const Vec3& direction, int count, float maxDistance,
+                           uint32_t layerMask, RaycastHit* hits) {
+  if (count > 32) {
+    static LogOnce tooManyLog;
+    tooManyLog.Warn("Physics::CastRays: %d rays asked for; the first 32 are cast", count);
+    count = 32;
+  }
+  for (int i = 0; i < count; ++i) hits[i] = RaycastHit{};
   const float len = glm::length(direction);
-  if (!Finite(origin) || !std::isfinite(len) || len <= 1e-12f || !(maxDistance > 0)) return false;
+  if (!std::isfinite(len) || len <= 1e-12f || !(maxDistance > 0)) return 0;
   if (maxDistance > kMaxRayDistance) maxDistance = kMaxRayDistance;
   const Vec3 dir = direction / len;
   impl_->Sync();
-  RayCallback cb(layerMask);
-  impl_->world.rayTest(Bt(origin), Bt(origin + dir * maxDistance), cb);
-  if (!cb.hasHit()) return false;
-  ColliderEntry* e = Resolve(NodeOf(cb.m_collisionObject), cb.part);
-  if (!e) return false;
-  hit.distance = cb.m_closestHitFraction * maxDistance;
-  hit.point = origin + dir * hit.distance;
-  Vec3 n = Gl(cb.normal);
-  const float nl = glm::length(n);
-  n = nl > 0 ? n / nl : -dir;
-  if (glm::dot(n, dir) > 0) n = -n;
-  hit.normal = n;
-  hit.collider = e->collider;
-  return true;
+  const MovingFrame& frame = impl_->frame;
+  const Vec3 simDir = frame.DirToFrame(dir);
+  uint32_t found = 0;
+  for (int i = 0; i < count; ++i) {
+    const Vec3& origin = origins[i];
+    if (!Finite(origin)) continue;
+    const Vec3 from = frame.PointToFrame(origin);
+    RayCallback cb(layerMask);
+    impl_->world.rayTest(Bt(from), Bt(from + simDir * maxDistance), cb);
+    if (!cb.hasHit()) continue;
+    ColliderEntry* e = Resolve(NodeOf(cb.m_collisionObject), cb.part);
+    if (!e) continue;
+    RaycastHit& hit = hits[i];
+    hit.distance = cb.m_closestHitFraction * maxDistance;
+    hit.point = origin + dir * hit.distance;
+    Vec3 n = frame.DirToWorld(Gl(cb.normal));
+    const float nl = glm::length(n);
+    n = nl > 0 ? n / nl : -dir;
+    if (glm::dot(n, dir) > 0) n = -n;
+    hit.normal = n;
+    hit.collider = e->collider;
+    found |= 1u << i;
+  }
+  return found;
+}
+
+uint32_t Physics::Raycasts(const Vec3* origins, const Vec3& direction, int count, float maxDistance,
+                           uint32_t layerMask, RaycastHit* hits) {
+  if (!gCurrent) {
+    static LogOnce noWorldLog;
+    noWorldLog.Warn("Physics::Raycasts: no physics world runs; every ray misses");
+    for (int i = 0; i < count; ++i) hits[i] = RaycastHit{};
+    return 0;
+  }
+  return gCurrent->CastRays(origins, direction, count, maxDistance, layerMask, hits);
 }
 
 bool Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,

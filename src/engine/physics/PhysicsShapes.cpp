@@ -185,20 +185,40 @@ void Physics::Impl::SyncCollider(ColliderEntry& c) {
     }
   }
   const Transform& t = *c.transform;
-  const unsigned v = t.version();
-  bool moved = !c.poseKnown || v != c.version;
-  const Mat4& m = t.localToWorld();
+  // Whether its pose in the simulation can have changed: below the moving
+  // frame only when something between it and the frame changed (the frame's
+  // own moves leave it where it is), otherwise when its world pose changed or
+  // the frame moved.
+  bool moved;
+  if (frame.transform) {
+    uint64_t stamp = 0;
+    const bool inFrame = InFrame(t, stamp);
+    if (inFrame) {
+      moved = !c.poseKnown || !c.inFrame || stamp != c.chainStamp;
+      c.chainStamp = stamp;
+    } else {
+      const unsigned v = t.version();
+      moved = !c.poseKnown || c.inFrame || v != c.version || c.frameSeen != frame.epoch;
+      c.version = v;
+    }
+    c.inFrame = inFrame;
+  } else {
+    const unsigned v = t.version();
+    moved = !c.poseKnown || c.inFrame || v != c.version;
+    c.version = v;
+    c.inFrame = false;
+  }
+  c.frameSeen = frame.epoch;
   Vec3 axisScale = c.axisScale;
   bool rebuild = ShapeChanged(c);
   if (moved) {
-    axisScale = AxisScale(m);
+    axisScale = AxisScale(t.localToWorld());
     if (ScaleChanged(axisScale, c.axisScale)) rebuild = true;
   }
   if (rebuild) {
     BuildShape(c, t.lossyScale());
     c.axisScale = axisScale;
   }
-  c.version = v;
   c.poseKnown = true;
 
   if (c.partOf) {
@@ -209,17 +229,9 @@ void Physics::Impl::SyncCollider(ColliderEntry& c) {
     Park(c);
     return;
   }
+  const auto pose = [&] { return ColliderPose(c, ToSim(t.localToWorld()), axisScale); };
   if (!c.object) {
-    c.object = std::make_unique<btCollisionObject>();
-    c.object->setUserPointer(static_cast<PhysicsNode*>(&c));
-    c.object->setCollisionShape(c.shape.get());
-    int flags = btCollisionObject::CF_STATIC_OBJECT;
-    if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    c.object->setCollisionFlags(flags);
-    // Static objects rest: the step leaves their boxes alone and we move
-    // them when their transforms change.
-    c.object->forceActivationState(ISLAND_SLEEPING);
-    c.object->setWorldTransform(ColliderPose(c, m, axisScale));
+    c.object = MakeObject(c, pose());
     c.parked = false;  // its pairs are found at the next step
     c.pairsStale = false;
     world.addCollisionObject(c.object.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
@@ -233,26 +245,67 @@ void Physics::Impl::SyncCollider(ColliderEntry& c) {
   }
   if (c.parked) {
     c.parked = false;
-    c.pairsStale = true;
     moved = true;
   }
-  if (moved) c.object->setWorldTransform(ColliderPose(c, m, axisScale));
-  if (c.pairsStale) {
+  if (moved) c.object->setWorldTransform(pose());
+  if (!c.inWorld) {
+    c.pairsStale = false;  // its pairs are found at the next step
+    world.addCollisionObject(c.object.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+    c.inWorld = true;
+  } else if (c.pairsStale) {
     c.pairsStale = false;
     Repair(c.object.get());
-  } else {
-    // Every step, moved or not: a box the broadphase sees unchanged for two
-    // steps goes to its resting tree, and taking it out again when the road
-    // moves on would allocate tree nodes. Unchanged boxes cost a containment test.
+  } else if (moved) {
     world.updateSingleAabb(c.object.get());
   }
+}
+
+std::unique_ptr<btCollisionObject> Physics::Impl::MakeObject(ColliderEntry& c, const btTransform& pose) {
+  auto o = std::make_unique<btCollisionObject>();
+  o->setUserPointer(static_cast<PhysicsNode*>(&c));
+  o->setCollisionShape(c.shape.get());
+  int flags = btCollisionObject::CF_STATIC_OBJECT;
+  if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  o->setCollisionFlags(flags);
+  // Static objects rest: the step leaves their boxes alone and we move
+  // them when their poses change.
+  o->forceActivationState(ISLAND_SLEEPING);
+  o->setWorldTransform(pose);
+  return o;
+}
+
+void Physics::Impl::Prebuild(ColliderEntry& c) {
+  Collider& col = *c.collider;
+  if (c.object || col.shape() == ColliderShape::Mesh) return;
+  if (c.enabled) {  // as the next sync would
+    if (c.needsPlacement) Place(c);
+    SyncCollider(c);
+    return;
+  }
+  // One that may become part of a body gets its shape when it is placed.
+  if (col.gameObject().GetComponentInParent<Rigidbody>()) return;
+  const Transform& t = *c.transform;
+  c.axisScale = AxisScale(t.localToWorld());
+  BuildShape(c, t.lossyScale());
+  if (!c.shape) return;
+  c.trigger = col.isTrigger;
+  c.object = MakeObject(c, ColliderPose(c, ToSim(t.localToWorld()), c.axisScale));
+  c.parked = true;  // it enters the simulation when switched on
+  c.poseKnown = false;
 }
 
 // =============================================================================
 // [SECTION] Collider hooks
 // =============================================================================
 
-void Physics::ColliderEnabled(Collider& c) {
+void Physics::Prepare(GameObject& root) {
+  std::vector<Collider*> list;
+  root.GetComponentsInChildren(list, true);
+  for (Collider* c : list)
+    if (!c->physics_ || c->physics_ == this) impl_->Prebuild(EntryOf(*c));
+}
+
+ColliderEntry& Physics::EntryOf(Collider& c) {
   if (!c.entry_) {
     auto e = std::make_unique<ColliderEntry>();
     e->id = impl_->nextId++;
@@ -263,7 +316,11 @@ void Physics::ColliderEnabled(Collider& c) {
     c.physics_ = this;
     impl_->colliders.push_back(std::move(e));
   }
-  ColliderEntry& e = *c.entry_;
+  return *c.entry_;
+}
+
+void Physics::ColliderEnabled(Collider& c) {
+  ColliderEntry& e = EntryOf(c);
   if (!e.enabled) {
     e.enabledSlot = static_cast<int>(impl_->enabledColliders.size());
     impl_->enabledColliders.push_back(&e);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
@@ -15,16 +16,73 @@ namespace dl {
 using namespace physics_detail;
 
 // =============================================================================
-// [SECTION] The allocation counter and the running world
+// [SECTION] Bullet's memory and the running world
 // =============================================================================
 namespace {
 
-std::atomic<uint64_t> gEngineAllocations{0};
-void* CountingAlloc(size_t size) {
-  gEngineAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size);
+// Bullet takes and gives back small blocks all the time (tree nodes of the
+// broadphase as boxes move between its resting and moving trees, contact
+// manifolds, pair arrays). Blocks up to 4 KB come from free lists by size class
+// and go back to them, so once a race has seen its busiest moment Bullet no
+// longer touches the heap; larger blocks go straight to the heap.
+class BlockPool {
+ public:
+  void* Take(size_t size) {
+    const int k = ClassOf(size);
+    std::lock_guard<std::mutex> lock(mutex_);
+    Header* h;
+    if (k >= 0 && free_[k]) {
+      h = free_[k];
+      free_[k] = h->next;
+    } else {
+      const size_t bytes = k >= 0 ? (kSmallest << k) : size;
+      h = static_cast<Header*>(std::malloc(sizeof(Header) + bytes));
+      if (!h) return nullptr;
+      heapBlocks_.fetch_add(1, std::memory_order_relaxed);
+    }
+    h->sizeClass = k;
+    return h + 1;
+  }
+  void Give(void* block) {
+    if (!block) return;
+    Header* h = static_cast<Header*>(block) - 1;
+    const int k = h->sizeClass;  // read before `next` takes its place
+    if (k < 0) {
+      std::free(h);
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    h->next = free_[k];
+    free_[k] = h;
+  }
+  uint64_t heapBlocks() const { return heapBlocks_.load(std::memory_order_relaxed); }
+
+ private:
+  // 16 bytes, so a block keeps malloc's alignment (Bullet aligns within it).
+  union alignas(16) Header {
+    Header* next;   // while free
+    int sizeClass;  // while taken: an index of free_, or -1 for a heap block
+  };
+  static constexpr size_t kSmallest = 32;  // bytes; classes double up to 4 KB
+  static constexpr int kClasses = 8;
+  static int ClassOf(size_t size) {
+    size_t cap = kSmallest;
+    for (int k = 0; k < kClasses; ++k, cap <<= 1)
+      if (size <= cap) return k;
+    return -1;
+  }
+  std::mutex mutex_;
+  Header* free_[kClasses] = {};
+  std::atomic<uint64_t> heapBlocks_{0};
+};
+
+// Never destroyed: Bullet objects of static lifetime may give blocks back at exit.
+BlockPool& Pool() {
+  static BlockPool* pool = new BlockPool;
+  return *pool;
 }
-void CountingFree(void* block) { std::free(block); }
+void* PoolAlloc(size_t size) { return Pool().Take(size); }
+void PoolFree(void* block) { Pool().Give(block); }
 
 }  // namespace
 
@@ -34,7 +92,7 @@ Physics* gCurrent = nullptr;
 
 AllocatorHook::AllocatorHook() {
   static const bool installed = [] {
-    btAlignedAllocSetCustom(CountingAlloc, CountingFree);
+    btAlignedAllocSetCustom(PoolAlloc, PoolFree);
     return true;
   }();
   (void)installed;
@@ -140,9 +198,9 @@ void Physics::Impl::Repair(btCollisionObject* o) {
 }
 
 void Physics::Impl::Park(ColliderEntry& c) {
-  if (c.object && c.inWorld && !c.parked) {
-    c.parked = true;
-    ParkBox(c.object.get());
+  if (c.object && c.inWorld) {
+    world.removeCollisionObject(c.object.get());  // its pairs go with it
+    c.inWorld = false;
   }
   c.parked = true;
 }
@@ -160,6 +218,7 @@ void Physics::Impl::PurgeBody(const BodyEntry* b) {
 }
 
 void Physics::Impl::Sync() {
+  UpdateFrame();
   if (bodiesChanged) {
     bodiesChanged = false;
     for (auto& c : colliders) c->needsPlacement = true;
@@ -180,11 +239,13 @@ void Physics::Impl::WriteBack() {
     if (!b.enabled || !b.inWorld || b.kinematic) continue;
     ClampSpin(b);
     const btTransform& w = b.rigid->getWorldTransform();
-    const Quat r = glm::normalize(Gl(w.getRotation()));
+    const Quat r = glm::normalize(frame.transform ? frame.rotation * Gl(w.getRotation()) : Gl(w.getRotation()));
+    const Vec3 origin = frame.transform ? Vec3(frame.toWorld * Vec4(Gl(w.getOrigin()), 1)) : Gl(w.getOrigin());
     Transform& t = b.body->transform();
-    t.SetPosition(Gl(w.getOrigin()) - r * b.com);
+    t.SetPosition(origin - r * b.com);
     t.SetRotation(r);
     b.version = t.version();
+    b.frameSeen = frame.epoch;
   }
 }
 
@@ -227,7 +288,7 @@ Physics::~Physics() {
 
 Physics* Physics::current() { return gCurrent; }
 
-uint64_t Physics::engineAllocationCount() { return gEngineAllocations.load(std::memory_order_relaxed); }
+uint64_t Physics::engineAllocationCount() { return Pool().heapBlocks(); }
 
 void Physics::SetGravity(const Vec3& g) {
   gravity_ = g;

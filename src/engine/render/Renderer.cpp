@@ -75,7 +75,7 @@ void FogTerms(const RenderSettings& rs, float& start, float& scale) {
 // =============================================================================
 
 Renderer::Renderer() {
-  ok_ = BuildPrograms();
+  ok_ = BuildPrograms() && sceneTarget_.Prepare();
   if (!ok_) {
     Application::Fatal(1, "renderer: cannot build its shaders (see the lines above)");
     return;
@@ -163,7 +163,10 @@ void Renderer::Draw() {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  sceneTarget_.Begin(Screen::offsetX(), Screen::offsetY(), w, h, Display::renderScale());
+  sceneTarget_.Begin(Screen::offsetX(), Screen::offsetY(), w, h, Display::renderScale(),
+                     Display::antiAliasing() ? kAntiAliasingSamples : 1, Screen::drawableWidth(),
+                     Screen::drawableHeight());
+  stats_.samples = sceneTarget_.samples();
 
   const Camera* cam = Camera::main();
   if (!cam) {
@@ -184,7 +187,7 @@ void Renderer::Draw() {
     } else {
       glClear(GL_DEPTH_BUFFER_BIT);  // the sky covers every pixel the meshes leave
     }
-    DrawMeshes(*cam, viewProj, eye, fog, fogStart, fogScale);
+    DrawMeshes(*cam, viewProj, eye, fog, fogStart, fogScale, rs.fogEnd);
     if (cam->clearFlags != CameraClearFlags::SolidColor) DrawSky(*cam, viewProj, eye);
     DrawParticles(*cam, viewProj, eye, fog, fogStart, fogScale);
   }
@@ -202,8 +205,18 @@ void Renderer::Draw() {
 // =============================================================================
 
 void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& eye, const Color& fog, float fogStart,
-                          float fogScale) {
+                          float fogScale, float fogEnd) {
   const Frustum frustum(viewProj);
+  const Vec3 viewDir = cam.transform().forward();
+  const Vec3 viewSpan = glm::abs(viewDir);
+  // A mesh wholly past the fog's end is drawn in the fog colour alone. Where
+  // what lies behind it has that colour too, it is not drawn at all: behind
+  // a solid-colour clear everywhere; under the sky gradient only below the
+  // horizon (the eye's height), where the sky is the horizon colour the fog
+  // takes.
+  const bool solidClear = cam.clearFlags == CameraClearFlags::SolidColor;
+  const Color& behind = solidClear ? cam.backgroundColor : cam.skyHorizon;
+  const bool fogged = fogScale > 0 && fog.r == behind.r && fog.g == behind.g && fog.b == behind.b;
   drawList_.clear();
   for (const MeshRenderer* r : MeshRenderer::live()) {
     if (!cam.Draws(r->gameObject().layer())) {
@@ -212,14 +225,22 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
     }
     const Mesh* mesh = r->mesh();
     if (!mesh) continue;
-    if (!frustum.Overlaps(r->bounds())) {
+    const Bounds& b = r->bounds();
+    if (!frustum.Overlaps(b)) {
       ++stats_.meshesCulled;
       continue;
+    }
+    if (fogged && (solidClear || b.max.y < eye.y)) {
+      const Vec3 centre = (b.min + b.max) * 0.5f, half = (b.max - b.min) * 0.5f;
+      const float nearestDepth = glm::dot(centre - eye, viewDir) - glm::dot(half, viewSpan);
+      if (nearestDepth > fogEnd) {
+        ++stats_.meshesCulled;
+        continue;
+      }
     }
     const GpuMesh* g = Upload(*mesh);
     if (!g || g->count == 0) continue;
     // Distance to the nearest point of the box: a road under the camera sorts before the ground under it.
-    const Bounds& b = r->bounds();
     const Vec3 d = glm::max(glm::max(b.min - eye, eye - b.max), Vec3(0));
     drawList_.push_back({r, g, glm::dot(d, d)});
   }
@@ -244,7 +265,6 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
   SetColor3(uSunColor_, rs.sunColor);
   SetColor3(uAmbient_, rs.ambientColor);
   glUniform3f(uEye_, eye.x, eye.y, eye.z);
-  const Vec3 viewDir = cam.transform().forward();
   glUniform3f(uViewDir_, viewDir.x, viewDir.y, viewDir.z);
   SetColor3(uFogColor_, fog);
   glUniform2f(uFog_, fogStart, fogScale);
@@ -300,7 +320,10 @@ void Renderer::DrawSky(const Camera& cam, const Mat4& viewProj, const Vec3& eye)
 // =============================================================================
 
 void Renderer::AddOverlay(RenderOverlay* overlay) {
-  if (overlay && std::find(overlays_.begin(), overlays_.end(), overlay) == overlays_.end()) overlays_.push_back(overlay);
+  if (!overlay || std::find(overlays_.begin(), overlays_.end(), overlay) != overlays_.end()) return;
+  overlays_.push_back(overlay);
+  overlay->PrepareOverlay();
+  ResetStateForOverlay(std::max(Screen::width(), 1), std::max(Screen::height(), 1));
 }
 
 void Renderer::RemoveOverlay(RenderOverlay* overlay) {

@@ -36,12 +36,16 @@ struct Mesh;
 class RenderOverlay {
  public:
   virtual ~RenderOverlay() = default;
+  // Called once when the overlay is added (the context is current): build
+  // shaders and buffers here rather than in the first frame.
+  virtual void PrepareOverlay() {}
   virtual void DrawOverlay(int widthPx, int heightPx) = 0;
 };
 
 class Renderer : public EngineSystem {
  public:
   static constexpr int kMaxParticles = 8192;  // billboards drawn per frame, all systems together
+  static constexpr int kAntiAliasingSamples = 4;  // samples per pixel of the 3D view with anti-aliasing on
 
   // Needs the window's GL ES 3.0 context current. Shaders that cannot be
   // built are fatal (Application::Fatal) and leave the renderer inert.
@@ -63,10 +67,11 @@ class Renderer : public EngineSystem {
 
   struct FrameStats {
     int meshesDrawn = 0;
-    int meshesCulled = 0;  // outside the view or on a layer the camera skips
+    int meshesCulled = 0;  // outside the view, wholly lost in the fog, or on a layer the camera skips
     int triangles = 0;
     int particles = 0;
     int meshUploads = 0;
+    int samples = 1;  // per pixel of the 3D view (1: not multisampled)
   };
   const FrameStats& stats() const { return stats_; }
 
@@ -93,7 +98,7 @@ class Renderer : public EngineSystem {
   bool BuildPrograms();
   const GpuMesh* Upload(const Mesh& mesh);
   void DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& eye, const Color& fog, float fogStart,
-                  float fogScale);
+                  float fogScale, float fogEnd);
   void DrawSky(const Camera& cam, const Mat4& viewProj, const Vec3& eye);
   void DrawParticles(const Camera& cam, const Mat4& viewProj, const Vec3& eye, const Color& fog, float fogStart,
                      float fogScale);

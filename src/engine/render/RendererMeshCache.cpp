@@ -12,11 +12,14 @@ using namespace render_detail;
 
 namespace {
 
+// 20 bytes a vertex: the normal and colour go as the mesh keeps them (a byte a
+// component, normalised by the GPU).
 struct MeshVertex {
   float position[3];
-  float normal[3];
-  uint8_t color[4];
+  VertexNormal normal;
+  VertexColor color;
 };
+static_assert(sizeof(MeshVertex) == 20);
 
 }  // namespace
 
@@ -40,14 +43,13 @@ const Renderer::GpuMesh* Renderer::Upload(const Mesh& mesh) {
   if (n == 0) return nullptr;
   std::vector<MeshVertex> verts(n);
   const bool hasNormals = mesh.normals.size() == n, hasColors = mesh.colors.size() == n;
+  const VertexNormal up(Vec3(0, 1, 0));
   for (size_t i = 0; i < n; ++i) {
     MeshVertex& v = verts[i];
     const Vec3& p = mesh.positions[i];
-    const Vec3 nrm = hasNormals ? mesh.normals[i] : Vec3(0, 1, 0);
-    const Color c = hasColors ? mesh.colors[i] : Color::White();
     v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
-    v.normal[0] = nrm.x, v.normal[1] = nrm.y, v.normal[2] = nrm.z;
-    v.color[0] = ToByte(c.r), v.color[1] = ToByte(c.g), v.color[2] = ToByte(c.b), v.color[3] = ToByte(c.a);
+    v.normal = hasNormals ? mesh.normals[i] : up;
+    v.color = hasColors ? mesh.colors[i] : VertexColor();
   }
   // Indices that point past the vertices would read outside the buffer: such a mesh is refused.
   for (uint32_t index : mesh.indices)
@@ -68,7 +70,8 @@ const Renderer::GpuMesh* Renderer::Upload(const Mesh& mesh) {
                GL_STATIC_DRAW);
   const GLsizei stride = sizeof(MeshVertex);
   Attribute(0, 3, GL_FLOAT, stride, offsetof(MeshVertex, position));
-  Attribute(1, 3, GL_FLOAT, stride, offsetof(MeshVertex, normal));
+  glEnableVertexAttribArray(1);  // signed bytes, normalised to -1..1
+  glVertexAttribPointer(1, 3, GL_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
   Attribute(2, 4, GL_UNSIGNED_BYTE, stride, offsetof(MeshVertex, color));
   g.indexed = !mesh.indices.empty();
   if (g.indexed) {

@@ -34,10 +34,6 @@ class Component {
   virtual void OnEnable() {}   // each time it becomes active and enabled
   virtual void OnDisable() {}  // each time it stops being active and enabled
   virtual void OnDestroy() {}  // once, before deletion, only if Awake ran
-  // Builds now what the component would otherwise build on first use (a
-  // mesh). Loading screens call it on templates, so the first frame that
-  // shows their copies does not pay for it. Never called on live objects.
-  virtual void Warm() {}
 
   // Copies this component's state from `src` when a template is instantiated.
   // The default copies every described field, remapping references to objects

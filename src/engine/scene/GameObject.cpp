@@ -27,7 +27,12 @@ GameObject::~GameObject() {
 }
 
 int32_t GameObject::GetHashCode() const {
-  uint32_t h = id_ * 2654435761u ^ Random::RunSalt() * 40503u;
+  uint32_t h = 2166136261u;  // FNV-1a over the path, leaf first, '/' between names
+  for (const GameObject* o = this; o; o = o->parent_) {
+    for (const char c : o->name_) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    h = (h ^ static_cast<uint8_t>('/')) * 16777619u;
+  }
+  h ^= Random::RunSalt() * 40503u;
   h ^= h >> 15;
   return static_cast<int32_t>(h);
 }
@@ -87,6 +92,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   };
   Walk::SetScene(*this, targetScene);
   transform.dirty_ = false;  // force the mark to reach the subtree
+  ++transform.localVersion_;
   transform.MarkDirty();
   if (worldPositionStays) {
     transform.SetPosition(wp);

@@ -33,7 +33,10 @@ class GameObject {
   int layer() const { return layer_; }
   void SetLayer(int layer) { layer_ = layer; }
   uint32_t instanceId() const { return id_; }
-  // Stable per object within a run, mixed with the run's seed salt.
+  // From the object's place in its scene (the names from its root down),
+  // mixed with the run's seed salt: the same object gets the same code in
+  // every run, whatever else the scene creates before it. Objects of the same
+  // path share it.
   int32_t GetHashCode() const;
 
   bool activeSelf() const { return activeSelf_; }

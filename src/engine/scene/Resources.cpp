@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -15,9 +16,17 @@
 
 namespace dl {
 namespace {
+// A template file read and parsed off the main thread.
+struct Parsed {
+  bool found = false;
+  nlohmann::json desc;
+  std::string error;  // not valid JSON: why
+};
+
 struct Cache {
   const World* world = nullptr;
   std::map<std::string, GameObject*> templates;
+  std::map<std::string, std::shared_future<Parsed>> parsing;  // ParseAhead's, until built
 };
 Cache& TheCache() {
   static Cache c;
@@ -33,6 +42,31 @@ bool SafeResourcePath(const std::string& path) {
 }
 }  // namespace
 
+namespace {
+std::optional<std::string> ReadFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) return std::nullopt;
+  const std::streamoff size = in.tellg();
+  std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  in.seekg(0);
+  if (!text.empty() && !in.read(text.data(), static_cast<std::streamsize>(text.size()))) return std::nullopt;
+  return text;
+}
+
+Parsed ReadAndParse(const std::string& file) {
+  Parsed out;
+  const std::optional<std::string> text = ReadFile(file);
+  if (!text) return out;
+  out.found = true;
+  try {
+    out.desc = nlohmann::json::parse(*text);
+  } catch (const nlohmann::json::exception& e) {
+    out.error = e.what();
+  }
+  return out;
+}
+}  // namespace
+
 std::string Resources::FilePath(const std::string& path) {
   const std::string base = Paths::AssetDir() + "/" + path;
   std::error_code ec;
@@ -45,11 +79,24 @@ std::optional<std::string> Resources::LoadText(const std::string& path) {
     Log::Warn("refusing resource path \"%s\": not inside the asset tree", path.c_str());
     return std::nullopt;
   }
-  std::ifstream in(FilePath(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return ReadFile(FilePath(path));
+}
+
+
+void Resources::ParseAhead(const std::vector<std::string>& paths) {
+  Cache& cache = TheCache();
+  // One worker reads and parses them in order while the caller builds the
+  // ones before; every file name is settled here, on the caller's thread.
+  std::vector<std::pair<std::string, std::promise<Parsed>>> jobs;
+  for (const std::string& path : paths) {
+    if (!SafeResourcePath(path) || cache.templates.count(path) || cache.parsing.count(path)) continue;
+    jobs.emplace_back(FilePath(path), std::promise<Parsed>());
+    cache.parsing[path] = jobs.back().second.get_future().share();
+  }
+  if (jobs.empty()) return;
+  std::thread([jobs = std::move(jobs)]() mutable {
+    for (auto& [file, promise] : jobs) promise.set_value(ReadAndParse(file));
+  }).detach();
 }
 
 GameObject* Resources::LoadTemplate(const std::string& path) {
@@ -60,18 +107,24 @@ GameObject* Resources::LoadTemplate(const std::string& path) {
     cache.world = &world;
   }
   if (auto it = cache.templates.find(path); it != cache.templates.end()) return it->second;
-  auto text = LoadText(path);
-  if (!text) {
+  Parsed parsed;
+  if (auto it = cache.parsing.find(path); it != cache.parsing.end()) {
+    parsed = it->second.get();  // waits for the worker when it is not there yet
+    cache.parsing.erase(it);
+  } else if (SafeResourcePath(path)) {
+    parsed = ReadAndParse(FilePath(path));
+  } else {
+    Log::Warn("refusing resource path \"%s\": not inside the asset tree", path.c_str());
+  }
+  if (!parsed.found) {
     Log::Warn("template \"%s\" not found (%s)", path.c_str(), FilePath(path).c_str());
     return nullptr;
   }
-  nlohmann::json desc;
-  try {
-    desc = nlohmann::json::parse(*text);
-  } catch (const nlohmann::json::exception& e) {
-    Log::Warn("template \"%s\" is not valid JSON: %s", path.c_str(), e.what());
+  if (!parsed.error.empty()) {
+    Log::Warn("template \"%s\" is not valid JSON: %s", path.c_str(), parsed.error.c_str());
     return nullptr;
   }
+  const nlohmann::json& desc = parsed.desc;
   LoadProblems problems{FilePath(path), {}};
   GameObject* root = ObjectJson::Build(desc, nullptr, &world.templateStore(), problems);
   for (const auto& line : problems.lines) Log::Warn("%s", line.c_str());
@@ -80,19 +133,7 @@ GameObject* Resources::LoadTemplate(const std::string& path) {
   return root;
 }
 
-namespace {
-void WarmTree(GameObject& g) {
-  for (const auto& c : g.components()) c->Warm();
-  for (GameObject* ch : g.children()) WarmTree(*ch);
-}
-}  // namespace
-
-bool Resources::Preload(const std::string& path) {
-  GameObject* tpl = LoadTemplate(path);
-  if (!tpl) return false;
-  WarmTree(*tpl);
-  return true;
-}
+bool Resources::Preload(const std::string& path) { return LoadTemplate(path) != nullptr; }
 
 std::vector<std::string> Resources::ListTemplates(const std::string& dir) {
   std::vector<std::string> out;
@@ -113,6 +154,10 @@ std::vector<std::string> Resources::ListTemplates(const std::string& dir) {
   return out;
 }
 
-void Resources::ClearCache() { TheCache().templates.clear(); }
+void Resources::ClearCache() {
+  TheCache().templates.clear();
+  // Parses still running finish into promises nobody waits for.
+  TheCache().parsing.clear();
+}
 
 }  // namespace dl

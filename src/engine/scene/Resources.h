@@ -1,6 +1,7 @@
 // Resources by path inside the asset tree: "Data/CarInfo" is
 // assets/Data/CarInfo.json. Text is read on demand; object templates
-// ("Prefabs/Cars/Coupe") are parsed once and kept in the template store.
+// ("Prefabs/Cars/Coupe") are parsed once (ahead, on a worker thread, when a
+// loader asks) and kept in the template store.
 #pragma once
 
 #include <optional>
@@ -19,8 +20,13 @@ class Resources {
   static std::string FilePath(const std::string& path);
   // A template object tree (never active), or nullptr with a log line.
   static GameObject* LoadTemplate(const std::string& path);
-  // Loads a template (as LoadTemplate) and warms every component of its tree
-  // (Component::Warm). False when it cannot be loaded.
+  // Starts reading and parsing these templates' files, in order, on a worker
+  // thread; LoadTemplate then builds from the parsed text (waiting for it if
+  // need be). Only the files are touched off the caller's thread.
+  static void ParseAhead(const std::vector<std::string>& paths);
+  // Loads a template ahead of its first use (as LoadTemplate: parsed once and
+  // kept); what its copies build on first use, such as meshes, is left to them.
+  // False when it cannot be loaded.
   static bool Preload(const std::string& path);
   // The resource paths ("Prefabs/Cars/Coupe") of every template file below
   // `dir` inside the asset tree, sorted; empty when there is none.

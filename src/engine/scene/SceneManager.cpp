@@ -1,10 +1,12 @@
 #include "engine/scene/SceneManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/Settings.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/ObjectJson.h"
 #include "engine/scene/Resources.h"
@@ -15,7 +17,8 @@ namespace {
 SceneManager* gManager = nullptr;
 }
 
-SceneManager::SceneManager(World& world) : world_(world) {
+SceneManager::SceneManager(World& world)
+    : world_(world), preloadFrameMs_(std::max(0.0, Settings::GetDouble("scene_preload_frame_ms", 8))) {
   gManager = this;
   world.AddSystem(this);
 }
@@ -107,10 +110,16 @@ void SceneManager::UnloadScene(const std::string& name) {
 
 void SceneManager::Advance(AsyncOperation& op) {
   switch (op.stage_) {
-    case 0: {  // preload one template a frame, then read and build, not yet active
+    case 0: {  // preload templates for a share of the frame, then read and build, not yet active
       if (op.preloaded_ < op.preload_.size()) {
-        const std::string& path = op.preload_[op.preloaded_++];
-        if (!Resources::Preload(path)) Log::Warn("scene \"%s\": cannot preload \"%s\"", op.name_.c_str(), path.c_str());
+        if (op.preloaded_ == 0) Resources::ParseAhead(op.preload_);
+        using Clock = std::chrono::steady_clock;
+        const auto until = Clock::now() + std::chrono::duration<double, std::milli>(preloadFrameMs_);
+        do {
+          const std::string& path = op.preload_[op.preloaded_++];
+          if (!Resources::Preload(path))
+            Log::Warn("scene \"%s\": cannot preload \"%s\"", op.name_.c_str(), path.c_str());
+        } while (op.preloaded_ < op.preload_.size() && Clock::now() < until);
         op.progress_ = 0.9f * static_cast<float>(op.preloaded_) / static_cast<float>(op.preload_.size() + 1);
         return;
       }

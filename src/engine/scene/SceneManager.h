@@ -3,8 +3,9 @@
 // end of the current frame) or asynchronously, added to the running scenes:
 // progress climbs to 0.9 while activation is held back, then activation runs
 // (every Awake and OnEnable), then the operation is done. An asynchronous
-// load can first preload templates, one per frame, so the progress a loading
-// screen shows follows the real work. Unloaded by name.
+// load can first preload templates, as many a frame as fit in the setting
+// "scene_preload_frame_ms" (at least one), so the progress a loading screen
+// shows follows the real work. Unloaded by name.
 #pragma once
 
 #include <memory>
@@ -68,6 +69,7 @@ class SceneManager final : public EngineSystem {
   void Advance(AsyncOperation& op);
   void UnloadAllBut(const Scene* keep);
   World& world_;
+  double preloadFrameMs_ = 8;  // of each frame spent preloading
   std::vector<std::shared_ptr<AsyncOperation>> ops_;
   std::vector<std::string> pendingUnloads_;
 };

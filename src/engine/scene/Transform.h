@@ -52,6 +52,10 @@ class Transform {
   // Counts every change of this transform's world matrix (colliders and
   // renderers compare it to skip unchanged objects).
   unsigned version() const;
+  // Counts changes of this transform's own local values and of its parent
+  // link, not of anything above it (the physics compares these along a
+  // chain to tell a collider that stays still within a moving frame).
+  unsigned localVersion() const { return localVersion_; }
 
  private:
   friend class GameObject;
@@ -65,6 +69,7 @@ class Transform {
   mutable Mat4 world_{1.0f};
   mutable bool dirty_ = true;
   mutable unsigned version_ = 0;
+  unsigned localVersion_ = 0;
 };
 
 }  // namespace dl

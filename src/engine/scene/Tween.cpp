@@ -226,6 +226,20 @@ bool Tweens::IsActive(TweenHandle h) {
   return h && h.index < Slots().size() && Slots()[h.index].generation == h.generation;
 }
 
+bool Tweens::GetFloatState(TweenHandle h, FloatState& out) {
+  if (!IsActive(h) || Slots()[h.index].kind != Kind::Float) return false;
+  const Slot& s = Slots()[h.index];
+  out = {s.from, s.to, s.duration, s.elapsed};
+  return true;
+}
+
+void Tweens::Resume(TweenHandle h, float elapsed) {
+  if (!IsActive(h)) return;
+  Slot& s = Slots()[h.index];
+  s.elapsed = elapsed;
+  s.createdFrame = 0;
+}
+
 void Tweens::Kill(TweenHandle& h) {
   if (IsActive(h)) Free(h.index);
   h = {};

@@ -69,6 +69,14 @@ class Tweens {
 
   static void Kill(TweenHandle& handle);
   static bool IsActive(TweenHandle handle);
+  // A float tween's start, end, length and elapsed time (false if not active).
+  struct FloatState {
+    float from = 0, to = 0, duration = 0, elapsed = 0;
+  };
+  static bool GetFloatState(TweenHandle handle, FloatState& out);
+  // Puts an active tween at `elapsed` seconds, running from this frame on as
+  // if made before it (a replay resumes a ramp where its race found it).
+  static void Resume(TweenHandle handle, float elapsed);
   static int ActiveCount();
 
   // Engine hooks.

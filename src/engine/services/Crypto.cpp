@@ -52,6 +52,13 @@ Md5Digest Md5(std::string_view text) {
   return Md5(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+Sha256Digest Sha256(std::span<const std::uint8_t> data) {
+  Sha256Digest digest{};
+  unsigned int len = 0;
+  EVP_Digest(data.data(), data.size(), digest.data(), &len, EVP_sha256(), nullptr);
+  return digest;
+}
+
 Bytes TripleDesEncrypt(const Md5Digest& key, std::span<const std::uint8_t> plain) {
   Bytes out;
   if (!RunCipher(key, plain, true, out)) out.clear();

@@ -19,6 +19,9 @@ using Md5Digest = std::array<std::uint8_t, 16>;
 Md5Digest Md5(std::span<const std::uint8_t> data);
 Md5Digest Md5(std::string_view text);  // of the text's bytes as they stand
 
+using Sha256Digest = std::array<std::uint8_t, 32>;
+Sha256Digest Sha256(std::span<const std::uint8_t> data);
+
 // Two-key Triple DES (K1 = key[0..7], K2 = key[8..15], K3 = K1), ECB, PKCS#7.
 // Encryption always succeeds; a whole block of padding is added when the
 // input fills whole 8-byte blocks.

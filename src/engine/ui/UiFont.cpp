@@ -16,16 +16,25 @@ constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-B
 constexpr int kMaxFaces = 64;
 constexpr int kPad = 1;
 
+// One open font per file and size: faces that differ only in their outline
+// share it, and set the outline just while they rasterise a glyph.
+struct OpenFont {
+  bool bold;
+  int size;
+  TTF_Font* font;
+};
+
 struct FaceEntry {
   bool bold;
   int size, outline;
-  TTF_Font* font = nullptr;   // at this size, with the outline
-  TTF_Font* plain = nullptr;  // at this size without outline (metrics), may equal font
+  TTF_Font* font = nullptr;  // at this size, without outline; nullptr when it cannot be opened
 };
 
 struct State {
   bool triedInit = false, initOk = false;
   LogOnce facesLog;
+  std::vector<uint8_t> fileBytes[2];  // regular, bold: each file read once
+  std::vector<OpenFont> open;
   std::vector<FaceEntry> faces;
   std::vector<UiGlyph> glyphs;
   std::unordered_map<uint64_t, uint32_t> index;  // face, code point -> glyph
@@ -37,10 +46,8 @@ struct State {
   bool ownsTtf = false;  // our TTF_Init, to undo
 
   ~State() {  // at exit: hand the fonts back
-    for (FaceEntry& f : faces) {
-      if (f.font && f.font != f.plain) TTF_CloseFont(f.font);
-      if (f.plain) TTF_CloseFont(f.plain);
-    }
+    for (OpenFont& f : open)
+      if (f.font) TTF_CloseFont(f.font);
     if (ownsTtf) TTF_Quit();
   }
 };
@@ -58,6 +65,7 @@ bool EnsureInit() {
     s.ownsTtf = s.initOk;
     if (!s.initOk) Log::Error("interface text: SDL_ttf cannot start: %s", TTF_GetError());
     s.faces.reserve(kMaxFaces);
+    s.open.reserve(kMaxFaces);
     s.glyphs.reserve(1024);
   }
   return s.initOk;
@@ -102,9 +110,11 @@ bool Reserve(int w, int h, int& x, int& y) {
 UiGlyph Rasterise(const FaceEntry& f, uint32_t cp) {
   UiGlyph g;
   int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-  TTF_GlyphMetrics32(f.plain, cp, &minx, &maxx, &miny, &maxy, &advance);
+  TTF_GlyphMetrics32(f.font, cp, &minx, &maxx, &miny, &maxy, &advance);
   g.advance = static_cast<float>(advance);
+  if (f.outline > 0) TTF_SetFontOutline(f.font, f.outline);
   SDL_Surface* raw = TTF_RenderGlyph32_Blended(f.font, cp, SDL_Color{255, 255, 255, 255});
+  if (f.outline > 0) TTF_SetFontOutline(f.font, 0);
   if (!raw) return g;
   SDL_Surface* surf = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(raw);
@@ -133,7 +143,7 @@ UiGlyph Rasterise(const FaceEntry& f, uint32_t cp) {
     // The surface's left column is at the pen plus the glyph's negative
     // bearing, its top row on the ascent line; an outline widens both.
     const int surfLeft = std::min(0, minx) - f.outline;
-    const int surfTop = TTF_FontAscent(f.plain) + f.outline;
+    const int surfTop = TTF_FontAscent(f.font) + f.outline;
     g.x = static_cast<uint16_t>(ax);
     g.y = static_cast<uint16_t>(ay);
     g.w = static_cast<uint16_t>(w);
@@ -143,6 +153,39 @@ UiGlyph Rasterise(const FaceEntry& f, uint32_t cp) {
   }
   SDL_FreeSurface(surf);
   return g;
+}
+
+// The font file's bytes, read on first use; empty when it cannot be read.
+const std::vector<uint8_t>& FileBytes(bool bold) {
+  State& s = S();
+  std::vector<uint8_t>& bytes = s.fileBytes[bold ? 1 : 0];
+  if (bytes.empty()) {
+    size_t size = 0;
+    if (void* data = SDL_LoadFile(bold ? kBoldPath : kRegularPath, &size)) {
+      bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+      SDL_free(data);
+    }
+  }
+  return bytes;
+}
+
+// The open font for a file and size, opened on first use; nullptr (logged
+// once) when it cannot be opened.
+TTF_Font* OpenAt(bool bold, int pixelSize) {
+  State& s = S();
+  for (const OpenFont& o : s.open)
+    if (o.bold == bold && o.size == pixelSize) return o.font;
+  const std::vector<uint8_t>& bytes = FileBytes(bold);
+  TTF_Font* font = bytes.empty() ? nullptr
+                                 : TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())),
+                                                  1, pixelSize);
+  if (!font) {
+    static LogOnce openLog;
+    openLog.Error("interface text: cannot open %s: %s (texts are not drawn)", bold ? kBoldPath : kRegularPath,
+                  bytes.empty() ? SDL_GetError() : TTF_GetError());
+  }
+  s.open.push_back({bold, pixelSize, font});
+  return font;
 }
 
 }  // namespace
@@ -161,19 +204,7 @@ int UiFont::Face(bool bold, int pixelSize, int outlinePx) {
     return -1;
   }
   FaceEntry f{bold, pixelSize, outlinePx};
-  const char* path = bold ? kBoldPath : kRegularPath;
-  f.plain = TTF_OpenFont(path, pixelSize);
-  if (f.plain && outlinePx > 0) {
-    f.font = TTF_OpenFont(path, pixelSize);
-    if (f.font) TTF_SetFontOutline(f.font, outlinePx);
-  } else {
-    f.font = f.plain;
-  }
-  if (!f.plain || !f.font) {
-    static LogOnce openLog;
-    openLog.Error("interface text: cannot open %s: %s (texts are not drawn)", path, TTF_GetError());
-    f.font = nullptr;
-  }
+  f.font = OpenAt(bold, pixelSize);
   s.faces.push_back(f);
   return f.font ? static_cast<int>(s.faces.size() - 1) : -1;
 }
@@ -182,7 +213,7 @@ bool UiFont::Glyph(int face, uint32_t cp, UiGlyph& out) {
   State& s = S();
   if (face < 0 || face >= static_cast<int>(s.faces.size())) return false;
   const FaceEntry& f = s.faces[static_cast<size_t>(face)];
-  if (!TTF_GlyphIsProvided32(f.plain, cp)) cp = '?';
+  if (!TTF_GlyphIsProvided32(f.font, cp)) cp = '?';
   const uint64_t key = (static_cast<uint64_t>(face) << 32) | cp;
   if (auto it = s.index.find(key); it != s.index.end()) {
     out = s.glyphs[it->second];
@@ -197,19 +228,19 @@ bool UiFont::Glyph(int face, uint32_t cp, UiGlyph& out) {
 float UiFont::Kerning(int face, uint32_t previous, uint32_t cp) {
   State& s = S();
   if (face < 0 || face >= static_cast<int>(s.faces.size())) return 0;
-  return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(s.faces[static_cast<size_t>(face)].plain, previous, cp));
+  return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(s.faces[static_cast<size_t>(face)].font, previous, cp));
 }
 
 int UiFont::LineSkip(int face) {
   State& s = S();
   if (face < 0 || face >= static_cast<int>(s.faces.size())) return 0;
-  return TTF_FontLineSkip(s.faces[static_cast<size_t>(face)].plain);
+  return TTF_FontLineSkip(s.faces[static_cast<size_t>(face)].font);
 }
 
 int UiFont::Ascent(int face) {
   State& s = S();
   if (face < 0 || face >= static_cast<int>(s.faces.size())) return 0;
-  return TTF_FontAscent(s.faces[static_cast<size_t>(face)].plain);
+  return TTF_FontAscent(s.faces[static_cast<size_t>(face)].font);
 }
 
 const std::vector<uint8_t>& UiFont::atlas() { return S().atlas; }

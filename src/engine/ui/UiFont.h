@@ -1,7 +1,8 @@
 // Text faces and the glyph atlas: DejaVu Sans (and Bold) from
 // fonts-dejavu-core through SDL2_ttf, each glyph rasterised once into a CPU
-// alpha atlas. Text widgets call it when their text changes; the interface
-// renderer uploads the atlas. Works without a window.
+// alpha atlas. Each font file is read once and opened once per pixel size
+// (outlined faces share it). Text widgets call it when their text changes;
+// the interface renderer uploads the atlas. Works without a window.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/os/Input.h"
@@ -27,7 +28,10 @@ namespace dl {
 // [SECTION] Building the frame (CPU)
 // =============================================================================
 
-UiRenderer::UiRenderer() { roots_.reserve(32); }
+UiRenderer::UiRenderer() {
+  roots_.reserve(32);
+  uploaded_.reserve(list_.vertices().capacity());
+}
 UiRenderer::~UiRenderer() = default;
 
 const UiDrawList& UiRenderer::Build(int widthPx, int heightPx) {
@@ -147,6 +151,7 @@ bool InitGl(UiRenderer::Gl& gl, size_t vertexCapacity) {
 }  // namespace
 
 void UiRenderer::ReleaseGl() {
+  uploaded_.clear();
   if (!gl_ || !gl_->ready) return;
   glDeleteProgram(gl_->program);
   glDeleteBuffers(1, &gl_->vbo);
@@ -160,21 +165,30 @@ void UiRenderer::ReleaseGl() {
 // [SECTION] Drawing
 // =============================================================================
 
-void UiRenderer::DrawOverlay(int widthPx, int heightPx) {
-  drawCalls_ = 0;
-  if (widthPx <= 0 || heightPx <= 0) return;
+bool UiRenderer::EnsureGl() {
   if (!gl_) gl_ = std::make_unique<Gl>();
   Gl& gl = *gl_;
-  if (gl.failed) return;
-  const UiDrawList& list = Build(widthPx, heightPx);
+  if (gl.failed) return false;
   if (!gl.ready) {
-    gl.ready = InitGl(gl, list.vertices().capacity());
+    gl.ready = InitGl(gl, list_.vertices().capacity());
     if (!gl.ready) {
       gl.failed = true;
       Log::Error("interface: GL set-up failed; the interface is not drawn");
-      return;
+      return false;
     }
+    uploaded_.clear();
   }
+  return true;
+}
+
+void UiRenderer::PrepareOverlay() { (void)EnsureGl(); }
+
+void UiRenderer::DrawOverlay(int widthPx, int heightPx) {
+  drawCalls_ = 0;
+  if (widthPx <= 0 || heightPx <= 0) return;
+  if (!EnsureGl()) return;
+  Gl& gl = *gl_;
+  const UiDrawList& list = Build(widthPx, heightPx);
   int first = 0, end = 0;
   if (UiFont::TakeDirtyRows(first, end)) {
     glBindTexture(GL_TEXTURE_2D, gl.glyphTex);
@@ -201,10 +215,16 @@ void UiRenderer::DrawOverlay(int widthPx, int heightPx) {
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(gl.vao);
   glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
-  const size_t bytes = list.vertices().size() * sizeof(UiVertex);
-  if (bytes > gl.vboBytes) gl.vboBytes = list.vertices().capacity() * sizeof(UiVertex);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gl.vboBytes), nullptr, GL_DYNAMIC_DRAW);  // orphan last frame's
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), list.vertices().data());
+  // A still interface (most frames of a menu) sends nothing.
+  const std::vector<UiVertex>& verts = list.vertices();
+  const size_t bytes = verts.size() * sizeof(UiVertex);
+  if (verts.size() != uploaded_.size() || std::memcmp(verts.data(), uploaded_.data(), bytes) != 0) {
+    if (bytes > gl.vboBytes) gl.vboBytes = verts.capacity() * sizeof(UiVertex);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gl.vboBytes), nullptr, GL_DYNAMIC_DRAW);  // orphan the old
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), verts.data());
+    uploaded_.assign(verts.begin(), verts.end());
+    ++uploads_;
+  }
 
   for (const UiDrawCommand& cmd : list.commands()) {
     if (cmd.count == 0) continue;

@@ -30,22 +30,30 @@ class UiRenderer : public RenderOverlay {
   // This frame's triangles for a drawable of this size in pixels (the
   // layout reads Screen, which the window keeps at the same size).
   const UiDrawList& Build(int widthPx, int heightPx);
-  // The overlay hook: Build, upload what changed, draw. GL state it touches
-  // (blend, depth test, face culling, scissor) is put back afterwards.
+  // Builds its shader, buffer and atlas textures (Renderer::AddOverlay
+  // calls it, so the first frame compiles nothing).
+  void PrepareOverlay() override;
+  // The overlay hook: Build, upload the triangles when they differ from the
+  // last frame's, draw. GL state it touches (blend, depth test, face
+  // culling, scissor) is put back afterwards.
   void DrawOverlay(int widthPx, int heightPx) override;
   // Frees the GPU objects; the context must be current.
   void ReleaseGl();
   int lastDrawCalls() const { return drawCalls_; }
+  int uploads() const { return uploads_; }  // frames whose triangles were sent to the GPU
 
   struct Gl;  // the GL objects, defined with the drawing code
 
  private:
   void EmitTree(GameObject& g, const UiFrame& frame, const UiRect* clip);
+  bool EnsureGl();
 
   UiDrawList list_;
   std::vector<Canvas*> roots_;
   std::unique_ptr<Gl> gl_;
+  std::vector<UiVertex> uploaded_;  // what the GPU buffer holds, sized with the list
   int drawCalls_ = 0;
+  int uploads_ = 0;
   LogOnce sizeLog_;
 };
 

@@ -1,4 +1,5 @@
-// UiSprites: the interface's pictures, painted at start-up.
+// UiSprites: the interface's pictures, painted at start-up (the shapes on a
+// worker thread while the window opens, when the runner asks for that).
 //
 // [SECTION] Painting: anti-aliased shapes from signed distances
 // [SECTION] Digits
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <initializer_list>
 
 #include "engine/core/Log.h"
@@ -389,34 +391,57 @@ void Place(Atlas& atlas, const std::string& name, const Picture& pic, int& penX,
   shelfH = std::max(shelfH, pic.h);
 }
 
-Atlas Paint() {
-  Atlas atlas;
-  atlas.pixels.assign(static_cast<size_t>(UiSprites::kAtlasSize * UiSprites::kAtlasSize * 4), 0);
-  int penX = 2, penY = 2, shelfH = 0;
-  Place(atlas, "white", WhiteSquare(), penX, penY, shelfH);
-  Place(atlas, "rounded", Sliceable(64, 64, 24, kWhite), penX, penY, shelfH, {28, 28, 28, 28});
-  Place(atlas, "gauge_bg", GaugeBg(), penX, penY, shelfH, {16, 15, 16, 15});
-  Place(atlas, "gauge_fill", Sliceable(64, 32, 12, kWhite), penX, penY, shelfH, {14, 14, 14, 14});
-
+// Every picture drawn from shapes alone (no font, no log): safe to paint on
+// another thread.
+struct Shapes {
   std::vector<std::pair<std::string, Picture>> big;
+  std::vector<Picture> segmentDigits;
+};
+
+Shapes PaintShapes() {
+  Shapes out;
+  auto& big = out.big;
+  big.emplace_back("white", WhiteSquare());
+  big.emplace_back("rounded", Sliceable(64, 64, 24, kWhite));
+  big.emplace_back("gauge_bg", GaugeBg());
+  big.emplace_back("gauge_fill", Sliceable(64, 32, 12, kWhite));
   big.emplace_back("circle", Icon([](Vec2 p) { return Circle(p, {64, 64}, 62); }));
   big.emplace_back("ring", Icon([](Vec2 p) { return Ring(p, {64, 64}, 56, 8); }));
   big.emplace_back("blue_cube", Cube({0.016f, 0.965f, 1, 1}));
   big.emplace_back("red_cube", Cube({1, 0.43f, 0.79f, 1}));
   big.emplace_back("coin", Coin());
   AddIcons(big);
-  penX = 1024;  // next shelf
-  for (const auto& [name, pic] : big) Place(atlas, name, pic, penX, penY, shelfH);
+  for (int d = 0; d < 10; ++d) out.segmentDigits.push_back(SegmentDigit(d));
+  return out;
+}
+
+std::future<Shapes>& ShapesAhead() {
+  static std::future<Shapes> ahead;
+  return ahead;
+}
+
+constexpr size_t kSliced = 4;  // the first pictures, before the first full shelf
+
+Atlas Paint() {
+  Shapes shapes = ShapesAhead().valid() ? ShapesAhead().get() : PaintShapes();
+  Atlas atlas;
+  atlas.pixels.assign(static_cast<size_t>(UiSprites::kAtlasSize * UiSprites::kAtlasSize * 4), 0);
+  int penX = 2, penY = 2, shelfH = 0;
+  const std::array<float, 4> borders[kSliced] = {{0, 0, 0, 0}, {28, 28, 28, 28}, {16, 15, 16, 15}, {14, 14, 14, 14}};
+  for (size_t i = 0; i < shapes.big.size(); ++i) {
+    if (i == kSliced) penX = 1024;  // next shelf
+    Place(atlas, shapes.big[i].first, shapes.big[i].second, penX, penY, shelfH, i < kSliced ? borders[i] : borders[0]);
+  }
 
   std::vector<Picture> fontDigits;
   if (!FontDigits(fontDigits)) {
     Log::Warn("interface sprites: DejaVu Sans Bold cannot be opened; digit_a uses the segment style");
-    fontDigits.clear();
-    for (int d = 0; d < 10; ++d) fontDigits.push_back(SegmentDigit(d));
+    fontDigits = shapes.segmentDigits;
   }
   penX = 1024;
   for (int d = 0; d < 10; ++d) Place(atlas, "digit_a_" + std::to_string(d), fontDigits[static_cast<size_t>(d)], penX, penY, shelfH);
-  for (int d = 0; d < 10; ++d) Place(atlas, "digit_b_" + std::to_string(d), SegmentDigit(d), penX, penY, shelfH);
+  for (int d = 0; d < 10; ++d)
+    Place(atlas, "digit_b_" + std::to_string(d), shapes.segmentDigits[static_cast<size_t>(d)], penX, penY, shelfH);
   return atlas;
 }
 
@@ -426,6 +451,10 @@ Atlas& Get() {
 }
 
 }  // namespace
+
+void UiSprites::PaintAhead() {
+  if (!ShapesAhead().valid()) ShapesAhead() = std::async(std::launch::async, PaintShapes);
+}
 
 const UiSprite* UiSprites::TryFind(std::string_view name) {
   for (const UiSprite& s : Get().sprites)

@@ -1,5 +1,5 @@
 // The interface's pictures, painted by code into one CPU atlas on first use
-// (no image files). Images name their sprite (an unknown name logs once and
+// (no image files), the shapes optionally ahead on a worker thread. Images name their sprite (an unknown name logs once and
 // draws as "white"); the interface renderer uploads the atlas to GL.
 //
 // Premultiplied RGBA8.
@@ -43,6 +43,12 @@ struct UiSprite {
 class UiSprites {
  public:
   static constexpr int kAtlasSize = 1024;  // pixels, square
+
+  // Starts painting the pictures drawn from shapes on a worker thread, so the
+  // first use (which finishes the atlas) waits less; call it before opening
+  // the window. Painting touches nothing else; the font digits and the packing
+  // stay on the thread of the first use.
+  static void PaintAhead();
 
   // The sprite of that name; unknown names log a warning once and give "white".
   static const UiSprite& Find(std::string_view name);

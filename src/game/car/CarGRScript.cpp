@@ -1,5 +1,6 @@
 #include "game/car/CarGRScript.h"
 
+#include <array>
 #include <cmath>
 
 #include "engine/core/Log.h"
@@ -72,20 +73,24 @@ void CarGRScript::GRCheck() {
   const Vec3 down{0, -1, 0};
   nonCheckCnt_ = 0;
   isOnLoad_ = false;
-  RaycastHit hit;
-  for (int i = 0; i < 4; ++i) {
-    const Vec3 from = WheelPos(i) + lift;
-    if (Physics::Raycast(from, down, layCheckDis, targetLayer, hit)) {
-      checkPos[static_cast<size_t>(i)] = hit.point;
-      if (hit.collider && hit.collider->gameObject().layer() == loadLayer) isOnLoad_ = true;
+  // The four wheels, then the root, in one cast.
+  const Vec3 root = rootTR->position();
+  std::array<Vec3, 5> from;
+  for (int i = 0; i < 4; ++i) from[static_cast<size_t>(i)] = WheelPos(i) + lift;
+  from[4] = root + lift;
+  std::array<RaycastHit, 5> hits;
+  const uint32_t found = Physics::Raycasts(from.data(), down, 5, layCheckDis, targetLayer, hits.data());
+  for (size_t i = 0; i < 4; ++i) {
+    if (found & (1u << i)) {
+      checkPos[i] = hits[i].point;
+      if (hits[i].collider && hits[i].collider->gameObject().layer() == loadLayer) isOnLoad_ = true;
     } else {
-      checkPos[static_cast<size_t>(i)] = from - Vec3(0, kMissSinkPerSecond * dt, 0);
+      checkPos[i] = from[i] - Vec3(0, kMissSinkPerSecond * dt, 0);
       ++nonCheckCnt_;
     }
   }
-  const Vec3 root = rootTR->position();
-  if (Physics::Raycast(root + lift, down, layCheckDis, targetLayer, hit))
-    yPos_ = hit.point.y;
+  if (found & (1u << 4))
+    yPos_ = hits[4].point.y;
   else
     yPos_ = root.y - kRootSinkPerSecond * dt;
 

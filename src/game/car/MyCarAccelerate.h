@@ -20,7 +20,8 @@ class MyCarAccelerate : public Behaviour {
   bool ChangeAccelate(float curAccel, float targetAccel, float timeD);
   void AccelStop();
   bool running() const { return Tweens::IsActive(tween_); }
-  // The running ramp, for a tool that saves and restores it with the tween pool.
+  TweenHandle tween() const { return tween_; }  // the ramp under way (replays take and resume it)
+  // The same, for a tool that saves and restores it with the tween pool.
   TweenHandle& tweenHandle() { return tween_; }
 
  private:

@@ -37,6 +37,7 @@
 #include "game/sound/SoundManager.h"
 #include "game/track/CameraControl.h"
 #include "game/track/GroundManager.h"
+#include "game/track/LookFader.h"
 
 namespace dl {
 
@@ -45,6 +46,8 @@ DL_DEFINE_COMPONENT(MyCarControl);
 void MyCarControl::DescribeFields(FieldTable<MyCarControl>& t) {
   t.Add("autoMoveScript", &MyCarControl::autoMoveScript);
   t.Add("grCheck", &MyCarControl::grCheck);
+  t.Add("dropRestSpeed", &MyCarControl::dropRestSpeed);
+  t.Add("dropRestSeconds", &MyCarControl::dropRestSeconds);
 }
 
 namespace {
@@ -260,8 +263,11 @@ void MyCarControl::OnGamePause(bool isP) {
 }
 
 void MyCarControl::Update() {
-  if (gameState == MyGameState::Drop) return;
   const float dt = Time::deltaTime();
+  if (gameState == MyGameState::Drop) {
+    WatchDroppedCar(dt);
+    return;
+  }
   const GroundState ground = GroundManager::instance ? GroundManager::instance->groundState() : GroundState::LOBBY;
 
   if (grCheck && carGRScript) {
@@ -303,6 +309,7 @@ void MyCarControl::Update() {
 void MyCarControl::Drop() {
   if (rigd) rigd->isKinematic = false;
   gameState = MyGameState::Drop;
+  dropRestTime_ = 0;
   SkidSound(false);
   carTurnState = oldTurnState = MyCarTurnState::None;
   if (rotateAccelScript) rotateAccelScript->RotateAccelStop();
@@ -315,15 +322,11 @@ void MyCarControl::OnTriggerEnter(Collider& other) {
   const int layer = other.gameObject().layer();
   const bool tutorial = GroundManager::instance && GroundManager::instance->groundState() == GroundState::TUTORIAL;
   UIGamePanel* panel = UIGamePanel::instance;
-  if (layer == Layers::GroundColl) {
-    if (panel) {
-      if (tutorial) panel->TutorialRestart();
-      else panel->ShowGameEnd(false);
-    }
-    StopSteps();
-  }
+  if (layer == Layers::GroundColl) EndFall();
   if (layer == Layers::GroundBuilding && gameState != MyGameState::Drop) {
     gameState = MyGameState::Drop;
+    if (CameraControl::instance) CameraControl::instance->Shake();
+    if (LookFader::instance) LookFader::instance->Flash();
     if (tutorial) {
       if (panel) panel->TutorialRestart();
     } else {
@@ -333,6 +336,29 @@ void MyCarControl::OnTriggerEnter(Collider& other) {
     }
     StopSteps();
   }
+}
+
+void MyCarControl::EndFall() {
+  if (UIGamePanel* panel = UIGamePanel::instance) {
+    const bool tutorial = GroundManager::instance && GroundManager::instance->groundState() == GroundState::TUTORIAL;
+    if (tutorial) panel->TutorialRestart();
+    else panel->ShowGameEnd(false);
+  }
+  StopSteps();
+}
+
+// Only a car that is still falling (not yet caught, not crashed) is watched:
+// both of those make the body kinematic again.
+void MyCarControl::WatchDroppedCar(float dt) {
+  if (!rigd || rigd->isKinematic || isPause) return;
+  if (glm::length(rigd->velocity()) >= dropRestSpeed) {
+    dropRestTime_ = 0;
+    return;
+  }
+  dropRestTime_ += dt;
+  if (dropRestTime_ < dropRestSeconds) return;
+  Log::Info("car: the fallen car came to rest above the catch volume; the run ends as a fall");
+  EndFall();
 }
 
 void MyCarControl::StopSteps() {

@@ -36,6 +36,11 @@ class MyCarControl : public Behaviour {
   // ---- scene settings ----
   MyCarAutoMove* autoMoveScript = nullptr;  // the booster's auto-drive object
   bool grCheck = true;                      // follow the ground probe's height
+  // A dropped car that comes to rest on the road's edge instead of falling to
+  // the catch volume below (a stop at the timer's end can leave it there) ends
+  // the run as a fall once it has lain still this long.
+  float dropRestSpeed = 0.5f;    // world units per second: slower counts as lying still
+  float dropRestSeconds = 1.0f;  // scaled seconds of lying still
 
   static void DescribeFields(FieldTable<MyCarControl>& t);
 
@@ -127,6 +132,8 @@ class MyCarControl : public Behaviour {
  private:
   void Drop();
   void StopSteps();  // the shared tail of the two run-ending contacts
+  void EndFall();    // the fall is over: the result, or the tutorial again
+  void WatchDroppedCar(float dt);
   Routine ITimerEndShowGameResult();
   Routine IDriftCheck();
   Routine IDriftDelayedDisable();
@@ -138,6 +145,7 @@ class MyCarControl : public Behaviour {
 
   GameObject* carModel_ = nullptr;
   BoxCollider* box_ = nullptr;
+  float dropRestTime_ = 0;  // scaled seconds the dropped car has lain still
 };
 
 }  // namespace dl

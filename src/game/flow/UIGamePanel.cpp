@@ -338,6 +338,7 @@ void UIGamePanel::PlayBtnOnClick() {
     Show(shopUI, true);
     return;
   }
+  if (cleared) ++raceStartCalls;
   SetHudShown(true);
   if (inGameUI) inGameUI->SetNewGame();
   if (Car()) Car()->StartRunningCount();
@@ -428,6 +429,10 @@ void UIGamePanel::HomeBtnOnClick() {
 
 void UIGamePanel::ShowGameEnd(bool) {
   ++showGameEndCalls;
+  // A finger still down at a fall or crash: its marker goes with the race
+  // (its release still comes, and sends nothing to the dropped car).
+  Show(touchLeftUI, false);
+  Show(touchRightUI, false);
   Show(resultUI, true);
   SetHudShown(false);
   Show(pauseUI, false);
@@ -446,6 +451,7 @@ void UIGamePanel::ReplayBtnOnClick() {
     StartLobby();
     return;
   }
+  ++raceStartCalls;
   SetHudShown(true);
   if (inGameUI) inGameUI->SetNewGame();
   if (Car()) Car()->StartRacing(false);
@@ -479,6 +485,7 @@ void UIGamePanel::BonusAdverBtnOnClick() {
 }
 
 void UIGamePanel::Reward1() {
+  ++continueCalls;
   if (Car()) Car()->StartRacing(true);
   if (Ground()) Ground()->TimeAddedStartRacing();
   TimeAddedStartRacing();
@@ -563,7 +570,7 @@ void UIGamePanel::SetBoosterUseGauge() {
 }
 void UIGamePanel::ShowBoosterEffect(bool isShow) {
   boosterEffectShown = isShow;
-  Show(boosterEffect, isShow && !PlayerSettings::reducedMotion());  // no full-screen flash
+  Show(boosterEffect, isShow);  // under reduced motion its streaks stand and its tint stays off
 }
 
 // =============================================================================

@@ -147,6 +147,8 @@ class UIGamePanel : public Behaviour {
   // The record of what the car asked for (the race sandbox and its tests read it).
   int showGameEndCalls = 0;
   int tutorialRestartCalls = 0;
+  int raceStartCalls = 0;  // paid races started, from the lobby or the result window (the replay recorder reads it)
+  int continueCalls = 0;   // runs continued after the rewarded advert
   int boostGaugeIncreases = 0;  // SetIngameBoostGauge(_, true): one per coin taken
   int lastBoostGauge = 0;
   int boosterUseGaugeCalls = 0;

@@ -44,6 +44,10 @@ class UITouchPanel : public Behaviour,
 
   // The side a key or pad press holds on the panel now (None: no such press).
   SteerSide keyPress() const { return keyPress_; }
+  // The input's side as this panel last saw it (a replay takes it as its race
+  // begins and puts it back: a key held since before then presses nothing).
+  SteerSide lastSide() const { return lastSide_; }
+  void SetLastSide(SteerSide side) { lastSide_ = side; }
 
  private:
   UIGamePanel* Target() const;

@@ -165,8 +165,8 @@ float UIInGame::RealFrameTime() {
   return scale > 0 ? Time::deltaTime() / scale : 0.0f;
 }
 
-// The screen is shown: its routines can run (a race driven without it, as the
-// race sandbox does, still reports coins and boosters here).
+// The screen is shown: its routines can run (a race driven without it, as a
+// test's may be, still reports coins and boosters here).
 bool UIInGame::Live() const { return gameObject().activeInHierarchy(); }
 
 bool UIInGame::boosterButtonShown() const { return boosterBtnObj && boosterBtnObj->activeInHierarchy(); }
@@ -205,6 +205,13 @@ void UIInGame::SetTimer(float t, float maxT) {
   StopRoutine(timerCor);
   if (Live()) timerCor = StartRoutine(TimerRun());
   canContinue = false;
+}
+
+void UIInGame::StopTimer() { StopRoutine(timerCor); }
+
+void UIInGame::ShowTime(float t) {
+  timer = t;
+  SetTimerImage();
 }
 
 Routine UIInGame::TimerRun() {
@@ -396,20 +403,13 @@ void UIInGame::SetBoosterGauge(int cnt, bool isIncrease) {
   FillGauges(cnt, a);
 }
 
+// Each gauge is its slot's rounded shape filled from the left: c of a coins
+// fill c/a of its length.
 void UIInGame::FillGauges(int cnt, int a) {
   int c = cnt;
-  const float per = a > 0 ? 1.0f / static_cast<float>(a) : 0.0f;
   for (RectTransform* g : boosterGauges) {
-    if (g) {
-      if (c <= 0) {
-        g->sizeDelta = {0, kGaugeHeight};
-      } else if (c < a) {
-        const float f = per * static_cast<float>(c);
-        Place(g, {kGaugeShift * f - kGaugeShift, 0}, {kGaugeWidth * f, kGaugeHeight});
-      } else {
-        Place(g, {0, 0}, {kGaugeWidth, kGaugeHeight});
-      }
-    }
+    if (Image* img = g ? g->gameObject().GetComponent<Image>() : nullptr)
+      img->fillAmount = c <= 0 ? 0.0f : c >= a ? 1.0f : Ratio(static_cast<float>(c), static_cast<float>(a));
     c -= a;
   }
 }

@@ -27,8 +27,6 @@ class UIInGame : public Behaviour {
   static constexpr float kTimeBarTravel = constants::kTimeBarTravel;  // pivot x of a full time bar
   static constexpr float kTimeBarWidthPer = constants::kTimeBarWidth / kTimeBarTravel;  // width per travel
   static constexpr float kBarHeight = constants::kBarHeight;
-  static constexpr float kGaugeWidth = constants::kGaugeWidth, kGaugeHeight = constants::kGaugeHeight,
-                         kGaugeShift = constants::kGaugeShift;
   static constexpr float kUseBarWidth = constants::kUseBarWidth, kUseBarShift = constants::kUseBarShift;
   static constexpr float kBoosterSeconds = constants::kBoosterSeconds;  // the use bar's length
   static constexpr float kOffRoadRate = 4;         // timer speed off the road
@@ -40,7 +38,7 @@ class UIInGame : public Behaviour {
   RectTransform* timerGaugeTR = nullptr;           // time bar
   Image* remainingGauge = nullptr;                 // time fill gauge
   Text* timerCountUI = nullptr;                    // whole seconds left
-  std::vector<RectTransform*> boosterGauges;       // gauges 1 to 3, each with an Image
+  std::vector<RectTransform*> boosterGauges;       // gauges 1 to 3, each a filled Image in its slot's shape
   GameObject* boosterBtnObj = nullptr;
   RectTransform* boosterRunGauge = nullptr;        // use bar; its parent shows while the booster runs
   Text* distanceText = nullptr;
@@ -79,6 +77,10 @@ class UIInGame : public Behaviour {
 
   void SetNewGame();
   void SetTimer(float t, float maxT);
+  // The count-down stands where it is until the next SetTimer (the race
+  // sandbox shows the HUD and keeps its own clock, which it shows with ShowTime).
+  void StopTimer();
+  void ShowTime(float t);  // seconds left: the timer's read-outs without counting
   void SetDistance(float dis);                     // thousands of world units
   void SetBoosterGauge(int cnt, bool isIncrease);  // coins held
   void SetBoosterUseGauge();

@@ -37,6 +37,7 @@ void PlayerSettings::Load() {
   values_.renderScale = Scale(Read(kRenderScaleKey, kRenderScaleSetting, d.renderScale));
   values_.reducedMotion = Read(kReducedMotionKey, kReducedMotionSetting, d.reducedMotion ? 1 : 0) != 0;
   values_.vsync = Read(kVsyncKey, kVsyncSetting, d.vsync ? 1 : 0) != 0;
+  values_.antiAliasing = Read(kAntiAliasingKey, kAntiAliasingSetting, Display::antiAliasingDefault() ? 1 : 0) != 0;
   Apply();
 }
 
@@ -46,6 +47,7 @@ void PlayerSettings::Apply() {
   Display::SetFrameCap(values_.frameCap);
   Display::SetRenderScale(static_cast<float>(values_.renderScale) / 100.0f);
   Display::SetVsync(values_.vsync);
+  Display::SetAntiAliasing(values_.antiAliasing);
 }
 
 void PlayerSettings::Store(const char* key, int value) {
@@ -59,6 +61,7 @@ void PlayerSettings::SetFrameCap(int fps) { Store(kFrameCapKey, values_.frameCap
 void PlayerSettings::SetRenderScale(int percent) { Store(kRenderScaleKey, values_.renderScale = Scale(percent)); }
 void PlayerSettings::SetReducedMotion(bool on) { Store(kReducedMotionKey, (values_.reducedMotion = on) ? 1 : 0); }
 void PlayerSettings::SetVsync(bool on) { Store(kVsyncKey, (values_.vsync = on) ? 1 : 0); }
+void PlayerSettings::SetAntiAliasing(bool on) { Store(kAntiAliasingKey, (values_.antiAliasing = on) ? 1 : 0); }
 
 int PlayerSettings::NextFrameCap(int fps) {
   constexpr int n = static_cast<int>(std::size(kFrameCaps));

@@ -2,8 +2,9 @@
 // heard on top of the "BGMVolume" and "FXVolume" switches), the frame-rate
 // cap (30, 60, 120 or off), the render scale (50-100 % of the game area's
 // pixels for the 3D view; the interface stays at full resolution), reduced
-// motion (no camera swoop, no field-of-view punch, no full-screen flashes)
-// and vsync. Each is a plain int under its own stored key and applies at
+// motion (no camera swoop, no field-of-view punch, no full-screen flashes),
+// vsync and anti-aliasing (the 3D view multisampled where the GL context
+// offers it). Each is a plain int under its own stored key and applies at
 // once: the levels to the audio buses, the cap, scale and vsync to the
 // display. A `--settings` file may set any of them for one run (tests)
 // without storing it.
@@ -22,6 +23,7 @@ class PlayerSettings {
     int renderScale = 100;   // percent of the game area's pixels
     bool reducedMotion = false;
     bool vsync = true;
+    bool antiAliasing = true;  // until stored: Display::antiAliasingDefault()
   };
 
   // Stored keys (plain ints).
@@ -31,6 +33,7 @@ class PlayerSettings {
   static constexpr const char* kRenderScaleKey = "RenderScale";
   static constexpr const char* kReducedMotionKey = "ReducedMotion";
   static constexpr const char* kVsyncKey = "VSync";
+  static constexpr const char* kAntiAliasingKey = "AntiAliasing";
   // The `--settings` values of the same settings.
   static constexpr const char* kMusicLevelSetting = "music_level_percent";
   static constexpr const char* kEffectsLevelSetting = "effects_level_percent";
@@ -38,6 +41,7 @@ class PlayerSettings {
   static constexpr const char* kRenderScaleSetting = "render_scale_percent";
   static constexpr const char* kReducedMotionSetting = "reduced_motion";
   static constexpr const char* kVsyncSetting = "vsync";
+  static constexpr const char* kAntiAliasingSetting = "anti_aliasing";
 
   static constexpr int kLevelStep = 10;        // percent per press
   static constexpr int kRenderScaleStep = 10;  // percent per press
@@ -58,6 +62,7 @@ class PlayerSettings {
   static void SetRenderScale(int percent);
   static void SetReducedMotion(bool on);
   static void SetVsync(bool on);
+  static void SetAntiAliasing(bool on);
   // The cap after `fps` in the order 30, 60, 120, off, 30 ...
   static int NextFrameCap(int fps);
 

@@ -1,11 +1,16 @@
 #include "game/sound/SoundManager.h"
 
+#include <algorithm>
+
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Readouts.h"
+#include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "engine/services/PrefsStore.h"
+#include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
+#include "game/track/GroundManager.h"
 
 namespace dl {
 
@@ -26,27 +31,81 @@ AudioSource* AddSource(GameObject& g, bool loop, float volume) {
 
 }  // namespace
 
+void SoundManager::DescribeEngineFields(FieldTable<SoundManager>& t) {
+  t.Add("engineClip", &SoundManager::engineClip);
+  t.Add("engineVolume", &SoundManager::engineVolume);
+  t.Add("engineIdleLevel", &SoundManager::engineIdleLevel);
+  t.Add("engineFullLevelSpeed", &SoundManager::engineFullLevelSpeed);
+  t.Add("engineIdlePitch", &SoundManager::engineIdlePitch);
+  t.Add("enginePitchPerSpeed", &SoundManager::enginePitchPerSpeed);
+  t.Add("engineMaxPitch", &SoundManager::engineMaxPitch);
+  t.Add("engineFadeSeconds", &SoundManager::engineFadeSeconds);
+}
+
 void SoundManager::Awake() {
   instance = this;
   fxVolume_ = ReadSwitch(kFxKey);
   bgmVolume_ = ReadSwitch(kBgmKey);
   Readouts::Add(this, "sound.bgm", [this](TraceWriter& w) { w.String(bgmClipName()); });
   Readouts::Add(this, "sound.fx", [this](TraceWriter& w) { w.Int(fxVolume_); });
+  Readouts::Add(this, "sound.engine.volume", [this](TraceWriter& w) { w.Number(engineLevel_); });
+  Readouts::Add(this, "sound.engine.pitch", [this](TraceWriter& w) {
+    w.Number(gameEngineAudio_ ? gameEngineAudio_->pitch() : 1.0f);
+  });
 }
 
 void SoundManager::Start() {
   click_ = AudioDevice::LoadClip(uiButtonClip);
   coin_ = AudioDevice::LoadClip(coinGetClip);
   booster_ = AudioDevice::LoadClip(boosterClip);
+  tick_ = AudioDevice::LoadClip(tickClip);
+  jingle_ = AudioDevice::LoadClip(jingleClip);
+  AudioDevice::LoadStream(racingBgmClip);  // opened now: the play button reads no file
 
   gameFxAudio_ = AddSource(gameObject(), false, static_cast<float>(fxVolume_));
   gameSkidAudio_ = AddSource(gameObject(), true, 0);
   gameSkidAudio_->SetClip(skidClip);
   gameSkidAudio_->Play();
+  gameEngineAudio_ = AddSource(gameObject(), true, 0);  // runs silently until a run
+  gameEngineAudio_->SetClip(engineClip);
+  gameEngineAudio_->SetPitch(EnginePitch(0));
+  gameEngineAudio_->Play();
   gameBgmAudio_ = AddSource(gameObject(), true, static_cast<float>(bgmVolume_));
   gameBgmAudio_->SetBus(AudioDevice::Bus::Music);  // under the player's music level
+  gameBgmAudio_->SetStream(true);                   // read from its file as it plays, never held whole
   gameBgmAudio_->SetClip(lobbyBgmClip);
   gameBgmAudio_->Play();
+}
+
+bool SoundManager::EngineLive() const {
+  const MyCarControl* car = MyCarControl::instance;
+  const GroundManager* ground = GroundManager::instance;
+  return fxVolume_ > 0 && car && ground && ground->groundState() != GroundState::LOBBY &&
+         car->gameState != MyGameState::Drop && !car->isPause && Time::timeScale() > 0;
+}
+
+float SoundManager::EngineLevel(float speed) const {
+  const float share = engineFullLevelSpeed > 0 ? std::max(speed, 0.0f) / engineFullLevelSpeed : 1.0f;
+  const float idle = std::clamp(engineIdleLevel, 0.0f, 1.0f);
+  return std::clamp(engineVolume, 0.0f, 1.0f) * std::min(1.0f, idle + (1 - idle) * share);
+}
+
+float SoundManager::EnginePitch(float speed) const {
+  return std::min(engineIdlePitch + enginePitchPerSpeed * std::max(speed, 0.0f), engineMaxPitch);
+}
+
+void SoundManager::LateUpdate() {
+  if (!gameEngineAudio_) return;
+  const MyCarControl* car = MyCarControl::instance;
+  const float speed = car ? car->accelator : 0.0f;
+  const float target = EngineLive() ? EngineLevel(speed) : 0.0f;
+  // Eased at a steady rate in real time, so pauses and the slow motion of a
+  // drift fade it as quickly as anything else.
+  const float rate = engineFadeSeconds > 0 ? std::max(engineVolume, 0.0f) / engineFadeSeconds : 1e9f;
+  const float step = rate * Time::unscaledDeltaTime();
+  engineLevel_ = target > engineLevel_ ? std::min(target, engineLevel_ + step) : std::max(target, engineLevel_ - step);
+  gameEngineAudio_->SetVolume(engineLevel_);
+  if (engineLevel_ > 0) gameEngineAudio_->SetPitch(EnginePitch(speed));
 }
 
 void SoundManager::OnDestroy() {
@@ -73,6 +132,16 @@ void SoundManager::PlayCoinGetSound() {
 void SoundManager::PlayBoosterSound() {
   ++boosterSoundCalls;
   PlayFx(booster_);
+}
+
+void SoundManager::PlayTick() {
+  ++tickSoundCalls;
+  PlayFx(tick_);
+}
+
+void SoundManager::PlayJingle() {
+  ++jingleSoundCalls;
+  PlayFx(jingle_);
 }
 
 void SoundManager::PlaySkidSound(bool isPlay) {

@@ -1,12 +1,14 @@
 #include "game/track/CameraControl.h"
 
 #include <array>
+#include <cmath>
 
 #include "engine/core/Log.h"
 #include "engine/core/Readouts.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
+#include "game/car/MyCarControl.h"
 #include "game/settings/PlayerSettings.h"
 
 namespace dl {
@@ -33,7 +35,33 @@ void CameraControl::OnDestroy() {
 }
 
 void CameraControl::LateUpdate() {
-  if (myCarTR) transform().SetPosition(myCarTR->position() + camPos);
+  if (!myCarTR) return;
+  Vec3 pos = myCarTR->position() + camPos;
+  // A falling car drops out of the picture while the rig stays over the road,
+  // so the result shows over the road rather than the level's underside.
+  const MyCarControl* car = MyCarControl::instance;
+  const bool dropped = car && car->gameState == MyGameState::Drop;
+  if (dropped && !falling_) {
+    falling_ = true;
+    fallFloor_ = pos.y - fallSink;
+  } else if (!dropped) {
+    falling_ = false;
+  }
+  if (falling_) pos.y = std::max(pos.y, fallFloor_);
+  if (shakeLeft_ > 0) {
+    // A swing on each axis at unrelated rates, dying away over the shake.
+    shakeLeft_ = std::max(0.0f, shakeLeft_ - Time::unscaledDeltaTime());
+    const float k = shakeSeconds > 0 ? shakeLeft_ / shakeSeconds : 0.0f;
+    const float a = shakeAmplitude * k * k;
+    const float w = 6.2831853f * shakeFrequency * shakeLeft_;
+    pos += Vec3(std::sin(w), std::sin(w * 1.31f + 1.7f) * 0.6f, std::sin(w * 0.77f + 0.4f) * 0.4f) * a;
+  }
+  transform().SetPosition(pos);
+}
+
+void CameraControl::Shake() {
+  if (PlayerSettings::reducedMotion()) return;
+  shakeLeft_ = shakeSeconds;
 }
 
 void CameraControl::SetLobbyCamera() {

@@ -1,7 +1,8 @@
 // The camera rig: follows the car at an offset after all updates, swoops from
 // the lobby view to the race view, and sets the main camera's field of view (at
-// once or in a one-second step) and clear mode. Called by the game panel, the car
-// and the track manager; reads the car's position.
+// once or in a one-second step) and clear mode; shakes at a crash and stays above
+// the road while the car falls. Called by the game panel, the car and the track
+// manager; reads the car's position and run state and the reduced-motion setting.
 #pragma once
 
 #include "engine/core/Math.h"
@@ -27,6 +28,10 @@ class CameraControl : public Behaviour {
   Vec3 lobbyCamRot{10, 135, 0};        // lobby rotation, degrees
   Vec3 inGameCamPos{0, 20, -25};       // race offset, world units
   Vec3 inGameCamRot{30, 0, 0};         // race rotation, degrees
+  float shakeSeconds = 0.4f;           // unscaled seconds a crash shake lasts
+  float shakeAmplitude = 0.8f;         // world units of the shake's first swing
+  float shakeFrequency = 17.0f;        // swings per second
+  float fallSink = 3.0f;               // world units the camera follows a falling car down, then holds
 
   static void DescribeFields(FieldTable<CameraControl>& t) {
     t.Add("myCarTR", &CameraControl::myCarTR);
@@ -35,10 +40,14 @@ class CameraControl : public Behaviour {
     t.Add("lobbyCamRot", &CameraControl::lobbyCamRot);
     t.Add("inGameCamPos", &CameraControl::inGameCamPos);
     t.Add("inGameCamRot", &CameraControl::inGameCamRot);
+    t.Add("shakeSeconds", &CameraControl::shakeSeconds);
+    t.Add("shakeAmplitude", &CameraControl::shakeAmplitude);
+    t.Add("shakeFrequency", &CameraControl::shakeFrequency);
+    t.Add("fallSink", &CameraControl::fallSink);
   }
 
   void Awake() override;
-  void LateUpdate() override;  // follow the car
+  void LateUpdate() override;  // follow the car (held above the road in a fall), plus any shake
   void OnDestroy() override;
 
   void SetLobbyCamera();
@@ -48,10 +57,16 @@ class CameraControl : public Behaviour {
   void SetCameraClearFlag(CameraClearFlags flag);
   void UpdatePosition();
   void PositionUpdateComplete();
+  // A short shake (a building crash); nothing with reduced motion.
+  void Shake();
+  float shakeLeft() const { return shakeLeft_; }  // unscaled seconds
 
  private:
   Routine IStepFOV(float fov);
   TweenHandle path_, turn_;
+  float shakeLeft_ = 0;
+  bool falling_ = false;  // the car dropped; the rig holds its height from fallFloor_
+  float fallFloor_ = 0;   // world y the rig does not go below in a fall
 };
 
 }  // namespace dl

@@ -9,7 +9,9 @@
 #include "engine/core/Random.h"
 #include "engine/core/Readouts.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
+#include "engine/mesh/MeshPrebuild.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Resources.h"
@@ -17,8 +19,10 @@
 #include "game/GameConstants.h"
 #include "game/ads/AdControll.h"
 #include "game/car/MyCarControl.h"
+#include "game/car/SkidMarks.h"
 #include "game/track/CameraControl.h"
 #include "game/track/LoadControl.h"
+#include "game/track/LookFader.h"
 
 namespace dl {
 
@@ -48,6 +52,7 @@ LoadControl* GroundManager::MakeSegment(const std::string& path) {
   GameObject* obj = World::Get().Instantiate(*tpl, loadParentObj);
   auto* lc = obj->AddComponent<LoadControl>();
   lc->Init();
+  if (Physics* physics = Physics::current()) physics->Prepare(*obj);  // nothing is built when it is laid
   return lc;
 }
 
@@ -88,6 +93,9 @@ void GroundManager::Awake() {
     Log::Error("GroundManager has no loadParentObj; the segments go under its own object");
     loadParentObj = &gameObject();
   }
+  roadRest_ = loadParentObj->transform.localPosition();
+  roadOffset_ = Vec3(0);
+  if (Physics* physics = Physics::current()) physics->SetFrame(&loadParentObj->transform);
   loadMaps.clear();
   loadMaps.reserve(loadMapTexts.size());
   for (size_t i = 0; i < loadMapTexts.size(); ++i) BuildSet(loadMapTexts[i], i);
@@ -103,7 +111,27 @@ void GroundManager::Awake() {
   renderers_.reserve(256);
   bgMaterialColor = Color::White();
   AddReadouts();
+  QueueRaceMeshes();
   StartLobbyRacing();
+}
+
+// The lobby shows none of the race segments: their meshes are built over the
+// lobby's frames, the first set first, and whatever is left when a race starts
+// is built then, so no mesh is made during the race. (Their road colliders
+// have built their own meshes already: a segment is measured by its collider.)
+void GroundManager::QueueRaceMeshes() {
+  prebuild_ = gameObject().GetComponent<MeshPrebuild>();
+  if (!prebuild_) prebuild_ = gameObject().AddComponent<MeshPrebuild>();
+  for (const LoadST& set : loadMaps) {
+    if (set.startLoadControl) prebuild_->Queue(set.startLoadControl->gameObject());
+    for (LoadControl* l : set.loopingLoadControls)
+      if (l) prebuild_->Queue(l->gameObject());
+    if (set.endLoadControl) prebuild_->Queue(set.endLoadControl->gameObject());
+  }
+}
+
+void GroundManager::FinishRaceMeshes() {
+  if (prebuild_) prebuild_->Finish();
 }
 
 void GroundManager::AddReadouts() {
@@ -115,6 +143,8 @@ void GroundManager::AddReadouts() {
 
 void GroundManager::OnDestroy() {
   if (instance == this) instance = nullptr;
+  if (Physics* physics = Physics::current(); physics && loadParentObj && physics->frame() == &loadParentObj->transform)
+    physics->SetFrame(nullptr);
 }
 
 // =============================================================================
@@ -123,6 +153,7 @@ void GroundManager::OnDestroy() {
 
 void GroundManager::SwitchOffAll() {
   if (!loadParentObj) return;
+  FoldRoadOffset();
   for (GameObject* c : loadParentObj->children()) c->SetActive(false);
 }
 
@@ -138,6 +169,11 @@ void GroundManager::CameraToRace() {
     cam->SetCameraFOV(kRaceFov);
     cam->SetCameraClearFlag(CameraClearFlags::Skybox);
   }
+}
+
+void GroundManager::RestartEffects(int set) {
+  if (SkidMarks::instance) SkidMarks::instance->Clear();
+  if (LookFader::instance) LookFader::instance->ShowSet(set);
 }
 
 bool GroundManager::HaveSets(const char* what) const {
@@ -161,12 +197,22 @@ void GroundManager::StartLobbyRacing() {
   }
   currentLoad_ = a;
   nextLoad_ = b;
+  ShowLobbyCoins(false);
+  RestartEffects(-1);
   CameraToRace();
   AdControll::I()->BannerLoad();
 }
 
+// The lobby road's coins are for the tutorial alone (its booster page fills a gauge).
+void GroundManager::ShowLobbyCoins(bool isShow) {
+  for (LoadControl* l : lobbyLoadControls)
+    if (l) l->ShowAllCoins(isShow);
+}
+
 void GroundManager::StartRacing(GroundState startState) {
+  FinishRaceMeshes();
   groundState_ = startState;
+  if (startState == GroundState::TUTORIAL) ShowLobbyCoins(true);
   if (startState == GroundState::CHANGE && lobbyLoadControls[0] && lobbyLoadControls[1]) {
     if (!HaveSets("StartRacing")) {
       groundState_ = GroundState::TUTORIAL;
@@ -194,6 +240,13 @@ void GroundManager::StartRacing(GroundState startState) {
       first->SetBasePosition(front->position());
       first->ShowAllCoins(true);
       nextLoad_ = first;
+      // The lobby's far road gives way to the race's in a breath of fog; the
+      // race's light comes as the car reaches its first segment.
+      if (SkidMarks::instance) SkidMarks::instance->Clear();
+      if (LookFader::instance) {
+        LookFader::instance->StartBreath();
+        LookFader::instance->ShowSetWhenNear(0, first);
+      }
     }
   }
   CameraToRace();
@@ -201,8 +254,10 @@ void GroundManager::StartRacing(GroundState startState) {
 }
 
 void GroundManager::ReStartRacing(GroundState startState) {
+  FinishRaceMeshes();
   groundState_ = startState;
   if (startState == GroundState::TUTORIAL) {
+    ShowLobbyCoins(true);
     for (LoadControl* l : {currentLoad_, nextLoad_})
       if (l) {
         Vec3 p = l->position();
@@ -227,11 +282,13 @@ void GroundManager::ReStartRacing(GroundState startState) {
     mid->SetNewPosition({0, 0, mid->lenth()});
     currentLoad_ = first.startLoadControl;
     nextLoad_ = mid;
+    RestartEffects(0);
   }
   CameraToRace();
 }
 
 void GroundManager::TimeAddedStartRacing() {
+  FinishRaceMeshes();
   groundState_ = GroundState::INGAME;
   if (!HaveSets("TimeAddedStartRacing")) {
     StartLobbyRacing();
@@ -250,6 +307,8 @@ void GroundManager::TimeAddedStartRacing() {
   mid->SetNewPosition({0, 0, mid->lenth()});
   currentLoad_ = start;
   nextLoad_ = mid;
+  RestartEffects(0);
+  if (at != 0 && LookFader::instance) LookFader::instance->ShowSetWhenNear(static_cast<int>(at), mid);
   CameraToRace();
 }
 
@@ -263,30 +322,44 @@ void GroundManager::LateUpdate() {
   newVel = Vec3(car->vel.x, 0, car->vel.z);
   if (car->carDriftState != MyCarDriftState::Boost) newVel *= Time::deltaTime() * kStepsPerSecond;
 
+  // In every state the segments that move are exactly the live ones (the
+  // lobby's in the lobby and the tutorial, both kinds on the change, the sets'
+  // in a race), so the whole road moves at once.
+  ScrollRoad(newVel);
   LoadControl* l0 = lobbyLoadControls[0];
   LoadControl* l1 = lobbyLoadControls[1];
   switch (groundState_) {
     case GroundState::LOBBY:
     case GroundState::TUTORIAL:
-      if (l0) l0->UpdatePosition(newVel);
-      if (l1) l1->UpdatePosition(newVel);
       if (l0) l0->CheckDeadLoad();
       if (l1) l1->CheckDeadLoad();
       break;
     case GroundState::CHANGE:
-      if (l0) l0->UpdatePosition(newVel);
-      if (l1) l1->UpdatePosition(newVel);
-      for (LoadST& s : loadMaps) s.UpdatePosition(newVel);
       if (l0) l0->CheckDeadLoad();
       if (l1) l1->CheckDeadLoad();
       for (LoadST& s : loadMaps) s.CheckDeadLoad();
       break;
     case GroundState::INGAME:
     case GroundState::RESULT:
-      for (LoadST& s : loadMaps) s.UpdatePosition(newVel);
       for (LoadST& s : loadMaps) s.CheckDeadLoad();
       break;
   }
+}
+
+void GroundManager::ScrollRoad(const Vec3& by) {
+  if (!loadParentObj || by == Vec3(0)) return;
+  roadOffset_ += by;
+  loadParentObj->transform.SetLocalPosition(roadRest_ + roadOffset_);
+  // A segment that is not live stays where it is.
+  for (GameObject* c : loadParentObj->children())
+    if (!c->activeSelf()) c->transform.SetLocalPosition(c->transform.localPosition() - by);
+}
+
+void GroundManager::FoldRoadOffset() {
+  if (!loadParentObj || roadOffset_ == Vec3(0)) return;
+  for (GameObject* c : loadParentObj->children()) c->transform.SetLocalPosition(c->transform.localPosition() + roadOffset_);
+  roadOffset_ = Vec3(0);
+  loadParentObj->transform.SetLocalPosition(roadRest_);
 }
 
 // =============================================================================
@@ -301,6 +374,7 @@ void GroundManager::Lay(LoadControl* x, const Vec3& base) {
 }
 
 void GroundManager::SetNewLoad() {
+  FoldRoadOffset();
   Vec3 base{0, 0, 0};
   switch (groundState_) {
     case GroundState::LOBBY:
@@ -313,6 +387,7 @@ void GroundManager::SetNewLoad() {
       for (LoadControl* l : lobbyLoadControls)
         if (l && !l->live()) {
           l->SetBasePosition(base);
+          l->ShowAllCoins(groundState_ == GroundState::TUTORIAL);
           break;
         }
       return;
@@ -335,6 +410,7 @@ void GroundManager::SetNewLoad() {
   if (set.loadCnt == 0) {
     Lay(set.startLoadControl, base);
     ++set.loadCnt;
+    if (LookFader::instance) LookFader::instance->ShowSetWhenNear(mapCnt, set.startLoadControl);
   } else if (static_cast<size_t>(mapCnt) + 1 < loadMaps.size() && set.loadCnt > set.loopingCnt) {
     Lay(set.endLoadControl, base);
     set.loadCnt = 0;

@@ -1,7 +1,9 @@
 // The track manager: every road segment (made once, reused), the scrolling of
 // the live ones by the car's drive vector, the laying of the next, the lobby and
 // race roads, and the background tint. Called by the game panel, the car and the
-// segments; reads the car's vel and drift state.
+// segments; reads the car's vel and drift state. The race segments' meshes are
+// built after the lobby is up, set by set (a MeshPrebuild on its object), and
+// all of them before a race starts.
 #pragma once
 
 #include <array>
@@ -17,11 +19,21 @@ namespace dl {
 
 class GameObject;
 class LoadControl;
+class MeshPrebuild;
 class MeshRenderer;
 
 // Road map sets are laid in order: start, loopingCnt random middle segments, end,
-// then the next set's start; the last set draws middle segments for ever. Segment
-// positions are in loadParentObj's space (the scene lifts it to the road height).
+// then the next set's start; the last set draws middle segments for ever.
+//
+// The road frame: every live segment moves by the same step each frame, so the
+// manager moves loadParentObj, the parent of them all, instead of each one (and
+// holds the switched-off ones where they are), and
+// the physics runs in loadParentObj's space, where the segments' colliders stay
+// still. A segment's position (LoadControl::position) is its place below the
+// car: its place in the frame plus roadOffset(), how far the frame has moved
+// from its resting place (the scene lifts it to the road height). Each time a
+// segment is laid the offset is folded back into the segments, so their
+// coordinates stay small however long the road runs.
 class GroundManager : public Behaviour {
   DL_COMPONENT(GroundManager)
 
@@ -64,20 +76,32 @@ class GroundManager : public Behaviour {
   void SetBGMaterialStepColor(const Color& c);  // one-second fade
   void SetBGMaterial(LoadControl* load);
 
+  const Vec3& roadOffset() const { return roadOffset_; }  // world units
+  // Moves every live segment by `by`.
+  void ScrollRoad(const Vec3& by);
+
  private:
+  void ShowLobbyCoins(bool isShow);  // the lobby road's coins: on in the tutorial only
   LoadControl* MakeSegment(const std::string& path);
   bool BuildSet(const std::string& text, size_t index);
   void SwitchOffAll();
   void Lay(LoadControl* x, const Vec3& base);
   void ResetSetCounts();
   void CameraToRace();
+  void RestartEffects(int set);  // clears the tyre marks, shows the set's look at once (-1: lobby)
   bool HaveSets(const char* what) const;
   Routine ISetBGMaterialStepColor(Color c);
   void AddReadouts();
+  void FoldRoadOffset();
+  void QueueRaceMeshes();
+  void FinishRaceMeshes();
 
+  MeshPrebuild* prebuild_ = nullptr;
   GroundState groundState_ = GroundState::LOBBY;
   LoadControl* currentLoad_ = nullptr;
   LoadControl* nextLoad_ = nullptr;
+  Vec3 roadRest_{0, 0, 0};    // loadParentObj's local position at creation
+  Vec3 roadOffset_{0, 0, 0};  // how far it has moved from there since the last fold
   std::vector<MeshRenderer*> renderers_;  // reused by SetBGMaterial
 };
 

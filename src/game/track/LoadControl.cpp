@@ -37,7 +37,11 @@ void LoadControl::Init() {
 
 bool LoadControl::live() const { return gameObject().activeSelf(); }
 
-Vec3 LoadControl::position() const { return transform().localPosition(); }
+namespace {
+Vec3 RoadOffset() { return GroundManager::instance ? GroundManager::instance->roadOffset() : Vec3(0); }
+}  // namespace
+
+Vec3 LoadControl::position() const { return transform().localPosition() + RoadOffset(); }
 
 void LoadControl::UpdatePosition(const Vec3& vol) {
   if (!live()) return;
@@ -50,7 +54,7 @@ void LoadControl::CheckDeadLoad() {
   const GroundState s = gm ? gm->groundState() : GroundState::LOBBY;
   const bool lobby = s == GroundState::LOBBY || s == GroundState::TUTORIAL;
   const float limit = lobby ? dLenth - kLobbyExtraBehind : dLenth;
-  if (transform().localPosition().z < limit) {
+  if (position().z < limit) {
     gameObject().SetActive(false);
     if (gm) gm->SetNewLoad();
   }
@@ -58,10 +62,10 @@ void LoadControl::CheckDeadLoad() {
 
 void LoadControl::SetBasePosition(const Vec3& basePos) {
   gameObject().SetActive(true);
-  transform().SetLocalPosition({basePos.x, basePos.y, basePos.z + lenth_});
+  transform().SetLocalPosition(Vec3{basePos.x, basePos.y, basePos.z + lenth_} - RoadOffset());
 }
 
-void LoadControl::SetNewPosition(const Vec3& newPos) { transform().SetLocalPosition(newPos); }
+void LoadControl::SetNewPosition(const Vec3& newPos) { transform().SetLocalPosition(newPos - RoadOffset()); }
 
 void LoadControl::ShowAllCoins(bool isShow) {
   for (GameObject* c : gameObject().children())

@@ -13,8 +13,9 @@ namespace dl {
 
 class Transform;
 
-// A segment is live exactly when its object is active. Its position is in the
-// road's frame (loadParentObj's space); waypoints are handed out in world space.
+// A segment is live exactly when its object is active. Its position is its
+// place below the car: in loadParentObj's space plus the road's offset
+// (GroundManager::roadOffset); waypoints are handed out in world space.
 class LoadControl : public Behaviour {
   DL_COMPONENT(LoadControl)
 
@@ -33,7 +34,7 @@ class LoadControl : public Behaviour {
   float lenth() const { return lenth_; }  // world units along z
   bool live() const;
 
-  Vec3 position() const;                  // in the road's frame
+  Vec3 position() const;                  // below the car, loadParentObj's axes
   void UpdatePosition(const Vec3& vol);   // if live: moves by vol
   void CheckDeadLoad();                   // if live and behind its limit: off, then the manager lays a new one
   void SetBasePosition(const Vec3& basePos);  // on, at basePos + (0, 0, lenth)

@@ -9,6 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/car/MyCarControl.h"
+#include "game/progress/BestDistance.h"
 #include "game/progress/CubeText.h"
 #include "game/progress/DataManager.h"
 
@@ -23,6 +24,7 @@ void UIMainWin::DescribeFields(FieldTable<UIMainWin>& t) {
   t.Add("timerText", &UIMainWin::timerText);
   t.Add("pplBtn", &UIMainWin::pplBtn);
   t.Add("alarmObj", &UIMainWin::alarmObj);
+  t.Add("bestText", &UIMainWin::bestText);
 }
 
 std::string UIMainWin::CountDownText(float seconds) {
@@ -34,6 +36,18 @@ void UIMainWin::OnEnable() {
   ResetGoods();
   PPLBtnSetEnable(true);
   if (alarmObj) alarmObj->SetActive(PrefsStore::GetInt(kAlarmKey, 1) == 1);
+  ShowBest();
+}
+
+std::string UIMainWin::BestText(int metres, bool isNew) {
+  return std::string(isNew ? "NEW BEST " : "BEST ") + Culture::FormatN0(metres) + "m";
+}
+
+void UIMainWin::ShowBest() {
+  if (!bestText) return;
+  const int best = BestDistance::Get();
+  bestText->gameObject().SetActive(best > 0);
+  if (best > 0) bestText->text = BestText(best, BestDistance::lastRunWasBest());
 }
 
 void UIMainWin::OnApplicationPause(bool paused) {

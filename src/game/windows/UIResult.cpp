@@ -1,6 +1,7 @@
 #include "game/windows/UIResult.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -19,10 +20,13 @@
 #include "game/ads/AdControll.h"
 #include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
+#include "game/progress/BestDistance.h"
 #include "game/progress/DataManager.h"
 #include "game/services/GPGSManager.h"
+#include "game/settings/PlayerSettings.h"
 #include "game/sound/SoundManager.h"
 #include "game/windows/ButtonBinding.h"
+#include "game/windows/CountUpText.h"
 
 namespace dl {
 
@@ -34,6 +38,10 @@ void UIResult::DescribeFields(FieldTable<UIResult>& t) {
   t.Add("redCubeText", &UIResult::redCubeText);
   t.Add("timerAdderBtnObj", &UIResult::timerAdderBtnObj);
   t.Add("adverPlusBtnObj", &UIResult::adverPlusBtnObj);
+  t.Add("redCubeCount", &UIResult::redCubeCount);
+  t.Add("newBestObj", &UIResult::newBestObj);
+  t.Add("newBestPulse", &UIResult::newBestPulse);
+  t.Add("newBestPulseRate", &UIResult::newBestPulseRate);
 }
 
 void UIResult::Awake() {
@@ -78,6 +86,11 @@ void UIResult::OnEnable() {
   SetReward(d, f, reward);
   ResetSoundVolume();
   if (DataManager::instance) DataManager::instance->PlusRedCube(reward);
+  newBest_ = BestDistance::Record(GPGSManager::ScoreOf(d));
+  if (newBestObj) newBestObj->SetActive(newBest_);
+  resultSeen_ = false;
+  countSecond_ = -1;
+  badgeTime_ = 0;
 
   const UIGamePanel* panel = UIGamePanel::instance;
   const bool offer = panel && panel->GetIngameRemainTime() > 0 && panel->CanContinue();
@@ -114,9 +127,37 @@ bool UIResult::resultShown() const {
   return ani->GetCurrentClipName().find(kResultState) != std::string::npos;
 }
 
+void UIResult::OnDisable() {
+  if (redCubeCount) redCubeCount->Finish();
+}
+
 void UIResult::Update() {
+  Juice();
   if (Input::GetKeyDown(Key::Escape) && resultShown() && UIGamePanel::instance)
     UIGamePanel::instance->HomeBtnOnClick();
+}
+
+void UIResult::Juice() {
+  SoundManager* sound = SoundManager::instance;
+  if (ani && ani->currentStateName() == kCountState) {
+    const int second = static_cast<int>(ani->stateTime());  // one number of the count-down each
+    if (second != countSecond_) {
+      countSecond_ = second;
+      if (sound) sound->PlayTick();
+    }
+  }
+  if (!resultSeen_ && resultShown()) {
+    resultSeen_ = true;
+    if (sound) sound->PlayJingle();
+    if (redCubeCount) redCubeCount->CountTo(lastReward_);
+  }
+  if (newBest_ && newBestObj && resultSeen_) {
+    badgeTime_ += Time::deltaTime();
+    const float s = PlayerSettings::reducedMotion() ? 1.0f
+                                                    : 1.0f + newBestPulse * std::sin(badgeTime_ * newBestPulseRate);
+    const Vec3 old = newBestObj->transform.localScale();
+    newBestObj->transform.SetLocalScale({s, s, old.z});
+  }
 }
 
 void UIResult::EnableWidgets(GameObject* root, bool isE) {

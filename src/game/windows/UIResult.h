@@ -1,6 +1,8 @@
 // The window that ends a run: pays the red cube reward at once, shows distance,
 // drift and reward, offers the continue count-down while the run may still go
-// on, and paces interstitials through the stored "ResultPopUpCnt".
+// on, and paces interstitials through the stored "ResultPopUpCnt". It ticks
+// the count-down's seconds, plays its jingle as the result comes up, counts
+// the reward up and shows "NEW BEST" when the run beat the stored best.
 // Shown and hidden by UIGamePanel; reads the car, DataManager, its animator.
 #pragma once
 
@@ -12,6 +14,7 @@
 namespace dl {
 
 class Animator;
+class CountUpText;
 class GameObject;
 class Text;
 
@@ -29,6 +32,10 @@ class UIResult : public Behaviour {
   Text* redCubeText = nullptr;
   GameObject* timerAdderBtnObj = nullptr;  // continue for an advert
   GameObject* adverPlusBtnObj = nullptr;   // bonus for an advert
+  CountUpText* redCubeCount = nullptr;     // counts the reward up on redCubeText; may be unset
+  GameObject* newBestObj = nullptr;        // "NEW BEST", shown when the run beat the stored best
+  float newBestPulse = 0.08f;              // share of its size the "NEW BEST" badge swells by
+  float newBestPulseRate = 6;              // radians per second of the badge's swell
 
   static void DescribeFields(FieldTable<UIResult>& t);
 
@@ -37,6 +44,7 @@ class UIResult : public Behaviour {
 
   void Awake() override;
   void OnEnable() override;
+  void OnDisable() override;
   void Update() override;
 
   // The run's reward: each product truncated on its own, then added.
@@ -51,11 +59,17 @@ class UIResult : public Behaviour {
   // The result view is on screen (the back key goes home there).
   bool resultShown() const;
   int lastReward() const { return lastReward_; }
+  bool newBest() const { return newBest_; }
 
  private:
   static void EnableWidgets(GameObject* root, bool isE);
+  void Juice();  // the count-down's ticks, the jingle, the reward's count, the badge
   WindowAudio audio_;
   int lastReward_ = 0;
+  bool newBest_ = false;
+  bool resultSeen_ = false;  // the result view came up since the window was shown
+  int countSecond_ = -1;     // the count-down's second last ticked
+  float badgeTime_ = 0;
 };
 
 }  // namespace dl

@@ -35,6 +35,7 @@ void UISettings::DescribeFields(FieldTable<UISettings>& t) {
   t.Add("renderScaleText", &UISettings::renderScaleText);
   t.Add("reducedMotionText", &UISettings::reducedMotionText);
   t.Add("vsyncText", &UISettings::vsyncText);
+  t.Add("antiAliasingText", &UISettings::antiAliasingText);
 }
 
 void UISettings::Awake() {
@@ -53,6 +54,7 @@ void UISettings::Awake() {
       {"RenderScaleUpBtn", &UISettings::RenderScaleUpBtnOnClick},
       {"ReducedMotionBtn", &UISettings::ReducedMotionBtnOnClick},
       {"VSyncBtn", &UISettings::VSyncBtnOnClick},
+      {"AntiAliasingBtn", &UISettings::AntiAliasingBtnOnClick},
   };
   for (const Binding& b : kBindings) {
     auto handler = b.handler;
@@ -83,6 +85,7 @@ void UISettings::Refresh() {
   Percent(renderScaleText, v.renderScale);
   SetText(reducedMotionText, v.reducedMotion ? "ON" : "OFF");
   SetText(vsyncText, v.vsync ? "ON" : "OFF");
+  SetText(antiAliasingText, v.antiAliasing ? "ON" : "OFF");
 }
 
 void UISettings::ResetSoundVolume() { audio_.ApplyFxSwitch(gameObject()); }
@@ -108,5 +111,6 @@ void UISettings::RenderScaleUpBtnOnClick() {
 }
 void UISettings::ReducedMotionBtnOnClick() { Change([](auto& v) { P::SetReducedMotion(!v.reducedMotion); }); }
 void UISettings::VSyncBtnOnClick() { Change([](auto& v) { P::SetVsync(!v.vsync); }); }
+void UISettings::AntiAliasingBtnOnClick() { Change([](auto& v) { P::SetAntiAliasing(!v.antiAliasing); }); }
 
 }  // namespace dl

@@ -1,5 +1,5 @@
 // The settings page: music and effects levels, frame-rate cap, render scale,
-// reduced motion and vsync, each a row with its value and buttons that change
+// reduced motion, vsync and anti-aliasing, each a row with its value and buttons that change
 // it at once (PlayerSettings stores and applies it). Opened from the options
 // window (or, without one, the lobby's options button) through the game
 // panel, which also closes it; the back key closes it too. Its buttons are
@@ -24,6 +24,7 @@ class UISettings : public Behaviour {
   Text* renderScaleText = nullptr;
   Text* reducedMotionText = nullptr;
   Text* vsyncText = nullptr;
+  Text* antiAliasingText = nullptr;
 
   static void DescribeFields(FieldTable<UISettings>& t);
 
@@ -40,6 +41,7 @@ class UISettings : public Behaviour {
   void RenderScaleUpBtnOnClick();
   void ReducedMotionBtnOnClick();
   void VSyncBtnOnClick();
+  void AntiAliasingBtnOnClick();
 
   // Shows the current values.
   void Refresh();

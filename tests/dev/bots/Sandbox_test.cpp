@@ -29,6 +29,27 @@ TEST(RaceSandbox, StartsARaceAtOnceAndTheNextOneAfterAFall) {
   EXPECT_EQ(w.car().gameState, MyGameState::None);  // the new race drives on its road
 }
 
+// The sandbox shows the race's HUD; its count-down stands (the sandbox keeps
+// its own clock), or, timed, shows the race's seconds left.
+TEST(RaceSandbox, ShowsTheHudWithItsOwnClock) {
+  test::GameWorld w;
+  SetupRaceSandbox(w.world(), false);
+  w.Frames(120);
+  UIInGame& hud = w.hud();
+  EXPECT_TRUE(hud.gameObject().activeInHierarchy());
+  EXPECT_GT(hud.maxTimer, 0);
+  EXPECT_FLOAT_EQ(hud.timer, hud.maxTimer) << "untimed, the race runs on";
+  EXPECT_NE(hud.distanceText->text, "0m");
+
+  test::GameWorld timed;
+  RaceSandbox* sandbox = SetupRaceSandbox(timed.world(), false, false, 3);
+  timed.Seconds(2);
+  ASSERT_GT(sandbox->raceSeconds, 2);
+  EXPECT_NEAR(timed.hud().timer, sandbox->raceSeconds - 2, 0.1f);
+  const float left = (sandbox->raceSeconds - 2) / sandbox->raceSeconds;
+  EXPECT_NEAR(timed.hud().timerGaugeTR->sizeDelta.x, left * 418, 418 * 0.01f) << "the time bar follows";
+}
+
 // By hand the sandbox steers through the game panel's touch steering alone:
 // one turn per press, and the release keeps the side for the straightening.
 TEST(RaceSandbox, APressByHandSteersOnceAndItsReleaseKeepsTheSide) {

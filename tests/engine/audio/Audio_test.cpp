@@ -110,6 +110,33 @@ TEST_F(SilentAudio, BusyVoicesCutTheOldestOneShotButNeverALoop) {
   for (VoiceId v : loops) EXPECT_TRUE(AudioDevice::IsPlaying(v));
 }
 
+TEST_F(SilentAudio, PitchShortensOrLengthensAOneShotAndStreamsIgnoreIt) {
+  const AudioClip* coin = AudioDevice::LoadClip("Coin");  // 0.6 s
+  VoiceId fast = AudioDevice::Play(coin, false, 1, AudioDevice::Bus::Effects, 2);
+  VoiceId slow = AudioDevice::Play(coin, false, 1);
+  AudioDevice::SetPitch(slow, 0.5f);
+  EXPECT_FLOAT_EQ(AudioDevice::Pitch(fast), 2);
+  AudioDevice::Advance(0.35f);
+  EXPECT_FALSE(AudioDevice::IsPlaying(fast));
+  AudioDevice::Advance(0.8f);
+  EXPECT_TRUE(AudioDevice::IsPlaying(slow));
+  AudioDevice::Advance(0.1f);
+  EXPECT_FALSE(AudioDevice::IsPlaying(slow));
+
+  const AudioClip* music = AudioDevice::LoadStream("RacingBGM");
+  ASSERT_NE(music, nullptr);
+  EXPECT_TRUE(music->streamed());
+  EXPECT_NE(music, AudioDevice::LoadClip("RacingBGM"));  // the decoded one is another clip
+  VoiceId once = AudioDevice::Play(music, false, 1, AudioDevice::Bus::Music, 3);
+  EXPECT_FLOAT_EQ(AudioDevice::Pitch(once), 1);
+  AudioDevice::Advance(music->length() - 0.5f);
+  EXPECT_TRUE(AudioDevice::IsPlaying(once));
+  // One stream at a time: another cuts it.
+  VoiceId lobby = AudioDevice::Play(AudioDevice::LoadStream("LobbyBGM"), true, 1, AudioDevice::Bus::Music);
+  EXPECT_FALSE(AudioDevice::IsPlaying(once));
+  EXPECT_TRUE(AudioDevice::IsPlaying(lobby));
+}
+
 TEST_F(SilentAudio, MissingOrUnsafeClipWarnsOnceAndPlaysNothing) {
   for (const char* name : {"NoSuchClip", "../Data/CarInfo", "Sounds/Coin", "", ".hidden"}) {
     SCOPED_TRACE(name);
@@ -165,6 +192,33 @@ TEST_F(SourceAudio, SceneFieldsLoadTheClipAndPlayOnAwake) {
   EXPECT_FLOAT_EQ(AudioDevice::Volume(music->voice()), 0.5f);
   Run(45);  // longer than the clip: a loop keeps going
   EXPECT_TRUE(music->IsPlaying());
+}
+
+TEST_F(SourceAudio, SceneFieldsStreamAndPitch) {
+  LoadProblems problems;
+  GameObject* tmpl = ObjectJson::Build(nlohmann::json::parse(R"({"name": "Speakers", "children": [
+      {"name": "Music", "components": [
+        {"type": "AudioSource", "clip": "RacingBGM", "loop": true, "stream": true, "playOnAwake": true}]},
+      {"name": "Engine", "components": [
+        {"type": "AudioSource", "clip": "Engine", "loop": true, "pitch": 1.5, "playOnAwake": true}]}]})"),
+                                       nullptr, &world_.templateStore(), problems);
+  ASSERT_TRUE(problems.ok()) << problems.lines.front();
+  std::vector<AudioSource*> sources;
+  world_.Instantiate(*tmpl)->GetComponentsInChildren(sources);
+  ASSERT_EQ(sources.size(), 2u);
+  AudioSource* music = sources[0];
+  AudioSource* engine = sources[1];
+  ASSERT_NE(music->clip(), nullptr);
+  EXPECT_TRUE(music->clip()->streamed());
+  EXPECT_TRUE(music->IsPlaying());
+  EXPECT_FALSE(engine->clip()->streamed());
+  EXPECT_FLOAT_EQ(AudioDevice::Pitch(engine->voice()), 1.5f);
+  engine->SetPitch(0.8f);
+  EXPECT_FLOAT_EQ(AudioDevice::Pitch(engine->voice()), 0.8f);
+  // Switching to decoded takes the decoded clip of the same name.
+  music->SetStream(false);
+  music->SetClip("RacingBGM");
+  EXPECT_FALSE(music->clip()->streamed());
 }
 
 TEST_F(SourceAudio, PlayRestartsFromTheStartAndOneShotsOverlap) {
@@ -255,7 +309,8 @@ TEST_F(MixerAudio, DummyDevicePlaysStopsAndPauses) {
   if (AudioDevice::backend() != AudioDevice::Backend::Mixer) GTEST_SKIP() << "SDL has no dummy audio driver";
   const AudioClip* skid = AudioDevice::LoadClip("Skid");
   ASSERT_NE(skid, nullptr);
-  EXPECT_NEAR(skid->length(), 2.0f, 0.01f);  // measured after conversion to the device's format
+  EXPECT_NEAR(skid->length(), 2.0f, 0.01f);
+  EXPECT_EQ(skid->bytes(), 2u * 22050 * 2);  // as stored: 2 s of 22.05 kHz mono 16-bit
   VoiceId loop = AudioDevice::Play(skid, true, 0);
   VoiceId shot = AudioDevice::Play(AudioDevice::LoadClip("Booster"), false, 1);
   EXPECT_TRUE(AudioDevice::IsPlaying(loop));
@@ -274,6 +329,41 @@ TEST_F(MixerAudio, DummyDevicePlaysStopsAndPauses) {
   for (int i = 0; i < 500 && AudioDevice::IsPlaying(click); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(AudioDevice::IsPlaying(click));
+}
+
+TEST_F(MixerAudio, MusicStreamsFromItsFileAndEffectsArePitched) {
+  if (AudioDevice::backend() != AudioDevice::Backend::Mixer) GTEST_SKIP() << "SDL has no dummy audio driver";
+  const AudioClip* lobby = AudioDevice::LoadStream("LobbyBGM");
+  const AudioClip* race = AudioDevice::LoadStream("RacingBGM");
+  ASSERT_NE(lobby, nullptr);
+  ASSERT_NE(race, nullptr);
+  EXPECT_EQ(lobby->bytes(), 0u);  // nothing decoded ahead
+  EXPECT_NEAR(lobby->length(), 38.4f, 0.05f);
+  VoiceId music = AudioDevice::Play(lobby, true, 1, AudioDevice::Bus::Music);
+  EXPECT_TRUE(AudioDevice::IsPlaying(music));
+  AudioDevice::SetBusLevel(AudioDevice::Bus::Music, 0.5f);
+  EXPECT_FLOAT_EQ(AudioDevice::Volume(music), 0.5f);
+  AudioDevice::SetBusLevel(AudioDevice::Bus::Music, 1);
+  VoiceId next = AudioDevice::Play(race, true, 1, AudioDevice::Bus::Music);
+  EXPECT_FALSE(AudioDevice::IsPlaying(music));  // one stream at a time
+  EXPECT_TRUE(AudioDevice::IsPlaying(next));
+  AudioDevice::PauseAll();
+  EXPECT_TRUE(AudioDevice::IsPlaying(next));
+  AudioDevice::ResumeAll();
+
+  // A pitched engine loop over the music; a click at four times its speed
+  // still ends on its own.
+  VoiceId engine = AudioDevice::Play(AudioDevice::LoadClip("Engine"), true, 1, AudioDevice::Bus::Effects, 0.6f);
+  AudioDevice::SetPitch(engine, 1.8f);
+  EXPECT_FLOAT_EQ(AudioDevice::Pitch(engine), 1.8f);
+  VoiceId click = AudioDevice::Play(AudioDevice::LoadClip("Click"), false, 1, AudioDevice::Bus::Effects, 4);
+  for (int i = 0; i < 500 && AudioDevice::IsPlaying(click); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(AudioDevice::IsPlaying(click));
+  EXPECT_TRUE(AudioDevice::IsPlaying(engine));
+  EXPECT_TRUE(AudioDevice::IsPlaying(next));
+  AudioDevice::Stop(next);
+  EXPECT_FALSE(AudioDevice::IsPlaying(next));
 }
 
 // A machine without a sound card is normal: one info line, no warning.

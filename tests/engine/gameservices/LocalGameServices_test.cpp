@@ -10,6 +10,8 @@
 #include "engine/gameservices/LocalGameServices.h"
 #include "support/TempDir.h"
 
+#include <sqlite3.h>
+
 namespace dl::test {
 namespace {
 
@@ -87,6 +89,38 @@ TEST_F(LocalServices, ScoresAreKeptPerReportAndListedBestFirst) {
   EXPECT_EQ(gs_.BestOf("board", "O'Hara").score, 3100);
   EXPECT_TRUE(gs_.BestOf("board", "Nobody").user.empty());
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "scores.sqlite"));
+}
+
+TEST_F(LocalServices, AScoreTakesItsRacesReplayAndAnOlderDatabaseGainsTheColumn) {
+  // A database from before replays: its rows stay and point to none.
+  sqlite3* old = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_.path() / "scores.sqlite").c_str(), &old), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(old,
+                         "CREATE TABLE scores (id INTEGER PRIMARY KEY, leaderboard TEXT NOT NULL, user TEXT NOT NULL,"
+                         " score INTEGER NOT NULL, time TEXT NOT NULL DEFAULT (datetime('now')));"
+                         "INSERT INTO scores (leaderboard, user, score) VALUES ('board', 'O''Hara', 1500);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(old);
+
+  EXPECT_FALSE(gs_.AttachReplay("board", 1500, "race-1.json")) << "nothing stored by this process yet";
+  gs_.Authenticate(nullptr);
+  Wait(1);
+  gs_.ReportScore(2200, "board", nullptr);
+  EXPECT_FALSE(gs_.AttachReplay("board", 2100, "race-2.json")) << "another score than the one just stored";
+  EXPECT_FALSE(gs_.AttachReplay("other board", 2200, "race-2.json"));
+  EXPECT_TRUE(gs_.AttachReplay("board", 2200, "race-2.json"));
+  gs_.ReportScore(900, "board", nullptr);
+  Wait(1);
+
+  const auto top = gs_.TopScores("board", 10);
+  ASSERT_EQ(top.size(), 3u);
+  EXPECT_EQ(top[0].score, 2200);
+  EXPECT_EQ(top[0].replay, "race-2.json");
+  EXPECT_EQ(top[1].score, 1500);
+  EXPECT_EQ(top[1].replay, "") << "the older row points to no replay";
+  EXPECT_EQ(top[2].replay, "");
+  EXPECT_EQ(gs_.BestOf("board", "O'Hara").replay, "race-2.json");
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(MeshGen, TowerWindowsAndCylinderHubUseTheSecondColour) {
     ASSERT_TRUE(MeshGen::Build(s, m));
     int second = 0;
     for (size_t i = 0; i < m.colors.size(); ++i) {
-      const bool window = m.colors[i].g > 0.5f;
+      const bool window = Color(m.colors[i]).g > 0.5f;
       second += window ? 1 : 0;
       if (window && s.shape == "tower") {
         EXPECT_GT(m.positions[i].y, -1e-4f) << "a window in the plain base";
@@ -115,8 +115,8 @@ TEST(MeshGen, PrismSplitsItsProfileAtTheGlassLine) {
   for (size_t t = 0; t < m.indices.size(); t += 3) {
     const uint32_t i = m.indices[t];
     const float y = (m.positions[i].y + m.positions[m.indices[t + 1]].y + m.positions[m.indices[t + 2]].y) / 3;
-    const bool glass = m.colors[i].b > 0.5f;
-    const bool roof = m.normals[i].y > 0.985f;
+    const bool glass = Color(m.colors[i]).b > 0.5f;
+    const bool roof = Vec3(m.normals[i]).y > 0.985f;
     EXPECT_EQ(glass, y > s.split && !roof) << "triangle " << t / 3 << " at height " << y;
   }
 }

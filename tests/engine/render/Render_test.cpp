@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <set>
 
 #include "engine/mesh/Mesh.h"
+#include "engine/os/Display.h"
 #include "engine/os/Input.h"
 #include "engine/os/Window.h"
 #include "engine/render/Camera.h"
@@ -534,6 +536,111 @@ TEST_F(RenderOnDisplay, ANewMeshAtAFreedMeshsAddressIsUploadedAgain) {
   Frames(1);
   EXPECT_EQ(renderer->stats().meshUploads, uploads + 1);
   EXPECT_LT(redPixels(), redBefore / 10);
+}
+
+// A bare world on the window: a camera at the origin looking along +z over
+// a solid black clear, and boxes placed by the test.
+class RenderScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
+    WindowConfig cfg;
+    cfg.maxFps = 0;
+    ASSERT_TRUE(window.Open(cfg));
+    renderer = std::make_unique<Renderer>();
+    ASSERT_TRUE(renderer->ok());
+    world.AddSystem(renderer.get());
+    GameObject* c = world.CreateObject("Main Camera");
+    c->transform.SetPosition({0, 5, 0});
+    cam = c->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::Black();
+  }
+  void TearDown() override {
+    if (renderer) world.RemoveSystem(renderer.get());
+    renderer.reset();
+    window.Close();
+    Display::Reset();
+  }
+  GameObject* Box(Vec3 at, Vec3 size, Vec3 euler = {}) {
+    GameObject* g = world.CreateObject("Box");
+    g->transform.SetPosition(at);
+    g->transform.SetEulerAngles(euler);
+    g->AddComponent<SmokeMesh>()->mesh = MakeSmokeBox(size.x, size.y, size.z, 0.9f, 0.9f, 0.9f);
+    g->AddComponent<MeshRenderer>();
+    return g;
+  }
+  void Frame() {
+    window.PollEvents();
+    world.Tick(1.0f / 60);
+  }
+  World world;
+  Window window;
+  std::unique_ptr<Renderer> renderer;
+  Camera* cam = nullptr;
+};
+
+// A tilted bright square on black: multisampled, its edges hold pixels
+// between the two colours; single-sampled at full scale, none.
+TEST_F(RenderScene, AntiAliasingBlendsEdgesAtAnyScaleAndOffLeavesThemHard) {
+  Box({0, 5, 12}, {6, 6, 0.5f}, {0, 0, 20});
+  struct Case {
+    bool antiAliasing;
+    float scale;
+    bool blended;
+  } cases[] = {{true, 1.0f, true}, {true, 0.6f, true}, {false, 1.0f, false}, {true, 1.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "anti-aliasing " << c.antiAliasing << " at scale " << c.scale);
+    Display::SetAntiAliasing(c.antiAliasing);
+    Display::SetRenderScale(c.scale);
+    Frame();
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(Screenshot::ReadPixels(window.widthPx(), window.heightPx(), rgb));
+    uint8_t face = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3) face = std::max(face, rgb[i + 1]);
+    ASSERT_GT(face, 100) << "the square is drawn";
+    size_t between = 0, lit = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+      lit += rgb[i + 1] >= face - 2;
+      between += rgb[i + 1] > face / 10 && rgb[i + 1] < face - face / 10;
+    }
+    EXPECT_GT(lit, 20000u);
+    EXPECT_EQ(renderer->stats().samples > 1, c.antiAliasing);
+    if (c.blended) EXPECT_GT(between, 400u);  // about a pixel along each of the four edges
+    else EXPECT_EQ(between, 0u);
+    window.Swap();
+  }
+}
+
+// A box wholly past the fog's end shows only the fog colour; it is left out
+// where what lies behind it has that colour (a solid clear; the sky below the
+// horizon) and drawn where it would stand out (rising into the sky, or a fog
+// colour of its own).
+TEST_F(RenderScene, MeshesLostInTheFogAreCulledOnlyWhereTheyCannotBeSeen) {
+  RenderSettings* rs = world.CreateObject("Air")->AddComponent<RenderSettings>();
+  rs->fogStart = 20;
+  rs->fogEnd = 100;
+  Box({0, 5, 50}, {2, 2, 2});        // near: always drawn
+  Box({0, 0, 300}, {20, 4, 20});     // far and below the eye
+  Box({40, 20, 300}, {20, 40, 20});  // far, rising above the eye
+  struct Case {
+    CameraClearFlags clear;
+    bool fogFollowsCamera;
+    int drawn;
+  } cases[] = {{CameraClearFlags::SolidColor, true, 1},
+               {CameraClearFlags::Skybox, true, 2},
+               {CameraClearFlags::Skybox, false, 3},
+               {CameraClearFlags::SolidColor, false, 3}};
+  rs->fogColor = {1, 0, 1, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "clear " << static_cast<int>(c.clear) << " fog follows " << c.fogFollowsCamera);
+    cam->clearFlags = c.clear;
+    rs->fogFollowsCamera = c.fogFollowsCamera;
+    Frame();
+    EXPECT_EQ(renderer->stats().meshesDrawn, c.drawn);
+    EXPECT_EQ(renderer->stats().meshesCulled, 3 - c.drawn);
+    window.Swap();
+  }
 }
 
 class PauseProbe : public Behaviour {

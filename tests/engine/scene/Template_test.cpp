@@ -127,6 +127,24 @@ TEST_F(TemplateTest, InstancesCopyFieldsRemapReferencesAndShareMeshes) {
   EXPECT_NEAR(bedB->mesh()->bounds.size().x, 2.0f, 1e-4f);
 }
 
+TEST_F(TemplateTest, TemplatesParsedAheadBuildAsLoadedOnesAndBadFilesSayWhy) {
+  world_.CreateScene("Test");
+  std::ofstream(dir_ / "Prefabs/Test/Broken.json") << R"({"name": "Broken", )";
+  Resources::ParseAhead({"Prefabs/Test/Cart", "Prefabs/Test/Broken", "Prefabs/Test/Missing", "../Outside"});
+  GameObject* cart = Resources::LoadTemplate("Prefabs/Test/Cart");
+  ASSERT_NE(cart, nullptr);
+  EXPECT_EQ(cart->Find("Axle/Front")->GetComponent<MeshFilter>()->segments, 10) << "its nested template too";
+  EXPECT_EQ(Resources::LoadTemplate("Prefabs/Test/Cart"), cart) << "built once";
+  EXPECT_EQ(Resources::LoadTemplate("Prefabs/Test/Broken"), nullptr);
+  EXPECT_EQ(Resources::LoadTemplate("Prefabs/Test/Missing"), nullptr);
+  EXPECT_EQ(Resources::LoadTemplate("../Outside"), nullptr);
+  // A file fixed after a failed load is read again.
+  std::ofstream(dir_ / "Prefabs/Test/Broken.json") << R"({"name": "Fixed"})";
+  GameObject* fixed = Resources::LoadTemplate("Prefabs/Test/Broken");
+  ASSERT_NE(fixed, nullptr);
+  EXPECT_EQ(fixed->name(), "Fixed");
+}
+
 TEST_F(TemplateTest, ShippedCarKeepsItsProbeHierarchyWhenCopied) {
   Paths::SetAssetDir(old_);  // the shipped assets
   Resources::ClearCache();

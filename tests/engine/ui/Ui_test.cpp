@@ -816,6 +816,22 @@ TEST(UiOnDisplay, TheOverlayDrawsImagesAndTextOverTheScene) {
       if (at(x, y).y > 0.8f && at(x, y).x < 0.3f) ++green;
   EXPECT_GT(green, 200);  // the digits
   EXPECT_GT(ui.lastDrawCalls(), 1);  // sprites and glyphs
+
+  // A still interface is drawn again from what the GPU already holds; a change is sent.
+  const int uploads = ui.uploads();
+  EXPECT_GE(uploads, 1);
+  window.Swap();
+  window.PollEvents();
+  world.Tick(1.0f / 60);
+  EXPECT_EQ(ui.uploads(), uploads);
+  std::vector<uint8_t> again;
+  ASSERT_TRUE(Screenshot::ReadPixels(w, h, again));
+  EXPECT_EQ(again, rgb) << "the same picture from the kept triangles";
+  label->text = "8";
+  window.Swap();
+  window.PollEvents();
+  world.Tick(1.0f / 60);
+  EXPECT_EQ(ui.uploads(), uploads + 1);
   renderer->RemoveOverlay(&ui);
   ui.ReleaseGl();
   world.RemoveSystem(renderer.get());

@@ -82,6 +82,27 @@ TEST_F(GroundProbe, CountsWheelsWithoutGroundAndDropsFromTwo) {
   }
 }
 
+// Two wheels over nothing, but the body lies on something the probe does not
+// count as ground (as a car stopped at the timer's end can lie on the road's
+// edge): it never reaches the catch volume, and the run must still end.
+TEST_F(GroundProbe, ADroppedCarThatComesToRestAboveTheCatchVolumeStillEndsTheRun) {
+  MyCarControl& car = w.car();
+  car.StartRacing(false);
+  car.OnGamePause(true);  // the road stands still
+  Lay({Under::Gap, Under::Road, Under::Gap, Under::Road});
+  GameObject* bed = Block(car.transform().position(), 6.0f, Layers::Default, test::kRoadTop - 0.2f);
+  ASSERT_FALSE(bed->GetComponent<BoxCollider>()->isTrigger);
+  car.OnGamePause(false);
+  const int ends = w.panel().showGameEndCalls;
+  w.Frames(1);
+  ASSERT_EQ(car.gameState, MyGameState::Drop);
+  ASSERT_TRUE(w.RunUntil([&] { return w.panel().showGameEndCalls > ends; }, 600));
+  EXPECT_GT(car.transform().position().y, test::kRoadTop - 3.0f);  // it lay there, it did not fall
+  EXPECT_TRUE(car.rigd->isKinematic);
+  w.Frames(120);
+  EXPECT_EQ(w.panel().showGameEndCalls, ends + 1);  // once
+}
+
 TEST_F(GroundProbe, AWheelOverAGapLeavesTheModelTiltedByTheOtherWheelOfItsSide) {
   MyCarControl& car = w.car();
   const std::array<float, 4> heights{0, 0.4f, 0.1f, 0.5f};  // the right-hand side higher, the rear a little

@@ -69,6 +69,23 @@ TEST_F(GameFlow, AFallInTheTutorialRestartsItOnPageOne) {
   EXPECT_FLOAT_EQ(g.hud().timer, g.hud().maxTimer);
 }
 
+// A finger still down when the run ends: its turn marker goes with the race,
+// not over the result's "CONTINUE?"; its release then steers nothing.
+TEST_F(GameFlow, ATurnMarkerHeldAtACrashLeavesWithTheRace) {
+  g.StartRace();
+  const Vec2 at(g.panel().lrBasePos - 200, 900);
+  g.Pointer(InputEventType::PointerDown, at);
+  g.Frames(2);
+  ASSERT_TRUE(g.panel().touchLeftUI->activeSelf());
+  g.Crash();
+  ASSERT_TRUE(g.WaitForResult());
+  EXPECT_FALSE(g.panel().touchLeftUI->activeInHierarchy());
+  EXPECT_FALSE(g.panel().touchRightUI->activeInHierarchy());
+  g.Pointer(InputEventType::PointerUp, at);
+  g.Frames(1);
+  EXPECT_EQ(g.car().gameState, MyGameState::Drop);
+}
+
 TEST_F(GameFlow, PauseHoldsTheRunAndContinueOrTheBackKeyResumesIt) {
   g.StartRace();
   ASSERT_TRUE(g.Click("GamePauseBtn"));

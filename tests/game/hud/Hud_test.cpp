@@ -1,6 +1,9 @@
 // The in-race HUD on a real race: the real-time count-down (four times as
 // fast off the road, whatever the slow motion), its end, the read-outs, the
 // booster gauges and button, and the tutorial pages that follow the steering.
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/sound/SoundManager.h"
 #include "support/GameFixture.h"
 
 namespace dl {
@@ -152,28 +155,33 @@ TEST_F(Hud, TheDriftAndSpeedDigitsShowTheLastThreeDigitsWithoutLeadingZeros) {
   EXPECT_FALSE(s.hundredsShown);
 }
 
-TEST_F(Hud, ThreeGaugesFillFromTheLeftAndACoinFlashesItsGauge) {
+TEST_F(Hud, ThreeGaugesFillAlongTheirRoundedSlotsFromTheLeftAndACoinFlashesItsGauge) {
   const int a = g.data().boosterCoin();
   struct Case {
     int coins;
-    float widths[3];  // reference pixels; 135 is full
+    float fills[3];  // share of each gauge's length
   };
-  const Case cases[] = {{0, {0, 0, 0}},
-                        {a / 2, {67.5f, 0, 0}},
-                        {a, {135, 0, 0}},
-                        {a + a / 2, {135, 67.5f, 0}},
-                        {3 * a, {135, 135, 135}}};
+  const Case cases[] = {{0, {0, 0, 0}},           {a / 2, {0.5f, 0, 0}},   {a, {1, 0, 0}},
+                        {a + a / 2, {1, 0.5f, 0}}, {3 * a, {1, 1, 1}},     {5 * a, {1, 1, 1}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.coins);
     hud().SetBoosterGauge(c.coins, false);
+    g.Frames(1);
     for (int i = 0; i < 3; ++i) {
-      const RectTransform* r = hud().boosterGauges[static_cast<size_t>(i)];
-      EXPECT_NEAR(r->sizeDelta.x, c.widths[i], 1e-3f);
-      EXPECT_FLOAT_EQ(r->sizeDelta.y, 160);
-      const float f = c.widths[i] / 135;
-      if (f > 0) {
-        EXPECT_NEAR(r->anchoredPosition.x, 95.46f * f - 95.46f, 1e-3f);  // its left edge stays put
-      }
+      RectTransform* r = hud().boosterGauges[static_cast<size_t>(i)];
+      const Image* fill = r->gameObject().GetComponent<Image>();
+      EXPECT_NEAR(fill->fillAmount, c.fills[i], 1e-4f);
+      // The fill is its slot's rounded shape cut along its length from the left edge.
+      EXPECT_EQ(fill->type, ImageType::Filled);
+      EXPECT_EQ(fill->fillMethod, FillMethod::Horizontal);
+      EXPECT_EQ(fill->fillOrigin, 0);
+      EXPECT_EQ(fill->sprite, "rounded");
+      const UiRect mine = r->screenRect();
+      const UiRect slot = r->gameObject().parent()->GetComponent<RectTransform>()->screenRect();
+      EXPECT_GE(mine.x, slot.x);
+      EXPECT_LE(mine.x + mine.width, slot.x + slot.width);
+      EXPECT_GE(mine.y, slot.y);
+      EXPECT_LE(mine.y + mine.height, slot.y + slot.height);
     }
   }
   // A coin beyond three full gauges still flashes gauge 3: white, then back to red in half a second.
@@ -234,6 +242,56 @@ TEST(HudTutorial, SteeringAcrossTheRoadTurnsPagesTwoAndThree) {
   shiftRoad(-3.5f);
   EXPECT_TRUE(hud.tuto4Obj->activeSelf());
   EXPECT_FALSE(hud.tuto3Obj->activeSelf());
+}
+
+// The steering pages say which side to hold, and that side is the one that
+// turns them: page 2 the left, page 3 the right.
+TEST(HudTutorial, EachSteeringPageTurnsOnTheSideItsTextNames) {
+  test::GameWorld g;
+  ASSERT_TRUE(g.Click("PlayBtn"));
+  g.race().Settle();
+  ASSERT_TRUE(g.Click("Tuto1Btn"));
+  UIInGame& hud = g.hud();
+  auto text = [&](int page) {
+    const std::string path = "UIGamePanel/InGameUI/Tuto" + std::to_string(page) + "/Tuto" + std::to_string(page) +
+                             "Box/Tuto" + std::to_string(page) + "Text";
+    const GameObject* o = g.world().FindByPath(path);
+    return o ? o->GetComponent<Text>()->text : std::string();
+  };
+  EXPECT_NE(text(2).find("LEFT"), std::string::npos) << text(2);
+  EXPECT_NE(text(3).find("RIGHT"), std::string::npos) << text(3);
+  const Vec2 left(g.panel().lrBasePos - 200, 900), right(g.panel().lrBasePos + 200, 900);
+  auto hold = [&](Vec2 at, GameObject* until) {
+    g.Pointer(InputEventType::PointerDown, at);
+    const bool turned = g.RunUntil([&] { return until->activeSelf(); }, 240);
+    g.Pointer(InputEventType::PointerUp, at);
+    g.Frames(1);
+    return turned;
+  };
+  EXPECT_FALSE(hold(right, hud.tuto3Obj)) << "the right side does not turn page 2";
+  g.RunUntil([&] { return std::abs(g.car().yaw() - 180) < 1; }, 300);
+  EXPECT_TRUE(hold(left, hud.tuto3Obj)) << "the left side does";
+  EXPECT_TRUE(hold(right, hud.tuto4Obj)) << "and then the right side turns page 3";
+}
+
+// The lobby road's coins are the tutorial's: none is taken on the lobby road,
+// and the tutorial's road, where the booster page is read, has them.
+TEST(HudTutorial, TheTutorialRoadHasCoinsAndTheLobbyRoadNone) {
+  test::GameWorld g;
+  SoundManager& sound = *SoundManager::instance;
+  const int coins = sound.coinSoundCalls;
+  g.Seconds(6);
+  EXPECT_EQ(sound.coinSoundCalls, coins);
+  EXPECT_EQ(g.car().runningAcquireCoin, 0);
+  ASSERT_TRUE(g.Click("PlayBtn"));
+  for (const char* page : {"Tuto1Btn", "Tuto2Btn", "Tuto3Btn"}) ASSERT_TRUE(g.Click(page)) << page;
+  ASSERT_TRUE(g.hud().tuto4Obj->activeSelf());
+  EXPECT_TRUE(g.RunUntil([&] { return g.car().runningAcquireCoin > 0; }, 900)) << "the gauge fills on the booster page";
+  EXPECT_GT(g.panel().lastBoostGauge, 0);
+  ASSERT_TRUE(g.Click("Tuto4Btn"));
+  const int heard = sound.coinSoundCalls;
+  g.Seconds(6);
+  EXPECT_EQ(sound.coinSoundCalls, heard) << "back in the lobby, no more coins";
 }
 
 }  // namespace

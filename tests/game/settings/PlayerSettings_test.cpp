@@ -25,10 +25,11 @@ struct Applied {
   int frameCap;
   float renderScale;
   bool vsync;
+  bool antiAliasing = true;
 };
 Applied Engine() {
   return {AudioDevice::BusLevel(AudioDevice::Bus::Music), AudioDevice::BusLevel(AudioDevice::Bus::Effects),
-          Display::frameCap(), Display::renderScale(), Display::vsync()};
+          Display::frameCap(), Display::renderScale(), Display::vsync(), Display::antiAliasing()};
 }
 
 // Starts the settings layer again from the store, as the next start does.
@@ -78,13 +79,18 @@ TEST_F(SettingsPage, EachSettingAppliesAtOnceShowsItsValueAndSurvivesARestart) {
       {"ReducedMotionBtn", 1, {100, 100, 60, 100, true, true}, {1, 1, 60, 1, true},
        &UISettings::reducedMotionText, "ON"},
       {"VSyncBtn", 1, {100, 100, 60, 100, false, false}, {1, 1, 60, 1, false}, &UISettings::vsyncText, "OFF"},
+      {"AntiAliasingBtn", 1, {100, 100, 60, 100, false, true, false}, {1, 1, 60, 1, true, false},
+       &UISettings::antiAliasingText, "OFF"},
+      {"AntiAliasingBtn", 2, {100, 100, 60, 100, false, true, true}, {1, 1, 60, 1, true, true},
+       &UISettings::antiAliasingText, "ON"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.button << " x" << c.presses);
     Restart();
     for (const char* k : {PlayerSettings::kMusicLevelKey, PlayerSettings::kEffectsLevelKey,
                           PlayerSettings::kFrameCapKey, PlayerSettings::kRenderScaleKey,
-                          PlayerSettings::kReducedMotionKey, PlayerSettings::kVsyncKey})
+                          PlayerSettings::kReducedMotionKey, PlayerSettings::kVsyncKey,
+                          PlayerSettings::kAntiAliasingKey})
       PrefsStore::DeleteKey(k);
     Restart();
     page().Refresh();
@@ -98,12 +104,14 @@ TEST_F(SettingsPage, EachSettingAppliesAtOnceShowsItsValueAndSurvivesARestart) {
       EXPECT_EQ(v.renderScale, c.expect.renderScale);
       EXPECT_EQ(v.reducedMotion, c.expect.reducedMotion);
       EXPECT_EQ(v.vsync, c.expect.vsync);
+      EXPECT_EQ(v.antiAliasing, c.expect.antiAliasing);
       const Applied e = Engine();
       EXPECT_FLOAT_EQ(e.music, c.engine.music);
       EXPECT_FLOAT_EQ(e.effects, c.engine.effects);
       EXPECT_EQ(e.frameCap, c.engine.frameCap);
       EXPECT_FLOAT_EQ(e.renderScale, c.engine.renderScale);
       EXPECT_EQ(e.vsync, c.engine.vsync);
+      EXPECT_EQ(e.antiAliasing, c.engine.antiAliasing);
       page().Refresh();
       EXPECT_EQ((page().*c.text)->text, c.shown);
       Restart();
@@ -143,7 +151,9 @@ TEST_F(SettingsPage, ReducedMotionDropsTheSwoopTheFieldOfViewPunchAndTheBoosterF
   g.Frames(90);
   EXPECT_FLOAT_EQ(Camera::main()->fieldOfView, fov);
   g.panel().ShowBoosterEffect(true);
-  EXPECT_FALSE(g.panel().boosterEffect->activeSelf());
+  const GameObject* tint = g.world().FindByPath("UIGamePanel/BoosterEffect/Tint");
+  ASSERT_NE(tint, nullptr);
+  EXPECT_FALSE(tint->activeInHierarchy()) << "no full-screen tint; the streaks stand (SpeedStreaks_test)";
 }
 
 TEST_F(SettingsPage, SettingsValuesSetTheRunWithoutStoringAndBadStoredValuesComeIntoRange) {

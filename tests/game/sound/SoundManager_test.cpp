@@ -85,12 +85,25 @@ TEST_F(Sound, TheSkidIsAudibleOnlyWithEffectsOn) {
   EXPECT_TRUE(sound().gameSkidAudio()->IsPlaying());  // the loop never stops
 }
 
+// The result's tick and jingle are effects: one-shots on the effects source, overlapping.
+TEST_F(Sound, TheTickAndTheJinglePlayOnTheEffectsSource) {
+  ASSERT_FALSE(sound().gameFxAudio()->IsPlaying());
+  sound().PlayJingle();
+  sound().PlayTick();
+  sound().PlayTick();
+  EXPECT_TRUE(sound().gameFxAudio()->IsPlaying());
+  EXPECT_EQ(sound().tickSoundCalls, 2);
+  EXPECT_EQ(sound().jingleSoundCalls, 1);
+}
+
 TEST_F(Sound, EffectsOffSilencesTheEffectsAndIsStoredForTheNextStart) {
   sound().ChangeFXVolume();
   EXPECT_EQ(sound().fxVolume(), 0);
   EXPECT_EQ(PrefsStore::GetInt("FXVolume", 1), 0);
   sound().UIClickPlay();
   sound().PlayCoinGetSound();
+  sound().PlayTick();
+  sound().PlayJingle();
   EXPECT_FLOAT_EQ(sound().gameFxAudio()->volume(), 0);
   Start();
   EXPECT_EQ(sound().fxVolume(), 0);

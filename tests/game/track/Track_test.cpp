@@ -1,10 +1,13 @@
 // The track manager on the real scene: which segment comes next, where
 // segments are recycled, the waypoints handed to the booster and the
 // background tint.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/mesh/MeshFilter.h"
+#include "engine/mesh/MeshPrebuild.h"
 #include "engine/render/MeshRenderer.h"
 #include "support/RaceFixture.h"
 
@@ -299,6 +302,42 @@ TEST(TrackTint, AFadeWhoseRedDoesNotChangeEndsOnItsFirstPaintedFrame) {
   EXPECT_EQ(g.bgMaterialColor, red);
   EXPECT_EQ(Backdrop(g.currentLoad())->materialInstance().color, red);
   EXPECT_EQ(Backdrop(g.nextLoad())->materialInstance().color, red);
+}
+
+// The race segments' meshes: none at start-up, built over the lobby's frames,
+// and every one of them by the time a race starts, however early.
+std::vector<const MeshFilter*> RaceBackdrops(GroundManager& g) {
+  std::vector<const MeshFilter*> out;
+  for (const LoadST& set : g.loadMaps) {
+    std::vector<const LoadControl*> segs{set.startLoadControl, set.endLoadControl};
+    segs.insert(segs.end(), set.loopingLoadControls.begin(), set.loopingLoadControls.end());
+    for (const LoadControl* l : segs) out.push_back(l->gameObject().Find("Backdrop")->GetComponent<MeshFilter>());
+  }
+  return out;
+}
+
+size_t BuiltCount(const std::vector<const MeshFilter*>& fs) {
+  return static_cast<size_t>(std::count_if(fs.begin(), fs.end(), [](const MeshFilter* f) { return f->built(); }));
+}
+
+TEST(TrackMeshes, RaceSegmentsAreBuiltOverTheLobbyFramesNotAtStart) {
+  test::RaceWorld w;
+  const auto backdrops = RaceBackdrops(w.ground());
+  ASSERT_EQ(backdrops.size(), 21u);
+  EXPECT_EQ(BuiltCount(backdrops), 0u) << "the lobby shows none of them";
+  w.Frames(1);
+  EXPECT_EQ(BuiltCount(backdrops), 0u) << "the lobby's first frame is left alone";
+  auto* prebuild = w.ground().gameObject().GetComponent<MeshPrebuild>();
+  ASSERT_NE(prebuild, nullptr);
+  EXPECT_TRUE(w.RunUntil([&] { return prebuild->done(); }, 600));
+  EXPECT_EQ(BuiltCount(backdrops), backdrops.size());
+}
+
+TEST(TrackMeshes, ARaceStartedAtOnceFindsEveryRaceSegmentBuilt) {
+  test::RaceWorld w;
+  const auto backdrops = RaceBackdrops(w.ground());
+  w.StartRace();
+  EXPECT_EQ(BuiltCount(backdrops), backdrops.size()) << "no mesh is left to be made during the race";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // start scene, a game scene with one marker and two templates to preload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "engine/core/Paths.h"
@@ -86,8 +87,10 @@ TEST_F(LoadingScreen, PreloadsTheTemplatesThenHoldsAtNinetyAndActivatesTheFrameA
     seen.push_back(loading_->sceneLoadOp->progress());
     return loading_->sceneLoadOp->progress() >= 0.9f;
   });
-  // Two templates, then the scene: 0.3, 0.6, 0.9 (one step a frame).
-  EXPECT_GE(seen.size(), 3u);
+  // The templates (as many a frame as fit in its time share), then the scene at 0.9.
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](float p) { return p > 0 && p < 0.9f; }))
+      << "the progress shows the preloading before the scene is built";
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_NEAR(loading_->sceneLoadOp->progress(), 0.9f, 1e-6);
   EXPECT_FALSE(GameActive()) << "activation is held back while loading";
   EXPECT_EQ(loading_->state(), UILoading::State::Loading);

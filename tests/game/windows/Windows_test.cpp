@@ -4,6 +4,12 @@
 // [SECTION] Lobby
 // [SECTION] Result
 // [SECTION] Popups
+#include <algorithm>
+#include <functional>
+
+#include "game/progress/BestDistance.h"
+#include "game/settings/PlayerSettings.h"
+#include "game/sound/SoundManager.h"
 #include "game/windows/UIADViewPopUp.h"
 #include "game/windows/UIReward.h"
 #include "support/GameFixture.h"
@@ -121,10 +127,11 @@ TEST_F(Result, TheRewardIsPaidAtOnceAndTheReadOutsShowTheRun) {
   EndWith(0.999f, 0.5f, false);
   EXPECT_EQ(g.result().disText->text, "1.00km");
   EXPECT_EQ(g.result().driftText->text, "0.50km");
-  EXPECT_EQ(g.result().redCubeText->text, "224");
   EXPECT_EQ(g.data().curRedCube(), red + 224);
   EXPECT_TRUE(g.result().resultShown());
   EXPECT_EQ(Time::timeScale(), 1);
+  g.Seconds(1.5f);  // the reward counts up to what was paid
+  EXPECT_EQ(g.result().redCubeText->text, "224");
 }
 
 TEST_F(Result, TheContinueCountDownPlaysOnlyWithTimeLeftAndTheBackKeyWaitsForTheResult) {
@@ -178,6 +185,84 @@ TEST_F(Result, TheAdvertButtonsCanBeSwitchedOffAndTheWindowSwitchesThemOnAgain) 
   EndWith(0.1f, 0, false);
   EXPECT_TRUE(bonus->GetComponent<Button>()->interactable);
   EXPECT_TRUE(bonus->GetComponent<Image>()->enabled());
+}
+
+// The result's sounds and count: a tick for each number of the continue
+// count-down, the jingle as the result comes up, and the reward counting up
+// from 0 with ticks as it goes (at once under reduced motion).
+TEST_F(Result, TheCountDownTicksTheJingleGreetsTheResultAndTheRewardCountsUp) {
+  SoundManager& sound = *SoundManager::instance;
+  const int ticks0 = sound.tickSoundCalls, jingles0 = sound.jingleSoundCalls;
+  EndWith(0.999f, 0.5f, true);
+  g.Seconds(4.5f);
+  EXPECT_EQ(sound.tickSoundCalls - ticks0, 5) << "5, 4, 3, 2, 1";
+  EXPECT_EQ(sound.jingleSoundCalls, jingles0);
+  g.Seconds(0.7f);
+  ASSERT_TRUE(g.result().resultShown());
+  EXPECT_EQ(sound.jingleSoundCalls - jingles0, 1);
+  const int ticksAtResult = sound.tickSoundCalls;
+  std::vector<int> shown;
+  for (int i = 0; i < 120; ++i) {
+    shown.push_back(std::stoi(g.result().redCubeText->text));
+    g.Frames(1);
+  }
+  EXPECT_LT(shown.front(), 224);
+  EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << "it only counts up";
+  EXPECT_EQ(shown.back(), 224);
+  const int countTicks = sound.tickSoundCalls - ticksAtResult;
+  EXPECT_GE(countTicks, 5);
+  EXPECT_LE(countTicks, 1.2f / 0.07f + 2) << "ticks are spaced, not one per frame";
+  EXPECT_EQ(sound.jingleSoundCalls - jingles0, 1) << "one jingle per result";
+
+  // Reduced motion: the reward stands at once, and the jingle still plays.
+  ASSERT_TRUE(g.Click("ReplayBtn"));
+  g.race().Settle();
+  PlayerSettings::SetReducedMotion(true);
+  EndWith(0.999f, 0.5f, false);
+  EXPECT_EQ(g.result().redCubeText->text, "224");
+  EXPECT_EQ(sound.jingleSoundCalls - jingles0, 2);
+  PlayerSettings::SetReducedMotion(false);
+}
+
+// "NEW BEST" on the result, and the best in the lobby, from the plain key
+// "BestDistance": a missing or unreadable best is no best and costs nothing else.
+TEST_F(Result, ARunBeyondTheStoredBestShowsNewBestHereAndInTheLobby) {
+  struct Case {
+    const char* what;
+    std::function<void()> stored;
+    float km;
+    bool newBest;
+    int bestAfter;  // metres
+    const char* lobby;
+  };
+  const Case cases[] = {
+      {"no best yet", [] { PrefsStore::DeleteKey(BestDistance::kKey); }, 0.999f, true, 999, "NEW BEST 999m"},
+      {"a longer best", [] { PrefsStore::SetInt(BestDistance::kKey, 2000); }, 1.5f, false, 2000, "BEST 2,000m"},
+      {"an equal best", [] { PrefsStore::SetInt(BestDistance::kKey, 1500); }, 1.5f, false, 1500, "BEST 1,500m"},
+      {"beaten", [] { PrefsStore::SetInt(BestDistance::kKey, 1499); }, 1.5f, true, 1500, "NEW BEST 1,500m"},
+      {"a text", [] { PrefsStore::SetString(BestDistance::kKey, "far"); }, 0.25f, true, 250, "NEW BEST 250m"},
+      {"negative", [] { PrefsStore::SetInt(BestDistance::kKey, -40); }, 0.25f, true, 250, "NEW BEST 250m"},
+  };
+  g.data().PlusBlueCube(10);  // a race for each case
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.stored();
+    const int red = g.data().curRedCube(), blue = g.data().curBlueCube();
+    EndWith(c.km, 0, false);
+    EXPECT_EQ(g.result().newBest(), c.newBest);
+    EXPECT_EQ(g.result().newBestObj->activeInHierarchy(), c.newBest);
+    EXPECT_EQ(PrefsStore::GetInt(BestDistance::kKey, -1), c.bestAfter);
+    EXPECT_EQ(g.data().curRedCube(), red + static_cast<int>(c.km * 100)) << "the rest of the progress stands";
+    EXPECT_EQ(g.data().curBlueCube(), blue);
+    ASSERT_TRUE(g.Click("HomeBtn"));
+    EXPECT_TRUE(g.panel().mainUI->bestText->gameObject().activeInHierarchy());
+    EXPECT_EQ(g.panel().mainUI->bestText->text, c.lobby);
+    g.StartRace();
+  }
+  PrefsStore::DeleteKey(BestDistance::kKey);
+  ASSERT_TRUE(g.Click("GamePauseBtn"));
+  ASSERT_TRUE(g.Click("ExitBtn"));
+  EXPECT_FALSE(g.panel().mainUI->bestText->gameObject().activeInHierarchy()) << "no best, no read-out";
 }
 
 // =============================================================================

@@ -1,0 +1,62 @@
+#include "game/car/WheelDust.h"
+
+#include "engine/core/Readouts.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Layers.h"
+#include "game/car/CarGRScript.h"
+#include "game/car/MyCarControl.h"
+
+namespace dl {
+
+DL_DEFINE_COMPONENT(WheelDust);
+
+void WheelDust::DescribeFields(FieldTable<WheelDust>& t) {
+  t.Add("dust", &WheelDust::dust);
+  t.Add("sparks", &WheelDust::sparks);
+}
+
+void WheelDust::Awake() {
+  groundMask_ = LayerMask::GetMask({"Load", "GroundLoad"});
+  roadLayer_ = LayerMask::NameToLayer("Load");
+  Switch(dust, false);
+  Switch(sparks, false);
+  Readouts::Add(this, "wheels.shoulder", [this](TraceWriter& w) { w.Int(onShoulder_); });
+  Readouts::Add(this, "wheels.nothing", [this](TraceWriter& w) { w.Int(overNothing_); });
+}
+
+void WheelDust::Switch(ParticleSystem* ps, bool on) {
+  if (!ps || ps->isEmitting() == on) return;
+  if (on) ps->Play();
+  else ps->Stop();
+}
+
+void WheelDust::Update() {
+  const MyCarControl* car = MyCarControl::instance;
+  const CarGRScript* probe = car ? car->carGRScript : nullptr;
+  onShoulder_ = overNothing_ = 0;
+  if (probe && car->gameState == MyGameState::None && car->accelator > 0) {
+    Vec3 shoulderAt{0}, edgeAt{0};
+    RaycastHit hit;
+    for (const Transform* wheel : probe->checkTR) {
+      if (!wheel) continue;
+      const Vec3 p = wheel->position();
+      if (!Physics::Raycast(p + Vec3(0, CarGRScript::layCheckStart, 0), Vec3(0, -1, 0), CarGRScript::layCheckDis,
+                            groundMask_, hit)) {
+        ++overNothing_;
+        edgeAt += p;
+      } else if (hit.collider && hit.collider->gameObject().layer() != roadLayer_) {
+        ++onShoulder_;
+        shoulderAt += hit.point;
+      }
+    }
+    if (dust && onShoulder_ > 0) dust->transform().SetPosition(shoulderAt / static_cast<float>(onShoulder_));
+    if (sparks && overNothing_ > 0) sparks->transform().SetPosition(edgeAt / static_cast<float>(overNothing_));
+  }
+  Switch(dust, onShoulder_ > 0);
+  Switch(sparks, overNothing_ > 0);
+}
+
+}  // namespace dl

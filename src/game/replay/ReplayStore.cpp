@@ -1,0 +1,93 @@
+#include "game/replay/ReplayStore.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "game/replay/Replay.h"
+
+namespace dl {
+namespace {
+
+bool IsReplayName(const std::string& n) {
+  return n.size() > 10 && n.rfind("race-", 0) == 0 && n.compare(n.size() - 5, 5, ".json") == 0;
+}
+
+// The distance a replay file ended with; false when it cannot be read.
+bool DistanceOf(const std::string& path, double& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  const nlohmann::json doc = nlohmann::json::parse(ss.str(), nullptr, false);
+  if (!doc.is_object() || !doc.contains("result") || !doc["result"].is_object() ||
+      !doc["result"].contains("distance") || !doc["result"]["distance"].is_number())
+    return false;
+  out = doc["result"]["distance"].get<double>();
+  return true;
+}
+
+}  // namespace
+
+std::string ReplayStore::Dir() { return Paths::DataDir() + "/replays"; }
+
+std::vector<std::string> ReplayStore::List() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(Dir(), ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (IsReplayName(n) && it->is_regular_file(ec)) names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReplayStore::Save(const Replay& replay) {
+  if (!Paths::EnsureDir(Dir())) {
+    Log::Warn("replays: cannot make %s; this race keeps no replay", Dir().c_str());
+    return "";
+  }
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%015lld", static_cast<long long>(std::max<int64_t>(0, replay.wallClockMs)));
+  std::string name = std::string("race-") + stamp + ".json";
+  std::error_code ec;
+  // A run continued after its first end is saved again as a new file.
+  for (int n = 2; std::filesystem::exists(Dir() + "/" + name, ec); ++n)
+    name = std::string("race-") + stamp + "-" + std::to_string(n) + ".json";
+  std::string error;
+  if (!WriteFileAtomic(Dir() + "/" + name, replay.ToJson(), error)) {
+    Log::Warn("replays: %s; this race keeps no replay", error.c_str());
+    return "";
+  }
+  Log::Info("replays: saved %s/%s", Dir().c_str(), name.c_str());
+  Prune();
+  return name;
+}
+
+void ReplayStore::Prune() {
+  const std::vector<std::string> names = List();
+  if (static_cast<int>(names.size()) <= kKeepLast) return;
+  std::vector<bool> keep(names.size(), false);
+  for (size_t i = names.size() - kKeepLast; i < names.size(); ++i) keep[i] = true;
+  std::vector<std::pair<double, size_t>> byDistance;
+  for (size_t i = 0; i < names.size(); ++i) {
+    double d = 0;
+    if (DistanceOf(Dir() + "/" + names[i], d)) byDistance.emplace_back(d, i);
+  }
+  // Longest first; of two equal, the older one.
+  std::stable_sort(byDistance.begin(), byDistance.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < byDistance.size() && i < static_cast<size_t>(kKeepBest); ++i) keep[byDistance[i].second] = true;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (keep[i]) continue;
+    std::error_code ec;
+    if (!std::filesystem::remove(Dir() + "/" + names[i], ec) && ec)
+      Log::Warn("replays: cannot remove %s/%s: %s", Dir().c_str(), names[i].c_str(), ec.message().c_str());
+  }
+}
+
+}  // namespace dl
