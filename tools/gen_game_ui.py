@@ -380,7 +380,7 @@ def result():
                 obj("NewBest", [rect((0.5, 1), (0, -190), (380, 70)),
                                 image("rounded", [1, 0.78, 0.18, 1], imageType=1)], [
                     label("NewBestText", "NEW BEST", rect((0.5, 0.5), (0, 0), (360, 64)), size=46, bold=True,
-                          color=[0.2, 0.08, 0.02, 1]),
+                          color=[0.2, 0.08, 0.02, 1], outline=False),
                 ], active=False, oid="newBest"),
                 label("DisLabel", "DISTANCE", rect((0.5, 1), (-190, -280), (380, 80)), size=48, align=3),
                 label("DisText", "0.00km", rect((0.5, 1), (190, -280), (380, 90)), size=64, bold=True, align=5,

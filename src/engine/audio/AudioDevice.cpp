@@ -133,7 +133,7 @@ bool DecodeWav(const std::string& path, void*& buffer, MixClip& mix) {
   }
   buffer = data;
   mix.samples = reinterpret_cast<const int16_t*>(data);
-  mix.frames = size / sizeof(int16_t);
+  mix.frames = static_cast<uint32_t>(size / sizeof(int16_t));
   mix.rate = static_cast<uint32_t>(spec.freq);
   return true;
 }

@@ -89,6 +89,7 @@ void RaceRecorder::ProcessInput() {
   } else if (phase_ != Phase::Idle) {
     const GroundManager* gm = GroundManager::instance;
     if (gm && gm->groundState() == GroundState::LOBBY) phase_ = Phase::Idle;  // home from the result window
+    else if (phase_ == Phase::Ended && replay_.frameTimes.size() >= kFramesReserved) phase_ = Phase::Idle;  // left standing
     else ++frame_;
   }
   if (phase_ == Phase::Racing && frame_ > 0)

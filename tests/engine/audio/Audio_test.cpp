@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/ObjectJson.h"
 #include "engine/scene/World.h"
+#include "support/TempDir.h"
 
 namespace dl {
 namespace {
@@ -364,6 +366,91 @@ TEST_F(MixerAudio, MusicStreamsFromItsFileAndEffectsArePitched) {
   EXPECT_TRUE(AudioDevice::IsPlaying(next));
   AudioDevice::Stop(next);
   EXPECT_FALSE(AudioDevice::IsPlaying(next));
+}
+
+// What the device is given, written by SDL's disk driver as fast as it can
+// mix: the music alone, then the engine alone, then both, each a second long.
+// The engine, pitched up, must come out faster; both on both channels.
+class DiskAudio : public MixerAudio {
+ protected:
+  void SetUp() override {
+    setenv("SDL_DISKAUDIODELAY", "0", 1);  // no waiting for a real device's pace
+  }
+  void TearDown() override {
+    MixerAudio::TearDown();
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+  }
+  // Opens the disk device into a new file, starts what `play` starts, and
+  // reads back one second of interleaved 16-bit stereo written after it
+  // (empty if the driver is missing or wrote less). The device runs ahead
+  // while the clips load, so the second is taken from where the file stood
+  // once play() returned, plus a margin for buffers not yet written out.
+  template <class F>
+  std::vector<int16_t> Capture(F play) {
+    const std::string file = (dir_.path() / ("out" + std::to_string(files_++) + ".raw")).string();
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    Use("disk");
+    if (AudioDevice::backend() != AudioDevice::Backend::Mixer) return {};
+    play();
+    constexpr uintmax_t kFrame = 2 * sizeof(int16_t);
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    const uintmax_t from = (ec ? 0 : size / kFrame * kFrame) + 16384 * kFrame;
+    const uintmax_t bytes = 44100 * kFrame;
+    for (int i = 0; i < 2000 && std::filesystem::file_size(file, ec) < from + bytes; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    AudioDevice::Shutdown();
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    std::vector<int16_t> out(bytes / sizeof(int16_t));
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(bytes));
+    if (in.gcount() != static_cast<std::streamsize>(bytes)) return {};
+    return out;
+  }
+  static double Rms(const std::vector<int16_t>& x) {
+    double sum = 0;
+    for (int16_t v : x) sum += double(v) * v;
+    return std::sqrt(sum / double(x.size())) / 32768;
+  }
+  // Where a one-second stereo capture's left channel best repeats itself,
+  // between `from` and `to` frames: the pitch period of a steady engine.
+  static int Period(const std::vector<int16_t>& x, int from, int to) {
+    int best = from;
+    double bestScore = -1e300;
+    for (int lag = from; lag <= to; ++lag) {
+      double score = 0;
+      for (size_t i = 0; i + size_t(lag) * 2 < 20000; i += 2) score += double(x[i]) * x[i + size_t(lag) * 2];
+      if (score > bestScore) bestScore = score, best = lag;
+    }
+    return best;
+  }
+  test::TempDir dir_;
+  int files_ = 0;
+};
+
+TEST_F(DiskAudio, MusicAndPitchedEffectsReachTheDevice) {
+  const auto music = Capture([] {
+    AudioDevice::Play(AudioDevice::LoadStream("LobbyBGM"), true, 1, AudioDevice::Bus::Music);
+  });
+  if (music.empty()) GTEST_SKIP() << "SDL has no disk audio driver";
+  const auto slow = Capture([] { AudioDevice::Play(AudioDevice::LoadClip("Engine"), true, 1, AudioDevice::Bus::Effects, 1); });
+  const auto fast = Capture([] { AudioDevice::Play(AudioDevice::LoadClip("Engine"), true, 1, AudioDevice::Bus::Effects, 1.5f); });
+  const auto both = Capture([] {
+    AudioDevice::Play(AudioDevice::LoadStream("LobbyBGM"), true, 1, AudioDevice::Bus::Music);
+    AudioDevice::Play(AudioDevice::LoadClip("Engine"), true, 1, AudioDevice::Bus::Effects, 1);
+  });
+  ASSERT_FALSE(slow.empty());
+  ASSERT_FALSE(fast.empty());
+  ASSERT_FALSE(both.empty());
+  for (const auto* x : {&music, &slow, &fast, &both}) {
+    EXPECT_GT(Rms(*x), 0.05);
+    for (size_t i = 0; i < x->size(); i += 2) ASSERT_EQ((*x)[i], (*x)[i + 1]) << "mono spread to both channels";
+  }
+  EXPECT_GT(Rms(both), Rms(music) * 1.2);  // the effects go over the music
+  // The engine fires 90 times a second: 490 frames apart at 44.1 kHz, 327 at 1.5 times the speed.
+  EXPECT_NEAR(Period(slow, 250, 600), 490, 6);
+  EXPECT_NEAR(Period(fast, 250, 600), 327, 6);
 }
 
 // A machine without a sound card is normal: one info line, no warning.

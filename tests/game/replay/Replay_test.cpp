@@ -40,6 +40,19 @@ json ReadJson(const fs::path& p) {
   return j;
 }
 
+// The executable on other content.
+RunResult RunOn(const std::string& assets, const std::string& args) {
+  const std::string cmd = "DRIFTLINE_ASSETS=" + assets + " " + DL_DRIFTLINE_EXE + " " + args + " 2>&1";
+  RunResult r;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
+  const int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
 class Replays : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -69,18 +82,7 @@ class Replays : public ::testing::Test {
     delete dir_;
     dir_ = nullptr;
   }
-  // The executable on the short-run content.
-  static RunResult Run(const std::string& args) {
-    const std::string cmd = "DRIFTLINE_ASSETS=" + assets_ + " " + DL_DRIFTLINE_EXE + " " + args + " 2>&1";
-    RunResult r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-  }
+  static RunResult Run(const std::string& args) { return RunOn(assets_, args); }
   static std::string Data() { return (dir_->path() / "data").string(); }
   static std::vector<fs::path> Saved() {
     std::vector<fs::path> out;
@@ -176,6 +178,35 @@ TEST_F(Replays, DamagedFilesAndOtherBuildsAreRefusedWithTheirOwnCodes) {
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
   }
   EXPECT_EQ(Verify(dir_->path() / "no-such-file.json").status, 5);
+}
+
+// In a window the frames take what they take: the replay keeps each one's
+// time, and the race re-simulated headless from them comes out the same.
+TEST(ReplaysOnDisplay, ARaceDrivenInAWindowVerifiesHeadlessFromItsFrameTimes) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
+  const TempDir here;
+  const std::string assets = ShortRunAssets(here.path()).string();
+  WriteFile(here.path() / "small.json", R"({"window_width_px": 270, "window_height_px": 480})");
+  WriteFile(here.path() / "race.json", R"([
+    {"at": 1.0, "click": "PlayBtn"},
+    {"at": 2.0, "click": "Tuto1Btn"}, {"at": 2.5, "click": "Tuto2Btn"},
+    {"at": 3.0, "click": "Tuto3Btn"}, {"at": 3.5, "click": "Tuto4Btn"},
+    {"at": 4.0, "click": "PlayBtn"},
+    {"at": 5.0, "down": [200, 900]}, {"at": 5.6, "up": [200, 900]},
+    {"at": 11.0, "quit": true}])");
+  const RunResult played = RunOn(assets, "--scene D --seconds 14 --settings " + (here.path() / "small.json").string() +
+                               " --data-dir " + (here.path() / "data").string() + " --scenario " +
+                               (here.path() / "race.json").string());
+  ASSERT_EQ(played.status, 0) << played.output;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(here.path() / "data" / "replays")) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  const json doc = ReadJson(files[0]);
+  const std::vector<float> times = doc["frameTimes"].get<std::vector<float>>();
+  EXPECT_NE(*std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()))
+      << "a window's frames are not all alike";
+  const RunResult r = RunOn(assets, "--headless --replay " + files[0].string() + " --verify");
+  EXPECT_EQ(r.status, 0) << r.output;
 }
 
 // The whole-game bot takes the continue advert after a run ends with time
