@@ -69,7 +69,7 @@ bool RoadBench::Open(const RoadCheckTuning& tuning, std::string& error) {
   }
   for (const std::string& name : tuning_.leftOut)
     if (GameObject* o = world_->FindActive(name)) o->SetActive(false);
-  world_->Tick(tuning_.frameSeconds);  // Start: the car loads the car in use
+  Frame();  // Start: the car loads the car in use
   MyCarControl* car = MyCarControl::instance;
   GroundManager* gm = GroundManager::instance;
   if (!car || !gm) {
@@ -112,6 +112,9 @@ void RoadBench::LayAlone(LoadControl* first, bool isLobby) {
   // and the time scale is whatever the last drift left.
   car->rotateAccelScript->RotateAccelStop();
   car->autoRotateScript->AutoRotateStop();
+  // A fresh pool, too: tweens report in the order of their places in it, and
+  // those places would otherwise depend on every drive before this one.
+  Tweens::Clear();
   Time::SetTimeScale(constants::kCruiseTimeScale);
   car->StartRacing(false);
   // At cruising speed from the first frame: no ramp up from a standstill.
@@ -137,10 +140,17 @@ void RoadBench::SetHands(Hands h) {
   hands_ = h;
 }
 
+// Every frame lasts the same game time: the physics then steps the same
+// number of times each frame, whatever this process drove before.
+void RoadBench::Frame() {
+  const float scale = Time::timeScale();
+  world_->Tick(scale > 0 ? tuning_.frameGameSeconds / scale : tuning_.frameGameSeconds);
+}
+
 bool RoadBench::Drive(int frames, const LoadControl* first, float until, float& margin) {
   const MyCarControl* car = MyCarControl::instance;
   for (int i = 0; i < frames; ++i) {
-    world_->Tick(tuning_.frameSeconds);
+    Frame();
     if (car->gameState == MyGameState::Drop) return false;
     if (++frames_ % tuning_.marginFrames == 0) margin = std::min(margin, Margin());
     if (Progress(first) >= until) break;

@@ -94,6 +94,7 @@ class RoadBench {
   void Restore(const DriveState& s);
 
  private:
+  void Frame();
   bool OnRoad(const Vec3& p) const;
   void MoveRoadTo(const Vec3& offset);  // the road's frame to exactly this offset
   float SideMargin(const Vec3& wheel, const Vec3& out) const;

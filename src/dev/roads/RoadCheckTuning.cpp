@@ -52,7 +52,7 @@ bool RoadCheckTuning::Load(const std::string& path, RoadCheckTuning& out, std::s
   RoadCheckTuning t;
   double car, frame, decision, beam, lane, entry, joint, mmin, reach, step, every, procs;
   std::string why;
-  const bool ok = Number(v, "car", 1, 1000, car, why) && Number(v, "frameSeconds", 0.001, 0.2, frame, why) &&
+  const bool ok = Number(v, "car", 1, 1000, car, why) && Number(v, "frameGameSeconds", 0.001, 0.2, frame, why) &&
                   Number(v, "decisionFrames", 1, 600, decision, why) && Number(v, "beamWidth", 1, 64, beam, why) &&
                   Number(v, "laneWidth", 0.01, 100, lane, why) && Number(v, "entry", 0, 1000, entry, why) &&
                   Number(v, "joint", 1, 10000, joint, why) && Number(v, "marginMin", 0, 100, mmin, why) &&
@@ -67,7 +67,7 @@ bool RoadCheckTuning::Load(const std::string& path, RoadCheckTuning& out, std::s
     return false;
   }
   t.car = static_cast<int>(car);
-  t.frameSeconds = static_cast<float>(frame);
+  t.frameGameSeconds = static_cast<float>(frame);
   t.decisionFrames = static_cast<int>(decision);
   t.beamWidth = static_cast<int>(beam);
   t.laneWidth = static_cast<float>(lane);

@@ -9,7 +9,7 @@ namespace dl {
 
 struct RoadCheckTuning {
   int car = 1;                      // car ID
-  float frameSeconds = 1.0f / 30;   // unscaled seconds per frame
+  float frameGameSeconds = 0.04f;   // scaled seconds per frame, whatever the time scale
   int decisionFrames = 8;           // frames between two decisions of the hands
   std::vector<int> tapFrames{2, 4}; // frames a tap (a press let go of before the next decision) lasts
   int beamWidth = 6;                // lines kept at each decision
