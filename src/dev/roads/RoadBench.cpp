@@ -8,6 +8,7 @@
 
 #include "engine/core/Paths.h"
 #include "engine/core/Time.h"
+#include "engine/mesh/MeshPrebuild.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
@@ -76,6 +77,8 @@ bool RoadBench::Open(const RoadCheckTuning& tuning, std::string& error) {
     error = "scene D has no car (MyCarControl) or no track manager (GroundManager)";
     return false;
   }
+  // Every segment's meshes now, as a race start has them built (colliders included).
+  if (auto* prebuild = gm->gameObject().GetComponent<MeshPrebuild>()) prebuild->Finish();
   car->ChangeCar(tuning_.car);
   if (!car->carGRScript || !car->accelScript || !car->rotateAccelScript || !car->autoRotateScript) {
     error = "car " + std::to_string(tuning_.car) + " cannot drive: no model with wheels, or no ramps on the car";
@@ -306,6 +309,13 @@ DriveState RoadBench::Save() const {
 
 void RoadBench::Restore(const DriveState& s) {
   MyCarControl* car = MyCarControl::instance;
+  // A drive that ended in a crash left the car's contact with that building on
+  // record; the body off and on again forgets it, or the same contact in the
+  // next drive would not count as new.
+  if (car->gameState == MyGameState::Drop && car->rigd) {
+    car->rigd->SetEnabled(false);
+    car->rigd->SetEnabled(true);
+  }
   Tweens::RestoreAll(s.tweens);
   Time::SetTimeScale(s.timeScale);
   car->transform().SetLocalPosition(s.carPos);

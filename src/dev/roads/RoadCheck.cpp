@@ -14,6 +14,7 @@
 
 #include "dev/roads/RoadBench.h"
 #include "dev/roads/RoadSearch.h"
+#include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "game/GameConstants.h"
 #include "game/track/GroundManager.h"
@@ -81,6 +82,8 @@ class Checker {
  private:
   void Judge(const LineResult& res, const std::string& set, const std::string& where, float length) {
     r_.drives += res.drives;
+    Log::Info("road check: %s: %d drives, %s, best margin %.3f units", where.c_str(), res.drives,
+              res.through ? "through" : "no line", static_cast<double>(res.bestMargin));
     const std::string head = "road check: set " + set + ", " + (where.find(" -> ") != std::string::npos ? "pair " : "segment ") + where + ": ";
     if (!res.through) {
       r_.faults.push_back({set, where,

@@ -6,8 +6,8 @@
 // through on the game itself, and names each segment or pair with no line, or
 // whose best line comes closer to the road's edge than the tuning allows.
 // Reads assets/Data/RoadCheck.json and scene D with its road sets; the player's
-// progress is never touched. The segments are shared out among processes
-// (one per usable CPU unless the tuning says otherwise), each with its own world.
+// progress is never touched. The segments are shared out among the tuning's
+// number of processes (0: one per usable CPU), each with its own world.
 #pragma once
 
 #include <iosfwd>
