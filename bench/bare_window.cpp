@@ -6,8 +6,9 @@
 //
 // usage: bare_window [--seconds S] [--width W] [--height H]
 // Prints "first frame shown at <s> s of the monotonic clock" once the first
-// frame is presented, and at the end "frames <n> frame.ms median <m> max <x>"
-// (the time from one presented frame to the next).
+// frame is presented, and at the end "frames <n> fps <f> frame.ms median <m>
+// max <x>": frame.ms as the game's trace has it, the milliseconds a frame takes
+// to make and show, the limiter's wait apart.
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -77,11 +78,13 @@ int main(int argc, char** argv) {
 
   const auto period = std::chrono::nanoseconds(1'000'000'000LL / 60);
   const auto start = Clock::now();
-  auto next = start, lastShown = start;
+  auto next = start, lastShown = start, firstShown = start;
   std::vector<float> frameMs;
   frameMs.reserve(static_cast<size_t>(seconds * 70));
   bool quit = false;
-  for (long long frame = 0; !quit && Clock::now() - start < std::chrono::duration<double>(seconds); ++frame) {
+  long long frame = 0;
+  for (; !quit && Clock::now() - start < std::chrono::duration<double>(seconds); ++frame) {
+    const auto frameStart = Clock::now();
     SDL_Event e;
     while (SDL_PollEvent(&e))
       if (e.type == SDL_QUIT) quit = true;
@@ -93,8 +96,9 @@ int main(int argc, char** argv) {
     if (frame == 0) {
       std::printf("first frame shown at %.6f s of the monotonic clock\n", MonotonicSeconds());
       std::fflush(stdout);
+      firstShown = shown;
     } else {
-      frameMs.push_back(std::chrono::duration<float, std::milli>(shown - lastShown).count());
+      frameMs.push_back(std::chrono::duration<float, std::milli>(shown - frameStart).count());
     }
     lastShown = shown;
     next += period;
@@ -107,7 +111,9 @@ int main(int argc, char** argv) {
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
     const float median = sorted[sorted.size() / 2];
     const float worst = *std::max_element(frameMs.begin(), frameMs.end());
-    std::printf("frames %zu frame.ms median %.2f max %.2f\n", frameMs.size() + 1, static_cast<double>(median),
+    const double span = std::chrono::duration<double>(lastShown - firstShown).count();
+    std::printf("frames %lld fps %.2f frame.ms median %.2f max %.2f\n", frame,
+                span > 0 ? static_cast<double>(frame - 1) / span : 0.0, static_cast<double>(median),
                 static_cast<double>(worst));
   }
   SDL_GL_DeleteContext(context);

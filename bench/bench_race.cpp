@@ -103,14 +103,17 @@ void BM_RaceFrame(benchmark::State& state) {
 BENCHMARK(BM_RaceFrame)->Unit(benchmark::kMicrosecond)->Iterations(3600);
 
 // A whole 60 s race from its start, as `driftline --headless --sandbox race
-// --autopilot --seconds 60` runs it (scene loading not counted).
+// --autopilot --seconds 60` runs it (scene loading and teardown not counted).
 void BM_Race60s(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    Race race;
+    auto race = std::make_unique<Race>();
     state.ResumeTiming();
-    race.Frames(60 * 60);
-    state.counters["physics_s"] = race.physicsSeconds;
+    race->Frames(60 * 60);
+    state.PauseTiming();  // nor the scene's teardown
+    state.counters["physics_s"] = race->physicsSeconds;
+    race.reset();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_Race60s)->Unit(benchmark::kMillisecond)->Iterations(1);

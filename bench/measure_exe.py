@@ -15,8 +15,9 @@ ratios to the bare window's (an SDL2 + GLES window clearing at 60 fps, bench/bar
   no loading screen);
 - memory: resident set `--settle` seconds (15) after exec;
 - idle cost: user + system CPU seconds of every thread over the next `--window` seconds (10);
-- frames: frames per second over that window, and the time between presented frames
-  (the trace's "frame.ms" where the game has it; the bare window prints its own).
+- frames: frames per second over that window, and "frame.ms", the milliseconds a frame
+  takes to make and show, the frame limiter's wait apart (the game's trace read-out;
+  the bare window prints its own, over its whole run).
 The game runs as a player runs it: with an audio device (SDL's dummy driver when none is
 set, which still runs the mixer) and at the default 60 fps cap; its shutdown is not counted.
 Figures are medians over the runs.
@@ -34,7 +35,7 @@ import threading
 import time
 
 SHOWN = re.compile(r"first (?:lobby )?frame shown at ([0-9.]+) s of the monotonic clock")
-BARE_FRAMES = re.compile(r"frames (\d+) frame\.ms median ([0-9.]+) max ([0-9.]+)")
+BARE_FRAMES = re.compile(r"frames (\d+) fps ([0-9.]+) frame\.ms median ([0-9.]+) max ([0-9.]+)")
 TICKS = os.sysconf("SC_CLK_TCK")
 PAGE = os.sysconf("SC_PAGE_SIZE")
 
@@ -148,8 +149,7 @@ def measure(kind, exe, args, env, settle, window, data_dir):
         for line in run.lines:
             m = BARE_FRAMES.search(line)
             if m:
-                fps = 1000.0 / float(m.group(2))
-                median_ms, max_ms = float(m.group(2)), float(m.group(3))
+                fps, median_ms, max_ms = float(m.group(2)), float(m.group(3)), float(m.group(4))
     return {"startup_ms": startup, "rss_mb": rss, "cpu_s": cpu, "fps": fps, "frame_ms": median_ms,
             "frame_ms_max": max_ms}
 
@@ -229,7 +229,7 @@ def main():
     bare, game = rows[0], rows[1]
     ratio = lambda g, b: "n/a" if g is None or not b else f"{g / b:.2f}"
     print(f"game / bare: start-up {ratio(game[1], bare[1])} (lobby straight away {ratio(lobby, bare[1])}), "
-          f"RSS {ratio(game[2], bare[2])}, CPU {ratio(game[3], bare[3])}")
+          f"RSS {ratio(game[2], bare[2])}, CPU {ratio(game[3], bare[3])}, frame.ms {ratio(game[5], bare[5])}")
 
 
 if __name__ == "__main__":

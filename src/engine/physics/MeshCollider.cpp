@@ -19,6 +19,12 @@ std::shared_ptr<const Mesh> MeshCollider::mesh() const {
   return MeshFilter::MeshOf(gameObject());
 }
 
+bool MeshCollider::meshReady() const {
+  if (mesh_ || meshProvider) return true;
+  const auto* mf = gameObject().GetComponent<MeshFilter>();
+  return !mf || mf->built();  // without a filter there is nothing to build
+}
+
 Bounds MeshCollider::bounds() const {
   const std::shared_ptr<const Mesh> m = mesh();
   if (!m) {

@@ -24,6 +24,9 @@ class MeshCollider : public Collider {
   // The mesh in use: the explicit one, else the provider's, else nullptr.
   std::shared_ptr<const Mesh> mesh() const;
   unsigned meshRevision() const { return revision_; }  // bumped by SetMesh
+  // Whether mesh() has its mesh without building one (a MeshFilter builds
+  // its mesh on first use).
+  bool meshReady() const;
 
   Bounds bounds() const override;
   ColliderShape shape() const override { return ColliderShape::Mesh; }

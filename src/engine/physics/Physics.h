@@ -68,11 +68,13 @@ class Physics final : public EngineSystem {
   Vec3 gravity() const { return gravity_; }  // world units per second squared
   void SetGravity(const Vec3& g);
 
-  // Builds the box and sphere colliders below `root`, switched on or not, and
-  // puts them in the simulation parked, so that switching them on later makes
-  // nothing (the track prepares every segment once at start). Mesh colliders
-  // are built when first switched on: their meshes may come later.
-  void Prepare(GameObject& root);
+  // Builds the colliders below `root`, switched on or not, and keeps the
+  // switched-off ones out of the simulation, ready, so that switching them on
+  // later makes nothing (the track prepares every segment ahead of the race).
+  // A mesh collider whose mesh is not built yet, or every mesh collider
+  // without `meshes`, is left for a later call (or for when it is switched
+  // on): returns how many are left so.
+  int Prepare(GameObject& root, bool meshes = true);
 
   // The transform the simulation runs in, or nullptr for world space. Its
   // owner clears it before the transform goes away.

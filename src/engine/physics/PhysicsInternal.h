@@ -238,7 +238,12 @@ struct Physics::Impl {
   bool bodiesChanged = false;
   uint32_t nextId = 1;
   MovingFrame frame;
+  // Transform::localChanges() at the last sync; while it stands still no
+  // collider below the frame can have moved in it (a sync then skips the look).
+  uint64_t localChangesSeen = ~0ull;
+  bool localsStill = false;
 
+  std::vector<Collider*> preparing;  // Prepare's list, kept for its capacity
   std::vector<physics_detail::PairKey> previous, current, entered;  // trigger pairs: last step, this step, new
   // Shapes and entries that Bullet may still point at until the next sync ends.
   std::vector<std::unique_ptr<btCollisionShape>> deadShapes;
@@ -271,8 +276,9 @@ struct Physics::Impl {
   // The collider's pose from its world matrix (scale divided out).
   static btTransform ColliderPose(const ColliderEntry& c, const Mat4& m, const Vec3& axisScale);
   void SyncCollider(ColliderEntry& c);
-  // A box or sphere's shape and object made now (parked if switched off).
-  void Prebuild(ColliderEntry& c);
+  // The shape and object made now (parked if switched off); false for a mesh
+  // collider whose mesh is not built yet.
+  bool Prebuild(ColliderEntry& c, bool meshes);
   std::unique_ptr<btCollisionObject> MakeObject(ColliderEntry& c, const btTransform& pose);
 
   // ---- the moving frame (PhysicsFrame.cpp) ----

@@ -190,7 +190,9 @@ void Physics::Impl::SyncCollider(ColliderEntry& c) {
   // own moves leave it where it is), otherwise when its world pose changed or
   // the frame moved.
   bool moved;
-  if (frame.transform) {
+  if (frame.transform && localsStill && c.inFrame && c.poseKnown) {
+    moved = false;  // nothing anywhere moved in its parent since the last sync
+  } else if (frame.transform) {
     uint64_t stamp = 0;
     const bool inFrame = InFrame(t, stamp);
     if (inFrame) {
@@ -274,35 +276,42 @@ std::unique_ptr<btCollisionObject> Physics::Impl::MakeObject(ColliderEntry& c, c
   return o;
 }
 
-void Physics::Impl::Prebuild(ColliderEntry& c) {
+bool Physics::Impl::Prebuild(ColliderEntry& c, bool meshes) {
   Collider& col = *c.collider;
-  if (c.object || col.shape() == ColliderShape::Mesh) return;
-  if (c.enabled) {  // as the next sync would
+  if (c.object) return true;
+  if (col.shape() == ColliderShape::Mesh && (!meshes || !static_cast<const MeshCollider&>(col).meshReady()))
+    return false;
+  if (c.enabled) {  // as the next sync would, in the frame where it stands now
+    UpdateFrame();
     if (c.needsPlacement) Place(c);
     SyncCollider(c);
-    return;
+    return true;
   }
   // One that may become part of a body gets its shape when it is placed.
-  if (col.gameObject().GetComponentInParent<Rigidbody>()) return;
+  if (col.gameObject().GetComponentInParent<Rigidbody>()) return true;
   const Transform& t = *c.transform;
   c.axisScale = AxisScale(t.localToWorld());
   BuildShape(c, t.lossyScale());
-  if (!c.shape) return;
+  if (!c.shape) return true;
   c.trigger = col.isTrigger;
   c.object = MakeObject(c, ColliderPose(c, ToSim(t.localToWorld()), c.axisScale));
   c.parked = true;  // it enters the simulation when switched on
   c.poseKnown = false;
+  return true;
 }
 
 // =============================================================================
 // [SECTION] Collider hooks
 // =============================================================================
 
-void Physics::Prepare(GameObject& root) {
-  std::vector<Collider*> list;
+int Physics::Prepare(GameObject& root, bool meshes) {
+  std::vector<Collider*>& list = impl_->preparing;
+  list.clear();
   root.GetComponentsInChildren(list, true);
+  int waiting = 0;
   for (Collider* c : list)
-    if (!c->physics_ || c->physics_ == this) impl_->Prebuild(EntryOf(*c));
+    if ((!c->physics_ || c->physics_ == this) && !impl_->Prebuild(EntryOf(*c), meshes)) ++waiting;
+  return waiting;
 }
 
 ColliderEntry& Physics::EntryOf(Collider& c) {

@@ -219,6 +219,9 @@ void Physics::Impl::PurgeBody(const BodyEntry* b) {
 
 void Physics::Impl::Sync() {
   UpdateFrame();
+  const uint64_t changes = Transform::localChanges();
+  localsStill = changes == localChangesSeen;
+  localChangesSeen = changes;
   if (bodiesChanged) {
     bodiesChanged = false;
     for (auto& c : colliders) c->needsPlacement = true;

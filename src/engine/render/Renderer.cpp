@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/core/Readouts.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/mesh/MeshGen.h"
 #include "engine/os/Application.h"
@@ -116,6 +117,10 @@ Renderer::Renderer() {
   overlays_.reserve(8);
   meshes_.reserve(1024);
   current_ = this;
+  // The frame's figures in the trace.
+  Readouts::Add(nullptr, "render.meshes", [this](TraceWriter& t) { t.Int(stats_.meshesDrawn); });
+  Readouts::Add(nullptr, "render.triangles", [this](TraceWriter& t) { t.Int(stats_.triangles); });
+  Readouts::Add(nullptr, "render.uploads", [this](TraceWriter& t) { t.Int(stats_.meshUploads); });
   MeshGen::SetReleaseHook([](Mesh& mesh) {
     if (current_) current_->ReleaseMesh(mesh);
   });
@@ -125,6 +130,7 @@ Renderer::Renderer() {
 Renderer::~Renderer() {
   if (current_ == this) {
     current_ = nullptr;
+    for (const char* name : {"render.meshes", "render.triangles", "render.uploads"}) Readouts::Remove(name);
     MeshGen::SetReleaseHook(nullptr);
     ParticleSystem::SetSimulation(false);
   }
@@ -217,6 +223,14 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
   const bool solidClear = cam.clearFlags == CameraClearFlags::SolidColor;
   const Color& behind = solidClear ? cam.backgroundColor : cam.skyHorizon;
   const bool fogged = fogScale > 0 && fog.r == behind.r && fog.g == behind.g && fog.b == behind.b;
+  // Meshes out of sight are sent to the GPU ahead, a few a frame, so the
+  // frame that first shows a new stretch of road does not send it all.
+  size_t prefetch = kPrefetchVertices;
+  auto sendAhead = [&](const Mesh& m) {
+    if (prefetch == 0 || meshes_.find(&m) != meshes_.end()) return;
+    prefetch -= std::min(prefetch, std::max<size_t>(m.positions.size(), 1));
+    (void)Upload(m);
+  };
   drawList_.clear();
   for (const MeshRenderer* r : MeshRenderer::live()) {
     if (!cam.Draws(r->gameObject().layer())) {
@@ -228,6 +242,7 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
     const Bounds& b = r->bounds();
     if (!frustum.Overlaps(b)) {
       ++stats_.meshesCulled;
+      sendAhead(*mesh);
       continue;
     }
     if (fogged && (solidClear || b.max.y < eye.y)) {
@@ -235,6 +250,7 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
       const float nearestDepth = glm::dot(centre - eye, viewDir) - glm::dot(half, viewSpan);
       if (nearestDepth > fogEnd) {
         ++stats_.meshesCulled;
+        sendAhead(*mesh);
         continue;
       }
     }

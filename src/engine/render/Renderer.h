@@ -7,7 +7,9 @@
 // triangle (a, b, c) faces the side that cross(b - a, c - a) points to, and
 // back faces are not drawn. Mesh colours multiply the material colour; all
 // meshes are opaque. GPU copies of a mesh are made once, on first draw, and
-// again only when its `version` changes.
+// again only when its `version` changes. The frame's figures are trace
+// read-outs: "render.meshes", "render.triangles", "render.uploads" (meshes
+// sent to the GPU so far).
 #pragma once
 
 #include <cstdint>
@@ -46,6 +48,7 @@ class Renderer : public EngineSystem {
  public:
   static constexpr int kMaxParticles = 8192;  // billboards drawn per frame, all systems together
   static constexpr int kAntiAliasingSamples = 4;  // samples per pixel of the 3D view with anti-aliasing on
+  static constexpr size_t kPrefetchVertices = 16384;  // per frame, of meshes out of sight sent to the GPU ahead
 
   // Needs the window's GL ES 3.0 context current. Shaders that cannot be
   // built are fatal (Application::Fatal) and leave the renderer inert.
@@ -118,6 +121,7 @@ class Renderer : public EngineSystem {
   uint32_t particleProgram_ = 0, particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
   int uPartViewProj_ = -1;
   std::vector<ParticleVertex> particleVerts_;
+  bool particleStatesBuilt_ = false;  // both blend states drawn once
 
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::vector<DrawItem> drawList_;

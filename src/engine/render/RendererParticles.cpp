@@ -57,12 +57,28 @@ int Renderer::AppendParticles(bool additive, int first, const Vec3& eye, const V
 
 void Renderer::DrawParticles(const Camera& cam, const Mat4& viewProj, const Vec3& eye, const Color& fog,
                              float fogStart, float fogScale) {
-  if (ParticleSystem::live().empty()) return;
-  const Vec3 right = cam.transform().right(), up = cam.transform().up();
-  const int blended = AppendParticles(false, 0, eye, right, up, fog, fogStart, fogScale);
-  const int total = AppendParticles(true, blended, eye, right, up, fog, fogStart, fogScale);
-  stats_.particles = total;
-  if (total == 0) return;
+  // The software renderer builds its pixel code for each drawing state the
+  // first time it is used; a first smoke puff or booster flame mid-race
+  // would wait for that. The first frame draws both kinds of puff once, as
+  // one point (nothing reaches the picture).
+  int blended = 0, total = 0;
+  if (!particleStatesBuilt_) {
+    particleStatesBuilt_ = true;
+    const Vec3 at = eye + cam.transform().forward();
+    for (int k = 0; k < 8; ++k) {
+      ParticleVertex& v = particleVerts_[static_cast<size_t>(k)];
+      v = {{at.x, at.y, at.z}, {0, 0, 0, 0}, {0, 0}, {0, 0}};
+    }
+    blended = 1;
+    total = 2;
+  } else {
+    if (ParticleSystem::live().empty()) return;
+    const Vec3 right = cam.transform().right(), up = cam.transform().up();
+    blended = AppendParticles(false, 0, eye, right, up, fog, fogStart, fogScale);
+    total = AppendParticles(true, blended, eye, right, up, fog, fogStart, fogScale);
+    stats_.particles = total;
+    if (total == 0) return;
+  }
 
   glBindVertexArray(particleVao_);
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);

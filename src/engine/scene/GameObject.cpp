@@ -93,6 +93,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   Walk::SetScene(*this, targetScene);
   transform.dirty_ = false;  // force the mark to reach the subtree
   ++transform.localVersion_;
+  ++Transform::localChanges_;
   transform.MarkDirty();
   if (worldPositionStays) {
     transform.SetPosition(wp);

@@ -26,7 +26,14 @@ struct Parsed {
 struct Cache {
   const World* world = nullptr;
   std::map<std::string, GameObject*> templates;
-  std::map<std::string, std::shared_future<Parsed>> parsing;  // ParseAhead's, until built
+  std::map<std::string, std::future<Parsed>> parsing;  // ParseAhead's, until built
+  std::vector<std::thread> workers;                    // ParseAhead's, joined before they are forgotten
+
+  void JoinWorkers() {
+    for (std::thread& t : workers) t.join();
+    workers.clear();
+  }
+  ~Cache() { JoinWorkers(); }
 };
 Cache& TheCache() {
   static Cache c;
@@ -91,12 +98,12 @@ void Resources::ParseAhead(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     if (!SafeResourcePath(path) || cache.templates.count(path) || cache.parsing.count(path)) continue;
     jobs.emplace_back(FilePath(path), std::promise<Parsed>());
-    cache.parsing[path] = jobs.back().second.get_future().share();
+    cache.parsing[path] = jobs.back().second.get_future();
   }
   if (jobs.empty()) return;
-  std::thread([jobs = std::move(jobs)]() mutable {
+  cache.workers.emplace_back([jobs = std::move(jobs)]() mutable {
     for (auto& [file, promise] : jobs) promise.set_value(ReadAndParse(file));
-  }).detach();
+  });
 }
 
 GameObject* Resources::LoadTemplate(const std::string& path) {
@@ -109,7 +116,7 @@ GameObject* Resources::LoadTemplate(const std::string& path) {
   if (auto it = cache.templates.find(path); it != cache.templates.end()) return it->second;
   Parsed parsed;
   if (auto it = cache.parsing.find(path); it != cache.parsing.end()) {
-    parsed = it->second.get();  // waits for the worker when it is not there yet
+    parsed = it->second.get();  // waits for the worker when it is not there yet; moved, not copied
     cache.parsing.erase(it);
   } else if (SafeResourcePath(path)) {
     parsed = ReadAndParse(FilePath(path));
@@ -155,9 +162,10 @@ std::vector<std::string> Resources::ListTemplates(const std::string& dir) {
 }
 
 void Resources::ClearCache() {
-  TheCache().templates.clear();
-  // Parses still running finish into promises nobody waits for.
-  TheCache().parsing.clear();
+  Cache& cache = TheCache();
+  cache.templates.clear();
+  cache.JoinWorkers();
+  cache.parsing.clear();
 }
 
 }  // namespace dl

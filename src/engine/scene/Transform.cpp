@@ -26,6 +26,7 @@ unsigned Transform::version() const {
 void Transform::SetLocalPosition(const Vec3& p) {
   localPosition_ = p;
   ++localVersion_;
+  ++localChanges_;
   MarkDirty();
 }
 
@@ -33,12 +34,14 @@ void Transform::SetLocalRotation(const Quat& q) {
   const float n = glm::dot(q, q);
   localRotation_ = std::fabs(n - 1.0f) < 1e-5f ? q : q * (1.0f / std::sqrt(n));
   ++localVersion_;
+  ++localChanges_;
   MarkDirty();
 }
 
 void Transform::SetLocalScale(const Vec3& s) {
   localScale_ = s;
   ++localVersion_;
+  ++localChanges_;
   MarkDirty();
 }
 

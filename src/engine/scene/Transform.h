@@ -4,6 +4,8 @@
 // The world matrix is cached and recomputed lazily after any change above it.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/Math.h"
 
 namespace dl {
@@ -56,6 +58,9 @@ class Transform {
   // link, not of anything above it (the physics compares these along a
   // chain to tell a collider that stays still within a moving frame).
   unsigned localVersion() const { return localVersion_; }
+  // Counts every such change of any transform: while it stands still, no
+  // localVersion() has moved.
+  static uint64_t localChanges() { return localChanges_; }
 
  private:
   friend class GameObject;
@@ -70,6 +75,7 @@ class Transform {
   mutable bool dirty_ = true;
   mutable unsigned version_ = 0;
   unsigned localVersion_ = 0;
+  static inline uint64_t localChanges_ = 0;  // the game's one thread moves transforms
 };
 
 }  // namespace dl

@@ -33,7 +33,6 @@ struct FaceEntry {
 struct State {
   bool triedInit = false, initOk = false;
   LogOnce facesLog;
-  std::vector<uint8_t> fileBytes[2];  // regular, bold: each file read once
   std::vector<OpenFont> open;
   std::vector<FaceEntry> faces;
   std::vector<UiGlyph> glyphs;
@@ -155,34 +154,17 @@ UiGlyph Rasterise(const FaceEntry& f, uint32_t cp) {
   return g;
 }
 
-// The font file's bytes, read on first use; empty when it cannot be read.
-const std::vector<uint8_t>& FileBytes(bool bold) {
-  State& s = S();
-  std::vector<uint8_t>& bytes = s.fileBytes[bold ? 1 : 0];
-  if (bytes.empty()) {
-    size_t size = 0;
-    if (void* data = SDL_LoadFile(bold ? kBoldPath : kRegularPath, &size)) {
-      bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-      SDL_free(data);
-    }
-  }
-  return bytes;
-}
-
 // The open font for a file and size, opened on first use; nullptr (logged
 // once) when it cannot be opened.
 TTF_Font* OpenAt(bool bold, int pixelSize) {
   State& s = S();
   for (const OpenFont& o : s.open)
     if (o.bold == bold && o.size == pixelSize) return o.font;
-  const std::vector<uint8_t>& bytes = FileBytes(bold);
-  TTF_Font* font = bytes.empty() ? nullptr
-                                 : TTF_OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())),
-                                                  1, pixelSize);
+  const char* path = bold ? kBoldPath : kRegularPath;
+  TTF_Font* font = TTF_OpenFont(path, pixelSize);
   if (!font) {
     static LogOnce openLog;
-    openLog.Error("interface text: cannot open %s: %s (texts are not drawn)", bold ? kBoldPath : kRegularPath,
-                  bytes.empty() ? SDL_GetError() : TTF_GetError());
+    openLog.Error("interface text: cannot open %s: %s (texts are not drawn)", path, TTF_GetError());
   }
   s.open.push_back({bold, pixelSize, font});
   return font;

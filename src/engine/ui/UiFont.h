@@ -1,7 +1,7 @@
 // Text faces and the glyph atlas: DejaVu Sans (and Bold) from
 // fonts-dejavu-core through SDL2_ttf, each glyph rasterised once into a CPU
-// alpha atlas. Each font file is read once and opened once per pixel size
-// (outlined faces share it). Text widgets call it when their text changes;
+// alpha atlas. Each font is opened once per pixel size (outlined faces share
+// it, setting the outline only while they rasterise). Text widgets call it when their text changes;
 // the interface renderer uploads the atlas. Works without a window.
 #pragma once
 

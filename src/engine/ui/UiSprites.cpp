@@ -161,19 +161,18 @@ void BlitGlyph(Picture& pic, SDL_Surface* s, Color c, float scale, Vec2 offset) 
 bool FontDigits(std::vector<Picture>& out) {
   if (TTF_Init() != 0) return false;  // counted; undone below
   constexpr int kSize = 96, kOutlinePx = 7;
-  TTF_Font* fill = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", kSize);
-  TTF_Font* edge = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", kSize);
-  if (!fill || !edge) {
-    if (fill) TTF_CloseFont(fill);
-    if (edge) TTF_CloseFont(edge);
+  // One open font: the outline is set for the edge and taken off for the fill.
+  TTF_Font* font = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", kSize);
+  if (!font) {
     TTF_Quit();
     return false;
   }
-  TTF_SetFontOutline(edge, kOutlinePx);
   for (int dgt = 0; dgt < 10; ++dgt) {
     Picture pic(kDigitW, kDigitH);
-    SDL_Surface* sEdge = TTF_RenderGlyph32_Blended(edge, static_cast<Uint32>('0' + dgt), {255, 255, 255, 255});
-    SDL_Surface* sFill = TTF_RenderGlyph32_Blended(fill, static_cast<Uint32>('0' + dgt), {255, 255, 255, 255});
+    TTF_SetFontOutline(font, kOutlinePx);
+    SDL_Surface* sEdge = TTF_RenderGlyph32_Blended(font, static_cast<Uint32>('0' + dgt), {255, 255, 255, 255});
+    TTF_SetFontOutline(font, 0);
+    SDL_Surface* sFill = TTF_RenderGlyph32_Blended(font, static_cast<Uint32>('0' + dgt), {255, 255, 255, 255});
     if (sEdge && sFill) {
       // The outlined surface is larger by the outline on each side.
       const float edgeW = static_cast<float>(sEdge->w), edgeH = static_cast<float>(sEdge->h);
@@ -186,8 +185,7 @@ bool FontDigits(std::vector<Picture>& out) {
     if (sFill) SDL_FreeSurface(sFill);
     out.push_back(std::move(pic));
   }
-  TTF_CloseFont(fill);
-  TTF_CloseFont(edge);
+  TTF_CloseFont(font);
   TTF_Quit();
   return true;
 }

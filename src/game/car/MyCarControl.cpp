@@ -377,6 +377,9 @@ void MyCarControl::AcquireCoin() {
 }
 
 void MyCarControl::MyCarStop() {
+  // A car already falling or crashed ends its run that way: the timer running
+  // out under it must not set it driving (and counting distance) again.
+  if (gameState == MyGameState::Drop) return;
   gameState = MyGameState::TIMER_END;
   // A car already at a standstill has no stop ramp to wait for: go on as if
   // it had just ended, so the run still reaches its result.

@@ -39,17 +39,24 @@ void WheelDust::Update() {
   onShoulder_ = overNothing_ = 0;
   if (probe && car->gameState == MyGameState::None && car->accelator > 0) {
     Vec3 shoulderAt{0}, edgeAt{0};
-    RaycastHit hit;
-    for (const Transform* wheel : probe->checkTR) {
-      if (!wheel) continue;
-      const Vec3 p = wheel->position();
-      if (!Physics::Raycast(p + Vec3(0, CarGRScript::layCheckStart, 0), Vec3(0, -1, 0), CarGRScript::layCheckDis,
-                            groundMask_, hit)) {
+    Vec3 at[4], from[4];
+    int n = 0;
+    for (const Transform* wheel : probe->checkTR)
+      if (wheel) {
+        at[n] = wheel->position();
+        from[n] = at[n] + Vec3(0, CarGRScript::layCheckStart, 0);
+        ++n;
+      }
+    RaycastHit hits[4];
+    const uint32_t found =
+        Physics::Raycasts(from, Vec3(0, -1, 0), n, CarGRScript::layCheckDis, groundMask_, hits);  // one cast for all
+    for (int i = 0; i < n; ++i) {
+      if (!(found & (1u << i))) {
         ++overNothing_;
-        edgeAt += p;
-      } else if (hit.collider && hit.collider->gameObject().layer() != roadLayer_) {
+        edgeAt += at[i];
+      } else if (hits[i].collider && hits[i].collider->gameObject().layer() != roadLayer_) {
         ++onShoulder_;
-        shoulderAt += hit.point;
+        shoulderAt += hits[i].point;
       }
     }
     if (dust && onShoulder_ > 0) dust->transform().SetPosition(shoulderAt / static_cast<float>(onShoulder_));

@@ -52,7 +52,8 @@ LoadControl* GroundManager::MakeSegment(const std::string& path) {
   GameObject* obj = World::Get().Instantiate(*tpl, loadParentObj);
   auto* lc = obj->AddComponent<LoadControl>();
   lc->Init();
-  if (Physics* physics = Physics::current()) physics->Prepare(*obj);  // nothing is built when it is laid
+  // Its boxes now, its meshes' colliders over the lobby's frames: nothing is built when it is laid.
+  if (Physics* physics = Physics::current()) physics->Prepare(*obj, false);
   return lc;
 }
 
@@ -132,6 +133,19 @@ void GroundManager::QueueRaceMeshes() {
 
 void GroundManager::FinishRaceMeshes() {
   if (prebuild_) prebuild_->Finish();
+  PrepareColliders(true);
+}
+
+void GroundManager::PrepareColliders(bool all) {
+  Physics* physics = Physics::current();
+  if (!physics || !loadParentObj) return;
+  const auto& segments = loadParentObj->children();
+  if (all) {
+    for (size_t i = collidersReady_; i < segments.size(); ++i) physics->Prepare(*segments[i]);
+    collidersReady_ = segments.size();
+    return;
+  }
+  if (collidersReady_ < segments.size() && physics->Prepare(*segments[collidersReady_]) == 0) ++collidersReady_;
 }
 
 void GroundManager::AddReadouts() {
@@ -326,6 +340,9 @@ void GroundManager::LateUpdate() {
   // lobby's in the lobby and the tutorial, both kinds on the change, the sets'
   // in a race), so the whole road moves at once.
   ScrollRoad(newVel);
+  // From the second frame on, as the meshes are built.
+  if (firstFrameSeen_ && loadParentObj && collidersReady_ < loadParentObj->children().size()) PrepareColliders(false);
+  firstFrameSeen_ = true;
   LoadControl* l0 = lobbyLoadControls[0];
   LoadControl* l1 = lobbyLoadControls[1];
   switch (groundState_) {

@@ -95,11 +95,16 @@ class GroundManager : public Behaviour {
   void FoldRoadOffset();
   void QueueRaceMeshes();
   void FinishRaceMeshes();
+  // Makes the segments' colliders ready for the race as their meshes are
+  // built: one segment a frame, or (`all`) every one left.
+  void PrepareColliders(bool all);
 
   MeshPrebuild* prebuild_ = nullptr;
   GroundState groundState_ = GroundState::LOBBY;
   LoadControl* currentLoad_ = nullptr;
   LoadControl* nextLoad_ = nullptr;
+  bool firstFrameSeen_ = false;
+  size_t collidersReady_ = 0;  // loadParentObj's children whose colliders are ready, in child order
   Vec3 roadRest_{0, 0, 0};    // loadParentObj's local position at creation
   Vec3 roadOffset_{0, 0, 0};  // how far it has moved from there since the last fold
   std::vector<MeshRenderer*> renderers_;  // reused by SetBGMaterial

@@ -1,6 +1,7 @@
 // A landscape window on the display: the game in a centred 9:16 column with
-// black bars, at full or half render scale, and the mouse mapped into the
-// game's area (a press on a bar is dropped); minimised, it is hidden.
+// black bars, at full or half render scale, with or without anti-aliasing,
+// and the mouse mapped into the game's area (a press on a bar is dropped);
+// minimised, it is hidden.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 namespace dl {
 namespace {
 
-TEST(WindowOnDisplay, ALandscapeWindowLetterboxesTheGameAtAnyRenderScale) {
+TEST(WindowOnDisplay, ALandscapeWindowLetterboxesTheGameAtAnyRenderScaleWithOrWithoutAntiAliasing) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
   World world;
   InputSystem input{world};
@@ -41,9 +42,14 @@ TEST(WindowOnDisplay, ALandscapeWindowLetterboxesTheGameAtAnyRenderScale) {
   EXPECT_EQ(Screen::width(), 405);  // 720 x 9 / 16
   EXPECT_EQ(Screen::height(), 720);
   EXPECT_EQ(Screen::offsetX(), 437);
-  for (const float scale : {1.0f, 0.5f}) {
-    SCOPED_TRACE(scale);
-    Display::SetRenderScale(scale);
+  struct View {
+    float scale;
+    bool antiAliasing;
+  };
+  for (const View v : {View{1.0f, false}, View{0.5f, false}, View{1.0f, true}, View{0.5f, true}}) {
+    SCOPED_TRACE(testing::Message() << "scale " << v.scale << ", anti-aliasing " << v.antiAliasing);
+    Display::SetRenderScale(v.scale);
+    Display::SetAntiAliasing(v.antiAliasing);
     window.PollEvents();
     world.Tick(1.0f / 60);
     std::vector<uint8_t> rgb;

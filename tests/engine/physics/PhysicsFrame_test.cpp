@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
@@ -142,8 +143,16 @@ TEST(PhysicsFrame, PreparedCollidersComeAndGoWithoutHeapBlocks) {
     g->AddComponent<BoxCollider>()->size = {2, 1, 2};
     if (i % 4 == 0) g->AddComponent<SphereCollider>()->isTrigger = true;
   }
+  auto strip = std::make_shared<Mesh>();  // a road under the boxes
+  strip->positions = {{-5, -1, -5}, {200, -1, -5}, {200, -1, 5}, {-5, -1, 5}};
+  strip->indices = {0, 2, 1, 0, 3, 2};
+  strip->RecomputeBounds();
+  GameObject* road = world.CreateChild(*segment, "Road");
+  road->SetLayer(Layers::GroundLoad);
+  road->AddComponent<MeshCollider>()->SetMesh(strip);
   segment->SetActive(false);
-  physics.Prepare(*segment);
+  EXPECT_EQ(physics.Prepare(*segment, false), 1) << "the road's mesh left for later";
+  EXPECT_EQ(physics.Prepare(*segment), 0);
   GameObject* car = world.CreateObject("Car");
   car->SetLayer(Layers::Car);
   car->AddComponent<Rigidbody>()->isKinematic = true;
@@ -164,6 +173,8 @@ TEST(PhysicsFrame, PreparedCollidersComeAndGoWithoutHeapBlocks) {
     }
     ASSERT_TRUE(Physics::Raycast({6, 5, 0}, {0, -1, 0}, 11, mask, hit)) << "cycle " << cycle;
     EXPECT_NEAR(hit.point.y, 0.5f, 1e-4f);
+    ASSERT_TRUE(Physics::Raycast({1.5f, 5, 0}, {0, -1, 0}, 11, LayerMask::GetMask({"GroundLoad"}), hit));
+    EXPECT_NEAR(hit.point.y, -1, 1e-4f);
     segment->SetActive(false);
     world.Tick(kStep);
     EXPECT_FALSE(Physics::Raycast({6, 5, 0}, {0, -1, 0}, 11, mask, hit));

@@ -540,7 +540,7 @@ TEST_F(RenderOnDisplay, ANewMeshAtAFreedMeshsAddressIsUploadedAgain) {
 
 // A bare world on the window: a camera at the origin looking along +z over
 // a solid black clear, and boxes placed by the test.
-class RenderScene : public ::testing::Test {
+class RenderSceneOnDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
@@ -582,7 +582,7 @@ class RenderScene : public ::testing::Test {
 
 // A tilted bright square on black: multisampled, its edges hold pixels
 // between the two colours; single-sampled at full scale, none.
-TEST_F(RenderScene, AntiAliasingBlendsEdgesAtAnyScaleAndOffLeavesThemHard) {
+TEST_F(RenderSceneOnDisplay, AntiAliasingBlendsEdgesAtAnyScaleAndOffLeavesThemHard) {
   Box({0, 5, 12}, {6, 6, 0.5f}, {0, 0, 20});
   struct Case {
     bool antiAliasing;
@@ -616,7 +616,7 @@ TEST_F(RenderScene, AntiAliasingBlendsEdgesAtAnyScaleAndOffLeavesThemHard) {
 // where what lies behind it has that colour (a solid clear; the sky below the
 // horizon) and drawn where it would stand out (rising into the sky, or a fog
 // colour of its own).
-TEST_F(RenderScene, MeshesLostInTheFogAreCulledOnlyWhereTheyCannotBeSeen) {
+TEST_F(RenderSceneOnDisplay, MeshesLostInTheFogAreCulledOnlyWhereTheyCannotBeSeen) {
   RenderSettings* rs = world.CreateObject("Air")->AddComponent<RenderSettings>();
   rs->fogStart = 20;
   rs->fogEnd = 100;

@@ -52,6 +52,13 @@ class GroundProbe : public ::testing::Test {
     }
     Block(probe.rootTR->position(), 0.3f, Layers::Load, test::kRoadTop);
   }
+  // The car restarted on a still road over the ground asked for, one check made.
+  void StandOver(const std::array<Under, 4>& under) {
+    w.car().StartRacing(false);
+    w.car().OnGamePause(true);  // the road stands still
+    Lay(under);
+    w.Frames(1);
+  }
   test::RaceWorld w;
   std::vector<GameObject*> blocks_;
 };
@@ -103,6 +110,18 @@ TEST_F(GroundProbe, ADroppedCarThatComesToRestAboveTheCatchVolumeStillEndsTheRun
   EXPECT_EQ(w.panel().showGameEndCalls, ends + 1);  // once
 }
 
+TEST_F(GroundProbe, TheTimerRunningOutUnderAFallingCarLeavesItFalling) {
+  MyCarControl& car = w.car();
+  StandOver({Under::Gap, Under::Road, Under::Gap, Under::Road});
+  ASSERT_EQ(car.gameState, MyGameState::Drop);
+  const float distance = car.runningDistance;
+  car.MyCarStop();
+  EXPECT_EQ(car.gameState, MyGameState::Drop);
+  w.Frames(30);
+  EXPECT_EQ(car.gameState, MyGameState::Drop);
+  EXPECT_EQ(car.runningDistance, distance);
+}
+
 TEST_F(GroundProbe, AWheelOverAGapLeavesTheModelTiltedByTheOtherWheelOfItsSide) {
   MyCarControl& car = w.car();
   const std::array<float, 4> heights{0, 0.4f, 0.1f, 0.5f};  // the right-hand side higher, the rear a little
@@ -137,10 +156,7 @@ TEST_F(GroundProbe, TheLobbyRoadNeverDrops) {
 
 TEST_F(GroundProbe, WithNothingUnderTheRootTheCarSinksFiftyUnitsASecond) {
   MyCarControl& car = w.car();
-  car.StartRacing(false);
-  car.OnGamePause(true);
-  Lay({Under::Road, Under::Road, Under::Road, Under::Road});
-  w.Frames(1);
+  StandOver({Under::Road, Under::Road, Under::Road, Under::Road});
   w.world().Destroy(blocks_.back());  // the root's block
   blocks_.pop_back();
   const float y0 = car.transform().position().y;
