@@ -87,8 +87,9 @@ class Checker {
     const std::string head = "road check: set " + set + ", " + (where.find(" -> ") != std::string::npos ? "pair " : "segment ") + where + ": ";
     if (!res.through) {
       r_.faults.push_back({set, where,
-                           head + "no line gets through (the farthest gets " + Units(res.farthest) + " of " +
-                               Units(length) + " units; best margin " + Units(res.bestMargin) + " units)",
+                           head + "no line gets through (the farthest falls or crashes " + Units(res.farthest) +
+                               " units in, of " + Units(length) + "; best margin until then " +
+                               Units(res.bestMargin) + " units)",
                            unit});
       return;
     }
