@@ -55,6 +55,8 @@ const char* UsageText() {
          "  --monkey N            random presses, clicks, back keys, pauses and clock jumps,\n"
          "                        N of them (seeded by --seed), checking the game holds\n"
          "  --check-assets        verify every template, scene and table; exit 3 on a fault\n"
+         "  --check-roads         drive every segment and joint of the road sets; exit 3 naming\n"
+         "                        each with no line or too little room to the road's edge\n"
          "  --log-level L         debug, info, warn, error or off (stderr; default warn)\n"
          "  --version             print the version and exit\n"
          "  --replay FILE         play a race's replay back (saved under the data dir's replays/)\n"
@@ -86,6 +88,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     }
     else if (a == "--autoplay") o.autoplay = true;
     else if (a == "--check-assets") o.checkAssets = true;
+    else if (a == "--check-roads") o.checkRoads = true;
     else if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--verify") o.verify = true;
     else if (a == "--replay") {

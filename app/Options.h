@@ -29,6 +29,7 @@ struct Options {
   int monkey = 0;  // actions of the monkey; 0: no monkey
   bool runsGiven = false;
   bool checkAssets = false;
+  bool checkRoads = false;
   std::string patience;               // --patience: the autoplay's, when out of blue cubes
   int car = 0;                        // --car: the autoplay's car (0: the one in use)
   int level = 0;                      // --level: that car's level

@@ -20,6 +20,7 @@
 #include "dev/bots/Monkey.h"
 #include "dev/bots/RaceSandbox.h"
 #include "dev/bots/StartTouch.h"
+#include "dev/roads/RoadCheck.h"
 #include "engine/ads/AdSim.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
@@ -201,6 +202,13 @@ int main(int argc, char** argv) {
     Settings::Set("webview_at_start", true);
   }
   if (opt.checkAssets) return RunAssetCheck(std::cout);
+  if (opt.checkRoads) {  // headless, on a scratch data dir of its own
+    Application::SetHeadless(true);
+    AudioDevice::Init(true);
+    const int status = RunRoadCheck(std::cout);
+    AudioDevice::Shutdown();
+    return status;
+  }
   Input::SetPadTuning(static_cast<float>(Settings::GetDouble("pad_dead_zone_of_travel", 0.25)),
                       static_cast<float>(Settings::GetDouble("pad_trigger_press_of_travel", 0.5)));
 

@@ -110,7 +110,7 @@ def check(map_path, root, stamp=None, out=sys.stdout, err=sys.stderr):
 
 
 # POSIX and C headers that any layer may use.
-SYSTEM = ("sys/", "unistd.h", "spawn.h", "signal.h", "fcntl.h", "dlfcn.h", "poll.h", "pthread.h",
+SYSTEM = ("sys/", "unistd.h", "spawn.h", "signal.h", "fcntl.h", "dlfcn.h", "poll.h", "pthread.h", "sched.h",
           "errno.h", "time.h", "stdio.h", "stdlib.h", "string.h")
 
 

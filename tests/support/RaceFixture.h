@@ -117,6 +117,13 @@ inline json Car(const std::string& name) {
                  {"components", {{{"type", "ParticleSystem"}, {"playOnAwake", false}, {"loop", false}}}}}}}};
 }
 
+// The trigger below the road that ends a fall.
+inline json CatchVolume() {
+  return json{{"name", "CatchVolume"},
+              {"layer", "GroundColl"},
+              {"components", {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {2000, 10, 2000}}}}}};
+}
+
 struct RaceOptions {
   float segmentLength = 300;  // world units; the road ahead is at least half of it less 50
   // World units. The first set's start takes the place of a lobby segment,
@@ -151,10 +158,7 @@ class RaceWorld {
     if (opt.editAssets) opt.editAssets(dst);
     Write("Prefabs/Segments/Lobby", Segment("Lobby", opt.lobbyLength, 5, 2));
     for (const char* car : {"Hatchback", "Muscle", "Coupe", "Buggy", "Truck"}) Write(std::string("Prefabs/Cars/") + car, Car(car));
-    Write("Prefabs/CatchVolume",
-          json{{"name", "CatchVolume"},
-               {"layer", "GroundColl"},
-               {"components", {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {2000, 10, 2000}}}}}});
+    Write("Prefabs/CatchVolume", CatchVolume());
 
     std::ifstream in(src / "Scenes" / "D.json");
     json scene = json::parse(in);

@@ -27,6 +27,8 @@ class InlineFunction<R(Args...), Capacity> {
     static_assert(std::is_nothrow_move_constructible_v<Fn>);
     new (storage_) Fn(std::forward<F>(f));
     invoke_ = [](void* s, Args... args) -> R { return (*static_cast<Fn*>(s))(std::forward<Args>(args)...); };
+    if constexpr (std::is_copy_constructible_v<Fn>)
+      copy_ = [](void* dst, const void* src) { new (dst) Fn(*static_cast<const Fn*>(src)); };
     manage_ = [](void* dst, void* src, bool destroyOnly) {
       if (destroyOnly) {
         static_cast<Fn*>(src)->~Fn();
@@ -56,6 +58,20 @@ class InlineFunction<R(Args...), Capacity> {
     if (manage_) manage_(nullptr, storage_, true);
     invoke_ = nullptr;
     manage_ = nullptr;
+    copy_ = nullptr;
+  }
+
+  // A copy in `out` when the stored callable can be copied (an empty one
+  // copies as empty); false, with `out` empty, when it cannot.
+  bool CopyTo(InlineFunction& out) const {
+    out.Reset();
+    if (!invoke_) return true;
+    if (!copy_) return false;
+    copy_(out.storage_, storage_);
+    out.invoke_ = invoke_;
+    out.manage_ = manage_;
+    out.copy_ = copy_;
+    return true;
   }
 
  private:
@@ -63,13 +79,16 @@ class InlineFunction<R(Args...), Capacity> {
     if (o.manage_) o.manage_(storage_, o.storage_, false);
     invoke_ = o.invoke_;
     manage_ = o.manage_;
+    copy_ = o.copy_;
     o.invoke_ = nullptr;
     o.manage_ = nullptr;
+    o.copy_ = nullptr;
   }
 
   alignas(std::max_align_t) unsigned char storage_[Capacity] = {};
   R (*invoke_)(void*, Args...) = nullptr;
   void (*manage_)(void*, void*, bool) = nullptr;
+  void (*copy_)(void*, const void*) = nullptr;  // set for copyable callables
 };
 
 }  // namespace dl

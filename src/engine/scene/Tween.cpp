@@ -120,7 +120,70 @@ void Apply(Slot& s, float e, bool final) {
   }
 }
 
+bool CopySlot(const Slot& from, Slot& to) {
+  to.generation = from.generation;
+  to.kind = from.kind;
+  to.ease = from.ease;
+  to.host = from.host;
+  to.createdFrame = from.createdFrame;
+  to.elapsed = from.elapsed;
+  to.duration = from.duration;
+  to.from = from.from;
+  to.to = from.to;
+  to.rotFrom = from.rotFrom;
+  to.rotTo = from.rotTo;
+  to.rotStarted = from.rotStarted;
+  to.points = from.points;
+  to.pointCount = from.pointCount;
+  return from.onFloat.CopyTo(to.onFloat) && from.onUpdate.CopyTo(to.onUpdate) && from.onComplete.CopyTo(to.onComplete);
+}
+
 }  // namespace
+
+struct TweenPoolCopy::Data {
+  std::vector<Slot> slots;
+  std::vector<uint32_t> free;
+  int active = 0;
+};
+
+TweenPoolCopy Tweens::SaveAll() {
+  auto d = std::make_shared<TweenPoolCopy::Data>();
+  d->slots.resize(Slots().size());
+  for (size_t i = 0; i < Slots().size(); ++i)
+    if (!CopySlot(Slots()[i], d->slots[i])) {
+      Log::Warn("tween pool: a report cannot be copied; the pool is not saved");
+      return {};
+    }
+  d->free = gFree;
+  d->active = gActive;
+  TweenPoolCopy copy;
+  copy.data_ = std::move(d);
+  return copy;
+}
+
+void Tweens::RestoreAll(const TweenPoolCopy& copy) {
+  if (!copy.data_) return;
+  const TweenPoolCopy::Data& d = *copy.data_;
+  auto& slots = Slots();
+  // Slots made since the save stay, free; the saved ones take their old places.
+  if (slots.size() < d.slots.size()) slots.resize(d.slots.size());
+  gFree.clear();
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (i < d.slots.size()) {
+      CopySlot(d.slots[i], slots[i]);
+    } else {
+      slots[i].generation = 0;
+      slots[i].host = nullptr;
+      slots[i].onFloat.Reset();
+      slots[i].onUpdate.Reset();
+      slots[i].onComplete.Reset();
+    }
+  }
+  gFree = d.free;
+  for (size_t i = d.slots.size(); i < slots.size(); ++i) gFree.push_back(static_cast<uint32_t>(i));
+  // Generations only grow, so a handle from a discarded future never matches again.
+  gActive = d.active;
+}
 
 TweenHandle Tweens::Float(GameObject& host, float from, float to, float duration, Ease ease, TweenFloatFn onUpdate,
                           TweenFn onComplete) {

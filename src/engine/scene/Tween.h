@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "engine/core/InlineFunction.h"
@@ -32,6 +33,19 @@ struct TweenHandle {
 using TweenFloatFn = InlineFunction<void(float), 32>;
 using TweenFn = InlineFunction<void(), 32>;
 
+// Every tween that runs, copied (values, times, hosts and reports), to be put
+// back later: a developer tool forks a drive from saved states this way. Made
+// and restored outside the frame loop; copying allocates.
+class TweenPoolCopy {
+ public:
+  bool empty() const { return !data_; }
+
+ private:
+  friend class Tweens;
+  struct Data;
+  std::shared_ptr<const Data> data_;
+};
+
 class Tweens {
  public:
   static constexpr int kMaxPathPoints = 16;
@@ -46,6 +60,12 @@ class Tweens {
   // Turns `target`'s local rotation to `eulerDegrees`.
   static TweenHandle LocalRotate(GameObject& target, const Vec3& eulerDegrees, float duration, Ease ease,
                                  TweenFn onComplete = {});
+
+  // The whole pool as it stands; empty when a report cannot be copied.
+  static TweenPoolCopy SaveAll();
+  // Puts the pool back as it was saved: handles taken before the save are
+  // valid again and later ones are not. The hosts must still exist.
+  static void RestoreAll(const TweenPoolCopy& copy);
 
   static void Kill(TweenHandle& handle);
   static bool IsActive(TweenHandle handle);

@@ -21,6 +21,8 @@ class MyCarAccelerate : public Behaviour {
   void AccelStop();
   bool running() const { return Tweens::IsActive(tween_); }
   TweenHandle tween() const { return tween_; }  // the ramp under way (replays take and resume it)
+  // The same, for a tool that saves and restores it with the tween pool.
+  TweenHandle& tweenHandle() { return tween_; }
 
  private:
   MyCarControl* car_ = nullptr;

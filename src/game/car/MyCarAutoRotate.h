@@ -18,6 +18,9 @@ class MyCarAutoRotate : public Behaviour {
   void AutoRotateStart();
   void AutoRotateStop();
   bool running() const { return Tweens::IsActive(heading_) || Tweens::IsActive(rate_); }
+  // The running animations, for a tool that saves and restores them with the tween pool.
+  TweenHandle& headingHandle() { return heading_; }
+  TweenHandle& rateHandle() { return rate_; }
 
  private:
   MyCarControl* car_ = nullptr;

@@ -21,6 +21,8 @@ class MyCarRotateAccel : public Behaviour {
   void RotateAccelStart(float curRotate, float rotateMax, float rotateMaxTime);
   void RotateAccelStop();
   bool running() const { return Tweens::IsActive(tween_); }
+  // The running ramp, for a tool that saves and restores it with the tween pool.
+  TweenHandle& tweenHandle() { return tween_; }
 
  private:
   MyCarControl* car_ = nullptr;

@@ -43,6 +43,37 @@ TEST_F(TweenAnimations, ValueAnimationReportsStartValueFirstAndExactEndThenCompl
   EXPECT_EQ(Tweens::ActiveCount(), 0);
 }
 
+// A saved pool put back runs on from where it was: the same reports, its old
+// handles live again, and what was made or killed since is undone.
+TEST_F(TweenAnimations, ARestoredPoolRunsOnFromWhereItWasSaved) {
+  GameObject* h = world.CreateObject("host");
+  Report r;
+  TweenHandle kept = Start(*h, r, 0, 10, 1.0f);
+  Frames(3, 0.1f);
+  const TweenPoolCopy saved = Tweens::SaveAll();
+  ASSERT_FALSE(saved.empty());
+  const size_t at = r.values.size();
+  Frames(4, 0.1f);
+  const std::vector<float> first(r.values.begin() + static_cast<long>(at), r.values.end());
+  const TweenHandle before = kept;
+  Tweens::Kill(kept);
+  Report other;
+  TweenHandle later = Start(*h, other, 5, 6, 1.0f);
+  Frames(2, 0.1f);
+
+  Tweens::RestoreAll(saved);
+  EXPECT_FALSE(Tweens::IsActive(later)) << "made after the save";
+  EXPECT_TRUE(Tweens::IsActive(before)) << "killed after the save";
+  r.values.resize(at);
+  Frames(4, 0.1f);
+  const std::vector<float> again(r.values.begin() + static_cast<long>(at), r.values.end());
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(other.values.size(), 2u) << "the later tween reports no more";
+  Frames(10, 0.1f);
+  EXPECT_EQ(r.completions, 1);
+  EXPECT_EQ(Tweens::ActiveCount(), 0);
+}
+
 TEST_F(TweenAnimations, ZeroDurationReportsTheEndValueAndCompletesOnItsFirstFrame) {
   GameObject* h = world.CreateObject("host");
   Report r;
