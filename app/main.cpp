@@ -87,6 +87,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
     config.height = Settings::GetInt("window_height_px", config.height);
     config.maxFps = Display::frameCap();
     config.glPath = Settings::GetString("window_gl_path", config.glPath);
+    config.pauseOnFocusLoss = Settings::GetBool("window_pause_on_focus_loss", config.pauseOnFocusLoss);
     if (!window.Open(config)) return Application::exitStatus() ? Application::exitStatus() : 1;
     renderer = std::make_unique<Renderer>();
     world.AddSystem(renderer.get());

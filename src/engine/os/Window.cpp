@@ -106,6 +106,7 @@ bool Window::Open(const WindowConfig& config) {
     Log::Warn("no display found: drawing off screen (screenshots still work)");
   ApplyDisplay();
   maxFps_ = config.maxFps < 0 ? 0 : config.maxFps;  // the player's cap takes over when it changes
+  pauseOnFocusLoss_ = config.pauseOnFocusLoss;
   SDL_DisableScreenSaver();
   Application::KeepScreenOn(true);
   UpdateSize();
@@ -248,7 +249,9 @@ void Window::PollEvents() {
           case SDL_WINDOWEVENT_CLOSE: Input::Enqueue(InputEvent{InputEventType::Quit}); break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED: UpdateSize(); break;
-          case SDL_WINDOWEVENT_FOCUS_LOST: SendPause(true); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (pauseOnFocusLoss_) SendPause(true);
+            break;
           case SDL_WINDOWEVENT_MINIMIZED:
           case SDL_WINDOWEVENT_HIDDEN:
             hidden_ = true;
@@ -260,7 +263,9 @@ void Window::PollEvents() {
             hidden_ = false;
             SendPause(false);
             break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED: SendPause(false); break;  // shown again only by its own events
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (pauseOnFocusLoss_) SendPause(false);  // shown again only by its own events
+            break;
           default: break;
         }
         break;

@@ -26,6 +26,10 @@ struct WindowConfig {
   // environment overrides both.
   std::string glPath = "glx";
   int maxFps = 60;    // frame limiter (frames per second); 0: unlimited. Display's cap replaces it once changed
+  // Losing the keyboard focus pauses the game as going to the background
+  // does on a phone; off, only hiding or minimising the window pauses it
+  // (a game watched beside other windows, windowed tests run side by side).
+  bool pauseOnFocusLoss = true;
 };
 
 class Window {
@@ -108,6 +112,7 @@ class Window {
   uint32_t displayRevision_ = 0;
   static constexpr int kHiddenWaitMs = 250;
   int maxFps_ = 60;
+  bool pauseOnFocusLoss_ = true;
   int width_ = 0, height_ = 0;        // drawable pixels
   int windowW_ = 0, windowH_ = 0;     // window coordinates (differ on high-density screens)
   int64_t nextFrameNs_ = 0;           // frame limiter deadline (steady clock)

@@ -186,15 +186,17 @@ TEST(ReplaysOnDisplay, ARaceDrivenInAWindowVerifiesHeadlessFromItsFrameTimes) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
   const TempDir here;
   const std::string assets = ShortRunAssets(here.path()).string();
-  WriteFile(here.path() / "small.json", R"({"window_width_px": 270, "window_height_px": 480})");
+  // Other windowed tests may take the focus meanwhile: it must not pause this race.
+  WriteFile(here.path() / "small.json",
+            R"({"window_width_px": 270, "window_height_px": 480, "window_pause_on_focus_loss": false})");
   WriteFile(here.path() / "race.json", R"([
     {"at": 1.0, "click": "PlayBtn"},
     {"at": 2.0, "click": "Tuto1Btn"}, {"at": 2.5, "click": "Tuto2Btn"},
     {"at": 3.0, "click": "Tuto3Btn"}, {"at": 3.5, "click": "Tuto4Btn"},
     {"at": 4.0, "click": "PlayBtn"},
     {"at": 5.0, "down": [200, 900]}, {"at": 5.6, "up": [200, 900]},
-    {"at": 11.0, "quit": true}])");
-  const RunResult played = RunOn(assets, "--scene D --seconds 14 --settings " + (here.path() / "small.json").string() +
+    {"at": 20.0, "quit": true}])");  // the race ends by 14 s at the latest: its 6 s timer, the stop, the result
+  const RunResult played = RunOn(assets, "--scene D --seconds 90 --settings " + (here.path() / "small.json").string() +
                                " --data-dir " + (here.path() / "data").string() + " --scenario " +
                                (here.path() / "race.json").string());
   ASSERT_EQ(played.status, 0) << played.output;
