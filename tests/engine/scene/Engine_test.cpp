@@ -1,5 +1,6 @@
 #include "support/EngineFixture.h"
 
+#include "engine/core/Random.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Tween.h"
 
@@ -70,6 +71,28 @@ namespace {
 using test::Calls;
 using Objects = test::WorldTest;
 using Frame = test::WorldTest;
+
+// The car seeds the road's draws with its object's hash code: it must not
+// change when the scene makes other objects before it, only with the
+// object's place in the scene and the run's salt.
+TEST(ObjectHash, ComesFromThePlaceInTheSceneNotFromWhatWasMadeBefore) {
+  auto hashOf = [](int madeBefore, const char* parent, const char* name) {
+    World world;
+    for (int i = 0; i < madeBefore; ++i) world.CreateObject("Other");
+    GameObject* p = world.CreateObject(parent);
+    GameObject* g = world.CreateObject(name);
+    g->SetParent(p);
+    return g->GetHashCode();
+  };
+  Random::SetRunSalt(0);
+  const int32_t car = hashOf(0, "Root", "MyCar");
+  EXPECT_EQ(hashOf(5, "Root", "MyCar"), car);
+  EXPECT_NE(hashOf(0, "Root", "Other"), car);
+  EXPECT_NE(hashOf(0, "Elsewhere", "MyCar"), car);
+  Random::SetRunSalt(9);
+  EXPECT_NE(hashOf(0, "Root", "MyCar"), car);
+  Random::SetRunSalt(0);
+}
 
 TEST_F(Objects, ActivationNestedInAwakeReachesEveryObject) {
   // Each object has inactive siblings after it so the outer walks still have work left.
