@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AllocCounter.h"
+#include "BenchGame.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Settings.h"
@@ -33,13 +34,8 @@ constexpr int kTurnFrames = 14;   // frames of a hold on one side, then the othe
 constexpr int kJuiceFrames = 120; // frames between look fades and crash effects
 
 void BM_DriftMarksAndLook(benchmark::State& state) {
-  Log::SetStderrLevel(LogLevel::Error);
-  const std::string data = (std::filesystem::temp_directory_path() / "dl_bench_effects").string();
-  std::filesystem::remove_all(data);
-  Paths::SetDataDir(data);
-  Paths::EnsureDir(data);
+  bench::PrepareGame("dl_bench_effects");
   std::string error;
-  if (!Settings::Load(Paths::AssetDir() + "/settings.json", "", error)) Log::Error("settings: %s", error.c_str());
   Application::SetHeadless(true);
   auto world = std::make_unique<World>();
   auto scenes = std::make_unique<SceneManager>(*world);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "AllocCounter.h"
+#include "BenchGame.h"
 #include "dev/bots/RaceSandbox.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -45,13 +46,8 @@ struct StepClock final : EngineSystem {
 class Race {
  public:
   Race() {
-    Log::SetStderrLevel(LogLevel::Error);
-    const std::string data = (std::filesystem::temp_directory_path() / "dl_bench_race").string();
-    std::filesystem::remove_all(data);
-    Paths::SetDataDir(data);
-    Paths::EnsureDir(data);
+    bench::PrepareGame("dl_bench_race");
     std::string error;
-    if (!Settings::Load(Paths::AssetDir() + "/settings.json", "", error)) Log::Error("settings: %s", error.c_str());
     Application::SetHeadless(true);
     world_ = std::make_unique<World>();
     scenes_ = std::make_unique<SceneManager>(*world_);

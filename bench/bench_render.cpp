@@ -11,6 +11,8 @@
 // Needs DISPLAY; run as
 //   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -s "-screen 0 540x960x24" build/release/bench/bench_render
 #include <benchmark/benchmark.h>
+
+#include "BenchGame.h"
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -80,13 +82,8 @@ class Game {
  public:
   // race: the autopilot drives the race sandbox; else the lobby.
   bool Open(bool race, bool antiAliasing, float renderScale) {
-    Log::SetStderrLevel(LogLevel::Error);
-    const std::string data = (std::filesystem::temp_directory_path() / "dl_bench_render").string();
-    std::filesystem::remove_all(data);
-    Paths::SetDataDir(data);
-    Paths::EnsureDir(data);
+    if (!bench::PrepareGame("dl_bench_render")) return false;
     std::string error;
-    if (!Settings::Load(Paths::AssetDir() + "/settings.json", "", error)) return false;
     // The player's settings, as the game panel applies them at its creation.
     Settings::Set("anti_aliasing", antiAliasing);
     Settings::Set("render_scale_percent", static_cast<int>(std::lround(renderScale * 100)));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "AllocCounter.h"
+#include "BenchGame.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Settings.h"
@@ -37,13 +38,8 @@ constexpr int kPressFrames = 8;   // frames a press is held: a short turn, kept 
 class RecordedRace {
  public:
   RecordedRace() {
-    Log::SetStderrLevel(LogLevel::Error);
-    const std::string data = (std::filesystem::temp_directory_path() / "dl_bench_replay").string();
-    std::filesystem::remove_all(data);
-    Paths::SetDataDir(data);
-    Paths::EnsureDir(data);
+    bench::PrepareGame("dl_bench_replay");
     std::string error;
-    if (!Settings::Load(Paths::AssetDir() + "/settings.json", "", error)) Log::Error("settings: %s", error.c_str());
     Application::SetHeadless(true);
     PrefsStore::SetInt("TutorialClear", 1);
     world_ = std::make_unique<World>();

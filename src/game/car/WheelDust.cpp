@@ -39,7 +39,7 @@ void WheelDust::Update() {
   onShoulder_ = overNothing_ = 0;
   if (probe && car->gameState == MyGameState::None && car->accelator > 0) {
     Vec3 shoulderAt{0}, edgeAt{0};
-    Vec3 at[4], from[4];
+    Vec3 at[4] = {Vec3(0), Vec3(0), Vec3(0), Vec3(0)}, from[4] = {Vec3(0), Vec3(0), Vec3(0), Vec3(0)};
     int n = 0;
     for (const Transform* wheel : probe->checkTR)
       if (wheel) {
