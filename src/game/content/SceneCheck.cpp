@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Paths.h"
@@ -105,18 +106,14 @@ void CheckClips(const Scene& scene, const std::string& file, ContentProblems& ou
     if (!fault.empty())
       out.Add(file, InScene(g) + " " + field + " \"" + name + "\": " + fault);
   };
-  for (SoundManager* sm : AllOf<SoundManager>(scene)) {
-    const GameObject& g = sm->gameObject();
-    check(g, "lobbyBgmClip", sm->lobbyBgmClip);
-    check(g, "racingBgmClip", sm->racingBgmClip);
-    check(g, "uiButtonClip", sm->uiButtonClip);
-    check(g, "boosterClip", sm->boosterClip);
-    check(g, "skidClip", sm->skidClip);
-    check(g, "coinGetClip", sm->coinGetClip);
-    check(g, "tickClip", sm->tickClip);
-    check(g, "jingleClip", sm->jingleClip);
-    check(g, "engineClip", sm->engineClip);
-  }
+  // The sound manager's clips are its text fields named "...Clip": a new
+  // one is checked without a word here.
+  for (SoundManager* sm : AllOf<SoundManager>(scene))
+    for (const FieldInfo& f : sm->Type().fields) {
+      const std::string_view name = f.name;
+      if (f.kind == FieldKind::String && name.size() > 4 && name.substr(name.size() - 4) == "Clip")
+        check(sm->gameObject(), f.name.c_str(), *static_cast<const std::string*>(f.address(*sm)));
+    }
   for (AudioSource* src : AllOf<AudioSource>(scene)) check(src->gameObject(), "clip", src->clipName());
 }
 
