@@ -15,25 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The shipped assets with an 8-second run for car 1, so a race ends by its
-// timer on the start segment's long straight without any steering.
-fs::path ShortRunAssets(const fs::path& dir) {
-  const fs::path src = fs::path(DL_TEST_SOURCE_DIR) / "assets";
-  const fs::path dst = dir / "assets";
-  fs::create_directories(dst);
-  for (const auto& e : fs::directory_iterator(src))
-    if (e.path().filename() != "Sounds") fs::copy(e.path(), dst / e.path().filename(), fs::copy_options::recursive);
-  nlohmann::json cars;
-  std::ifstream(dst / "Data/CarInfo.json") >> cars;
-  for (auto& level : cars["CarInfos"][0]["CarTime"]) level["Time"] = 8;
-  std::ofstream(dst / "Data/CarInfo.json") << cars.dump(1);
-  return dst;
-}
-
 TEST(GameScenario, TutorialThenATimedRaceTheRewardAReplayAndHome) {
   const TempDir scratch;
   const std::filesystem::path& dir = scratch.path();
-  const fs::path assets = ShortRunAssets(dir);
+  // 8-second runs: a race ends by its timer on the start segment's long straight without any steering.
+  const fs::path assets = ShortRunAssets(dir, 8);
   WriteFile(dir / "play.json", R"([
     {"at": 1.0, "click": "PlayBtn"},
     {"at": 2.0, "click": "Tuto1Btn"}, {"at": 3.0, "click": "Tuto2Btn"},
@@ -101,7 +87,7 @@ namespace {
 TEST(GameScenario, KeysAlonePlayTheTutorialAndARaceToTheResult) {
   const TempDir scratch;
   const fs::path dir = scratch.path();
-  const fs::path assets = ShortRunAssets(dir);
+  const fs::path assets = ShortRunAssets(dir, 8);
   WriteFile(dir / "keys.json", R"([
     {"at": 0.5, "key": "space"},
     {"at": 1.0, "key": "enter"}, {"at": 1.2, "key": "enter"},

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -47,6 +48,22 @@ inline std::vector<std::string> ReadLines(const std::filesystem::path& p) {
 inline void WriteFile(const std::filesystem::path& p, const std::string& text) {
   std::ofstream out(p);
   out << text;
+}
+
+// A copy of the shipped assets under `dir` (without the sounds) in which
+// every level of car 1 runs `runSeconds`: races short enough for a test.
+inline std::filesystem::path ShortRunAssets(const std::filesystem::path& dir, int runSeconds) {
+  namespace fs = std::filesystem;
+  const fs::path src = fs::path(DL_TEST_SOURCE_DIR) / "assets";
+  const fs::path dst = dir / "assets";
+  fs::create_directories(dst);
+  for (const auto& e : fs::directory_iterator(src))
+    if (e.path().filename() != "Sounds") fs::copy(e.path(), dst / e.path().filename(), fs::copy_options::recursive);
+  nlohmann::json cars;
+  std::ifstream(dst / "Data/CarInfo.json") >> cars;
+  for (auto& level : cars["CarInfos"][0]["CarTime"]) level["Time"] = runSeconds;
+  std::ofstream(dst / "Data/CarInfo.json") << cars.dump(1);
+  return dst;
 }
 
 }  // namespace dl::test

@@ -20,20 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// The shipped content with a 6-second run for car 1: short races.
-fs::path ShortRunAssets(const fs::path& dir) {
-  const fs::path src = fs::path(DL_TEST_SOURCE_DIR) / "assets";
-  const fs::path dst = dir / "assets";
-  fs::create_directories(dst);
-  for (const auto& e : fs::directory_iterator(src))
-    if (e.path().filename() != "Sounds") fs::copy(e.path(), dst / e.path().filename(), fs::copy_options::recursive);
-  json cars;
-  std::ifstream(dst / "Data/CarInfo.json") >> cars;
-  for (auto& level : cars["CarInfos"][0]["CarTime"]) level["Time"] = 6;
-  std::ofstream(dst / "Data/CarInfo.json") << cars.dump(1);
-  return dst;
-}
-
 json ReadJson(const fs::path& p) {
   json j;
   std::ifstream(p) >> j;
@@ -57,7 +43,7 @@ class Replays : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    assets_ = ShortRunAssets(dir_->path()).string();
+    assets_ = ShortRunAssets(dir_->path(), 6).string();
     // A touch through the loading screen (its scene signs in to the game
     // services), the tutorial, then a race from the lobby while the car still
     // gathers speed, steered both ways; then a second race from the result
@@ -185,7 +171,7 @@ TEST_F(Replays, DamagedFilesAndOtherBuildsAreRefusedWithTheirOwnCodes) {
 TEST(ReplaysOnDisplay, ARaceDrivenInAWindowVerifiesHeadlessFromItsFrameTimes) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run";
   const TempDir here;
-  const std::string assets = ShortRunAssets(here.path()).string();
+  const std::string assets = ShortRunAssets(here.path(), 6).string();
   // Other windowed tests may take the focus meanwhile: it must not pause this race.
   WriteFile(here.path() / "small.json",
             R"({"window_width_px": 270, "window_height_px": 480, "window_pause_on_focus_loss": false})");
