@@ -480,13 +480,20 @@ void AdControll::HandlePlacementRequestSuccess(Placement& placement) {
 
 void AdControll::HandlePlacementRequestFailure(Placement& placement, const std::string& error) {
   Log::Info("HandlePlacementRequestFailure %s %s", placement.GetName().c_str(), error.c_str());
+  ReloadPlacement(placement);
+}
+
+bool AdControll::ReloadPlacement(Placement& placement) {
   if (&placement == mInterstitialPlacement.get()) {
     b_InterstitialPlacementLoaded = false;
     StartRoutine(InterstitialPlacementLoad());
   } else if (&placement == mRewardedVideoPlacement.get()) {
     b_RewardedVideoPlacementLoaded = false;
     StartRoutine(RewardedVideoPlacementLoad());
+  } else {
+    return false;
   }
+  return true;
 }
 
 void AdControll::HandlePlacementContentReady(Placement& placement) {
@@ -501,16 +508,7 @@ void AdControll::HandlePlacementContentShow(Placement& placement) {
 
 void AdControll::HandlePlacementContentDismiss(Placement& placement) {
   Log::Info("HandlePlacementContentDismiss %s", placement.GetName().c_str());
-  if (&placement == mInterstitialPlacement.get()) {
-    b_InterstitialPlacementLoaded = false;
-    StartRoutine(InterstitialPlacementLoad());
-  } else if (&placement == mRewardedVideoPlacement.get()) {
-    b_RewardedVideoPlacementLoaded = false;
-    StartRoutine(RewardedVideoPlacementLoad());
-  } else {
-    return;
-  }
-  b_SoundOn = true;
+  if (ReloadPlacement(placement)) b_SoundOn = true;
 }
 
 // [SECTION] VideoNet result

@@ -97,6 +97,8 @@ class AdControll : public Behaviour {
   void HandlePlacementContentReady(Placement& placement);
   void HandlePlacementContentShow(Placement& placement);
   void HandlePlacementContentDismiss(Placement& placement);
+  // One of our two placements marked unloaded and loading again; false for another.
+  bool ReloadPlacement(Placement& placement);
 
   // ---- house network callbacks (any thread) ----
   void OnInit(bool isInit, const std::string& message);
