@@ -110,7 +110,7 @@ Scene& World::activeScene() {
 }
 
 void World::UnloadScene(Scene& scene) {
-  for (EngineSystem* sys : systems_) sys->OnSceneUnloaded(scene);
+  ForEachSystem([&](EngineSystem& sys) { sys.OnSceneUnloaded(scene); });
   std::vector<GameObject*> roots = scene.roots();
   for (GameObject* g : roots) DestroyNow(g);
   auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& p) { return p.get() == &scene; });
@@ -442,11 +442,35 @@ void World::AddSystem(EngineSystem* system) {
 }
 
 void World::RemoveSystem(EngineSystem* system) {
-  systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
+  auto it = std::find(systems_.begin(), systems_.end(), system);
+  if (it == systems_.end()) return;
+  // A walk in progress keeps its indices: leave a hole, compacted after it.
+  if (systemWalks_ > 0) {
+    *it = nullptr;
+    systemHoles_ = true;
+  } else {
+    systems_.erase(it);
+  }
+}
+
+// Calls `fn` on every system registered when the walk began. A system added
+// by one of them (a scene switch activating a recorder, say) joins from the
+// next walk; one removed is skipped. The list may grow under the walk, so it
+// is walked by index, never by iterator.
+template <typename Fn>
+void World::ForEachSystem(Fn&& fn) {
+  ++systemWalks_;
+  const size_t n = systems_.size();
+  for (size_t i = 0; i < n; ++i)
+    if (EngineSystem* s = systems_[i]) fn(*s);
+  if (--systemWalks_ == 0 && systemHoles_) {
+    systems_.erase(std::remove(systems_.begin(), systems_.end(), nullptr), systems_.end());
+    systemHoles_ = false;
+  }
 }
 
 void World::SendApplicationPause(bool paused) {
-  for (EngineSystem* s : systems_) s->OnApplicationPause(paused);
+  ForEachSystem([&](EngineSystem& s) { s.OnApplicationPause(paused); });
   const size_t n = live_.size();
   for (size_t i = 0; i < n; ++i)
     if (Behaviour* b = live_[i]) b->OnApplicationPause(paused);
@@ -458,8 +482,8 @@ void World::Tick(float unscaledDt) {
   ++frame_;
 
   // 1. Input events and pointer handlers.
-  for (EngineSystem* s : systems_) s->BeginFrame();
-  for (EngineSystem* s : systems_) s->ProcessInput();
+  ForEachSystem([](EngineSystem& s) { s.BeginFrame(); });
+  ForEachSystem([](EngineSystem& s) { s.ProcessInput(); });
 
   // 2. First-frame calls, for behaviours that became live before this frame.
   {
@@ -474,7 +498,7 @@ void World::Tick(float unscaledDt) {
   }
 
   // 3. Physics step and its contacts.
-  for (EngineSystem* s : systems_) s->Step(Time::deltaTime());
+  ForEachSystem([](EngineSystem& s) { s.Step(Time::deltaTime()); });
 
   // 4. Every-frame updates.
   {
@@ -506,8 +530,8 @@ void World::Tick(float unscaledDt) {
   CompactLive();
 
   // 9. Drawing.
-  for (EngineSystem* s : systems_) s->Draw();
-  for (EngineSystem* s : systems_) s->EndFrame(Time::unscaledDeltaTime());
+  ForEachSystem([](EngineSystem& s) { s.Draw(); });
+  ForEachSystem([](EngineSystem& s) { s.EndFrame(Time::unscaledDeltaTime()); });
 }
 
 }  // namespace dl

@@ -118,6 +118,8 @@ class World {
   void DeliverDestroy(GameObject& obj);
   void FlushDestroyed();
   void CompactLive();
+  template <typename Fn>
+  void ForEachSystem(Fn&& fn);
   GameObject* CloneTree(const GameObject& src, CloneMap& map);
   void CopyComponents(const GameObject& src, CloneMap& map);
 
@@ -129,7 +131,9 @@ class World {
   std::vector<Behaviour*> startQueue_;
   std::vector<GameObject*> destroyQueue_;
   std::vector<Component*> destroyComponentQueue_;
-  std::vector<EngineSystem*> systems_;
+  std::vector<EngineSystem*> systems_;  // nullptr = removed during a walk
+  int systemWalks_ = 0;
+  bool systemHoles_ = false;
   bool inFrame_ = false;
   bool liveHoles_ = false;
   uint64_t frame_ = 0;

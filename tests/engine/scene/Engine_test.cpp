@@ -1,5 +1,8 @@
 #include "support/EngineFixture.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "engine/core/Random.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Tween.h"
@@ -210,6 +213,65 @@ TEST_F(Objects, DontDestroyOnLoadSurvivesASceneUnload) {
   world.UnloadScene(s);
   EXPECT_NE(world.FindActive("Keep"), nullptr);
   EXPECT_EQ(world.FindActive("Drop"), nullptr);
+}
+
+// A system that, on a given frame's input pass, registers others (enough to
+// move the list's storage) and takes itself out: a scene switch does this
+// when the scene it activates brings a system of its own.
+class SwitchingSystem : public EngineSystem {
+ public:
+  SwitchingSystem(World& w, std::vector<std::unique_ptr<SwitchingSystem>>& made, std::string name)
+      : world_(w), made_(made), name_(std::move(name)) {}
+  void BeginFrame() override { test::Calls().push_back(name_ + ".BeginFrame"); }
+  void ProcessInput() override {
+    test::Calls().push_back(name_ + ".ProcessInput");
+    if (!spawn_) return;
+    spawn_ = false;
+    for (int i = 0; i < 64; ++i) {
+      made_.push_back(std::make_unique<SwitchingSystem>(world_, made_, "new" + std::to_string(i)));
+      world_.AddSystem(made_.back().get());
+    }
+    world_.RemoveSystem(this);
+  }
+  void Draw() override { test::Calls().push_back(name_ + ".Draw"); }
+  bool spawn_ = false;
+
+ private:
+  World& world_;
+  std::vector<std::unique_ptr<SwitchingSystem>>& made_;
+  std::string name_;
+};
+
+TEST_F(Frame, SystemsAddedOrRemovedDuringAWalkTakeEffectFromTheNextWalk) {
+  std::vector<std::unique_ptr<SwitchingSystem>> made;
+  SwitchingSystem switcher(world, made, "switcher"), after(world, made, "after");
+  world.AddSystem(&switcher);
+  world.AddSystem(&after);
+  Frames(1);
+  const size_t before = world.systems().size();
+  switcher.spawn_ = true;
+  Calls().clear();
+  Frames(1);
+  auto count = [](const std::string& what) {
+    return std::count(Calls().begin(), Calls().end(), what);
+  };
+  // The walk that changed the list finished over the systems it began with:
+  // the one behind the switcher still had its input pass, nothing new ran in it.
+  EXPECT_EQ(count("after.ProcessInput"), 1);
+  EXPECT_EQ(count("new0.ProcessInput"), 0);
+  // The next walk in the same frame sees the new list: the removed switcher is
+  // gone, the new systems draw.
+  EXPECT_EQ(count("switcher.Draw"), 0);
+  EXPECT_EQ(count("new63.Draw"), 1);
+  Calls().clear();
+  Frames(1);
+  EXPECT_EQ(count("new0.BeginFrame"), 1);
+  EXPECT_EQ(count("switcher.BeginFrame"), 0);
+  // No holes are left behind: 64 in, the switcher out.
+  EXPECT_EQ(world.systems().size(), before + 63);
+  EXPECT_EQ(std::count(world.systems().begin(), world.systems().end(), nullptr), 0);
+  for (auto& s : made) world.RemoveSystem(s.get());
+  world.RemoveSystem(&after);
 }
 
 TEST_F(Frame, FrameTimeIsScaledAndCapped) {
