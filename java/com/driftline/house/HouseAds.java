@@ -40,6 +40,7 @@ public final class HouseAds {
     private final long latencyMs;
     private volatile int server = 2;  // production
     private int served;
+    private boolean bannerUp;  // shown by createAd and not removed since
 
     private HouseAds() {
         random = new Random(Long.getLong("house.seed", 1L));
@@ -93,6 +94,7 @@ public final class HouseAds {
                 return;
             }
             if (product != BANNER) ready[product] = false;  // a banner stays until removed
+            else bannerUp = true;
         }
         worker.execute(() -> each(l -> l.onCreate(product, true, "shown")));
         Host.showCreative(NETWORK, product, SHOW_SECONDS[product]);
@@ -110,12 +112,21 @@ public final class HouseAds {
         });
     }
 
+    /** Takes the banner down; one that was up reports its close as every creative does. */
     public void removeBanner() {
+        final boolean wasUp;
+        final String next;
         synchronized (this) {
             ready[BANNER] = false;
+            wasUp = bannerUp;
+            bannerUp = false;
+            next = wasUp ? "med-" + BANNER + "-" + (++served) : "";
         }
         Host.hideBanner(NETWORK);
-        worker.execute(() -> each(l -> l.onSuccess(BANNER, "banner removed", "")));
+        worker.execute(() -> {
+            each(l -> l.onSuccess(BANNER, "banner removed", ""));
+            if (wasUp) each(l -> l.onClose(BANNER, next));
+        });
     }
 
     public void createPointWindow() {
