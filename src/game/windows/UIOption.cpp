@@ -46,8 +46,8 @@ void UIOption::OnEnable() {
   if (!openAni_ || !openAni_->HasState(kOpenClip)) DelaySetup();  // no opening animation to wait for
 }
 
-void UIOption::Update() {
-  if (Input::GetKeyDown(Key::Escape) && UIGamePanel::instance) UIGamePanel::instance->OptionCloseBtnOnClick();
+void UIOption::LateUpdate() {
+  if (UIGamePanel::instance && Input::TakeBackKey()) UIGamePanel::instance->OptionCloseBtnOnClick();
 }
 
 void UIOption::OptionEffectBtnOnClick() {

@@ -115,6 +115,29 @@ TEST_F(Garage, TheUpgradeButtonBuysALockedCarDoesNothingAtTheTopAndShowsMaxBefor
   EXPECT_FALSE(garage().carBuyObj->activeSelf());
 }
 
+TEST_F(Garage, TheBackKeyClosesTheTopmostWindowFirst) {
+  ASSERT_TRUE(g.Click("UpgradeOpenBtn"));  // the car in use is owned: the upgrade sub-window
+  ASSERT_TRUE(garage().upgradeObj->activeSelf());
+  g.Key(Key::Escape);
+  EXPECT_FALSE(garage().upgradeObj->activeSelf());
+  EXPECT_EQ(g.Screens(), Screens{"garage"});
+  BrowseTo(2);
+  ASSERT_TRUE(g.Click("UpgradeOpenBtn"));  // not owned: the purchase sub-window
+  ASSERT_TRUE(garage().carBuyObj->activeSelf());
+  g.Key(Key::Escape);
+  EXPECT_FALSE(garage().carBuyObj->activeSelf());
+  EXPECT_EQ(g.Screens(), Screens{"garage"});
+  g.Key(Key::Escape);
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+}
+
+TEST_F(Garage, TheBackKeyOverARewardPopupClosesOnlyThePopup) {
+  g.panel().ShowRewardWindow(300, true);
+  g.Frames(1);
+  g.Key(Key::Escape);
+  EXPECT_EQ(g.Screens(), Screens{"garage"});
+}
+
 TEST_F(Garage, OneRedCubeShortOfThePriceOpensTheShopAndPaysNothing) {
   struct Case {
     int level;  // of car 2 when confirming

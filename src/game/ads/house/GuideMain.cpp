@@ -79,7 +79,7 @@ void GuideMain::Start() {
 void GuideMain::Update() {
   // The back key leaves the test screen for the game, through its start
   // screen; not while a creative covers it (that has its own close button).
-  if (Input::GetKeyDown(Key::Escape) && !ads::AdService::Get().screen().fullscreen) Leave();
+  if (!ads::AdService::Get().screen().fullscreen && Input::TakeBackKey()) Leave();
   {
     std::lock_guard<std::mutex> lock(lines_->mutex);
     draining_.swap(lines_->pending);
