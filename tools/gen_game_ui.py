@@ -54,6 +54,9 @@ BTN = [0.16, 0.42, 0.95, 1]
 BTN_GO = [0.1, 0.78, 0.42, 1]
 BTN_AD = [0.95, 0.55, 0.1, 1]
 BTN_DARK = [0.22, 0.24, 0.32, 1]
+# The advert banner's strip at the bottom of the lobby's windows, reference
+# pixels; what those windows show keeps above it.
+BANNER_H = 110
 CLEAR = [0, 0, 0, 0]
 
 # The bars' geometry, which the HUD's code moves and sizes (assets/Data/GameConstants.json).
@@ -594,7 +597,7 @@ def garage():
         button("PrevCarSelectBtn", rect((0, 0.5), (100, -170), (150, 200)), None, [0, 0, 0, 0.45], "arrow_left"),
         button("NextCarSelectBtn", rect((1, 0.5), (-100, -170), (150, 200)), None, [0, 0, 0, 0.45], "arrow_right"),
         hint,
-        panel("CarPanel", rect((0.5, 0), (0, 250), (980, 360)), [
+        panel("CarPanel", rect((0.5, 0), (0, BANNER_H + 30 + 180), (980, 360)), [
             label("CarTimerLabel", "RUN TIME", rect((0, 1), (200, -70), (360, 60)), size=40, color=[1, 1, 1, 0.7]),
             label("CarTimerText", "0", rect((0, 1), (200, -170), (360, 130)), size=110, bold=True,
                   oid="carTimer"),
@@ -610,7 +613,7 @@ def garage():
                 label("LockText", "LOCKED", rect((0.5, 0.5), (0, -82), (220, 50)), size=34, bold=True),
             ]),
             # over the upgrade button, which a car not owned cannot use
-            button("CarBuyOpenBtn", rect((0.5, 0), (240, 250), (440, 240)), "BUY", BTN_AD, "icon_lock",
+            button("CarBuyOpenBtn", rect((0.5, 0), (240, BANNER_H + 30 + 180), (440, 240)), "BUY", BTN_AD, "icon_lock",
                    caption_size=60),
         ], active=False, oid="carLock"),
         upgrade,

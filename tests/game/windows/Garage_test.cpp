@@ -138,6 +138,32 @@ TEST_F(Garage, TheBackKeyOverARewardPopupClosesOnlyThePopup) {
   EXPECT_EQ(g.Screens(), Screens{"garage"});
 }
 
+// The lobby's banner strip: a phone banner's height at the reference size.
+constexpr float kBannerHeightPx = 110;
+
+TEST_F(Garage, ItsControlsStayClearOfTheBanner) {
+  // With the car in use (owned) and a locked one on the stage, and each sub-window open
+  // (the reference size: screen pixels are reference pixels).
+  auto check = [&](const char* what) {
+    std::vector<UiGraphic*> drawn;  // images and texts: panels, buttons, labels
+    garage().gameObject().GetComponentsInChildren(drawn);
+    for (UiGraphic* d : drawn) {
+      const UiRect r = d->gameObject().GetComponent<RectTransform>()->screenRect();
+      if (r.height >= 0.9f * static_cast<float>(Screen::height())) continue;  // a backdrop behind everything
+      if (auto* t = dynamic_cast<Text*>(d); t && t->text.empty()) continue;
+      EXPECT_GE(r.y, kBannerHeightPx) << what << ": " << d->gameObject().name();
+    }
+  };
+  check("owned");
+  ASSERT_TRUE(g.Click("UpgradeOpenBtn"));
+  check("upgrade");
+  ASSERT_TRUE(g.Click("UpgradeCloseBtn"));
+  BrowseTo(2);
+  check("locked");
+  ASSERT_TRUE(g.Click("CarBuyOpenBtn"));
+  check("purchase");
+}
+
 TEST_F(Garage, OneRedCubeShortOfThePriceOpensTheShopAndPaysNothing) {
   struct Case {
     int level;  // of car 2 when confirming
