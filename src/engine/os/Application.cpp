@@ -1,5 +1,7 @@
 #include "engine/os/Application.h"
 
+#include <signal.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -22,6 +24,13 @@ float Application::FrameTime(float measured) {
   float dt = measured;
   if (gFrameClock && gFrameClock(dt)) return dt;
   return measured;
+}
+
+void Application::InstallQuitSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = &Application::OnQuitSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
 void Application::Quit(int exitStatus) {
