@@ -170,8 +170,8 @@ TIME_BAR_SPAN = 670     # reference pixels: a full bar's drawn width, clear of t
 GAUGE_INSET = 16        # reference pixels between a booster gauge's slot and its fill
 # The tutorial's pages over the race: a box between the top read-outs and the
 # drift read-out, which stays clear of it.
-TUTO_BOX_Y = 0.698      # of the screen's height: the box's centre
-TUTO_BOX_HEIGHT = 360   # reference pixels
+TUTO_BOX_Y = 0.665      # of the screen's height: the box's centre, under the speed gauge
+TUTO_BOX_HEIGHT = 440   # reference pixels, every page
 DRIFT_Y = 60            # reference pixels above the screen's centre
 
 def touch_panel():
@@ -216,16 +216,20 @@ def digits(prefix, sprite_set, r, digit_size, spacing, oid_prefix):
     return obj(prefix, [r], kids)
 
 
-def tutorial_page(n, title, body, button_caption, blocks, anchor_y, height=440):
-    """A page of the tutorial; a page that does not block lets the finger
+def tutorial_page(n, title, body, button_caption, blocks):
+    """A page of the tutorial. Every page is the same box in the same place
+    (its button too, so a second click lands), over the scene undimmed: the
+    player learns on the road itself. A page that waits for its button
+    catches stray touches on a clear layer; one that does not lets the finger
     through to the touch panel everywhere but on its box."""
-    box = panel("Tuto%dBox" % n, rect((0.5, anchor_y), (0, 0), (900, height)), [
+    height = TUTO_BOX_HEIGHT
+    box = panel("Tuto%dBox" % n, rect((0.5, TUTO_BOX_Y), (0, 0), (900, height)), [
         label("Tuto%dTitle" % n, title, rect((0.5, 1), (0, -60), (820, 80)), size=56, bold=True, color=BLUE),
         label("Tuto%dText" % n, body, rect((0.5, 0), (0, (height + 20) / 2), (820, height - 220)),
               size=36, wrap=True),
         button("Tuto%dBtn" % n, rect((0.5, 0), (0, 65), (340, 96)), button_caption, BTN_GO, caption_size=44),
     ], color=[0.05, 0.06, 0.12, 0.88], blocks=True)
-    kids = [shade("Tuto%dShade" % n, [0, 0, 0, 0.45], blocks)] if blocks else []
+    kids = [shade("Tuto%dShade" % n, [0, 0, 0, 0], True)] if blocks else []
     return obj("Tuto%d" % n, [stretch()], kids + [box], active=False, oid="tuto%d" % n)
 
 
@@ -292,15 +296,15 @@ def hud():
         # the tutorial pages: 2 and 3 let the finger through to the touch panel
         tutorial_page(1, "HOW TO DRIVE",
                       "Hold the left or right half of the screen to turn. Hold it longer and the turn "
-                      "becomes a drift: the game slows down and counts your drift.", "NEXT", True, 0.55),
+                      "becomes a drift: the game slows down and counts your drift.", "NEXT", True),
         tutorial_page(2, "TURN LEFT", "Hold the LEFT half of the screen and steer across the road to the left.",
-                      "NEXT", False, TUTO_BOX_Y, TUTO_BOX_HEIGHT),
+                      "NEXT", False),
         tutorial_page(3, "TURN RIGHT", "Now hold the RIGHT half and steer back across the road to the right.",
-                      "NEXT", False, TUTO_BOX_Y, TUTO_BOX_HEIGHT),
+                      "NEXT", False),
         tutorial_page(4, "BOOSTER",
                       "Coins fill the gauges below. With a full one, tap BOOST or swipe down fast. "
                       "Keep off the red die zone!",
-                      "LET'S RACE", True, TUTO_BOX_Y, TUTO_BOX_HEIGHT),
+                      "LET'S RACE", True),
         # over the tutorial's box: the drift read-out is never cut by it
         # centre: the drift read-out
         obj("Drift", [rect((0.5, 0.5), (0, DRIFT_Y), (500, 260))], [

@@ -1,5 +1,8 @@
 // The screen flow through the game panel, played as a player plays it: clicks
 // on the named buttons, the back key, runs that end by time, fall or crash.
+#include <optional>
+#include <tuple>
+
 #include "game/windows/UIReward.h"
 #include "support/GameFixture.h"
 
@@ -55,6 +58,32 @@ TEST_F(GameFlow, TheTutorialPagesEndInTheLobbyAndTheNextPlayIsAPaidRace) {
   EXPECT_EQ(g.ground().groundState(), GroundState::CHANGE);
   EXPECT_EQ(g.data().curBlueCube(), blue - 1);
   EXPECT_FALSE(g.hud().tuto1Obj->activeSelf());
+}
+
+TEST_F(GameFlow, EveryTutorialPageIsOneBoxInOnePlaceOverAnUndimmedScene) {
+  ASSERT_TRUE(g.Click("PlayBtn"));
+  std::optional<UiRect> box, button;
+  for (int page = 1; page <= 4; ++page) {
+    SCOPED_TRACE(page);
+    const std::string n = std::to_string(page);
+    GameObject* shown = g.world().FindActive("Tuto" + n);
+    ASSERT_NE(shown, nullptr);
+    const UiRect b = shown->FindDeep("Tuto" + n + "Box")->GetComponent<RectTransform>()->screenRect();
+    const UiRect k = shown->FindDeep("Tuto" + n + "Btn")->GetComponent<RectTransform>()->screenRect();
+    if (!box) box = b, button = k;
+    EXPECT_EQ(std::tie(b.x, b.y, b.width, b.height), std::tie(box->x, box->y, box->width, box->height));
+    EXPECT_EQ(std::tie(k.x, k.y, k.width, k.height), std::tie(button->x, button->y, button->width, button->height));
+    // Nothing outside the box tints the scene.
+    std::vector<Image*> images;
+    shown->GetComponentsInChildren(images);
+    for (Image* img : images) {
+      const UiRect r = img->gameObject().GetComponent<RectTransform>()->screenRect();
+      if (r.width <= b.width || r.height <= b.height) continue;
+      EXPECT_EQ(img->color.a, 0) << img->gameObject().name();
+    }
+    if (page == 4) break;
+    ASSERT_TRUE(g.Click("Tuto" + n + "Btn"));
+  }
 }
 
 TEST_F(GameFlow, AFallInTheTutorialRestartsItOnPageOne) {
