@@ -319,7 +319,8 @@ def lobby():
     return obj("MainUI", [stretch(), {"type": "UIMainWin", "redCubeText": "lobbyRedText",
                                        "blueCubeText": "lobbyBlueText", "timerObj": "lobbyTimer",
                                        "timerText": "lobbyTimerText", "pplBtn": "PPLBtn",
-                                       "alarmObj": "lobbyAlarm", "bestText": "lobbyBest"}], [
+                                       "alarmObj": "lobbyAlarm", "bestText": "lobbyBest",
+                                       "quitPopUp": "QuitPopUpUI"}], [
         cube_readout("LobbyRed", "red_cube", PINK, rect((0, 1), (230, -90), (380, 100)), "lobbyRedText"),
         cube_readout("LobbyBlue", "blue_cube", BLUE, rect((1, 1), (-330, -90), (300, 100)), "lobbyBlueText"),
         obj("LobbyTimer", [rect((1, 1), (-330, -175), (220, 60)),
@@ -471,7 +472,18 @@ def popups():
                    oid="adviewClose"),
         ]),
     ], active=False, oid="ADViewPopUpUI")
-    return [reward, noad, adview]
+    # the back key's question in the lobby: the desktop's way out of the game
+    quit = obj("QuitPopUpUI", [stretch(), {"type": "UIQuitPopUp"}], [
+        shade(),
+        panel("QuitBox", rect((0.5, 0.5), (0, 0), (820, 520)), [
+            label("QuitTitle", "QUIT?", rect((0.5, 1), (0, -90), (760, 110)), size=80, bold=True),
+            label("QuitText", "Leave the game? Your cubes and cars are saved.",
+                  rect((0.5, 0.5), (0, 20), (740, 130)), size=44, wrap=True),
+            button("QuitYesBtn", rect((0.5, 0), (-170, 90), (300, 130)), "YES", BTN_AD, caption_size=56),
+            button("QuitNoBtn", rect((0.5, 0), (170, 90), (300, 130)), "NO", BTN_DARK, caption_size=56),
+        ]),
+    ], active=False, oid="QuitPopUpUI")
+    return [reward, noad, adview, quit]
 
 
 def settings_page():

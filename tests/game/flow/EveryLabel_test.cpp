@@ -82,6 +82,10 @@ void EveryLabel::Session(bool tutorial) {
   Look("advert offer");
   Click("CloseBtn");
   ASSERT_EQ(g.Screens(), std::vector<std::string>{"lobby"});
+  g.Key(Key::Escape);  // the question whether to quit
+  g.Frames(30);
+  Look("quit?");
+  Click("QuitNoBtn");
 }
 
 TEST_F(EveryLabel, ASessionThroughEveryScreenInTwoWindowSizesDrawsEveryLabel) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <tuple>
 
+#include "engine/os/Application.h"
 #include "game/windows/UIReward.h"
 #include "support/GameFixture.h"
 
@@ -84,6 +85,33 @@ TEST_F(GameFlow, EveryTutorialPageIsOneBoxInOnePlaceOverAnUndimmedScene) {
     if (page == 4) break;
     ASSERT_TRUE(g.Click("Tuto" + n + "Btn"));
   }
+}
+
+TEST_F(GameFlow, TheBackKeyInTheLobbyAsksToQuitAndOnlyYesQuits) {
+  GameObject* question = g.panel().mainUI->quitPopUp;
+  ASSERT_NE(question, nullptr);
+  g.Key(Key::Escape);
+  EXPECT_TRUE(question->activeInHierarchy());
+  g.Key(Key::Escape);  // the back key again: as NO
+  EXPECT_FALSE(question->activeInHierarchy());
+  g.Key(Key::Escape);
+  ASSERT_TRUE(g.Click("QuitNoBtn"));
+  EXPECT_FALSE(question->activeInHierarchy());
+  EXPECT_FALSE(Application::quitRequested());
+  // A window or popup over the lobby takes the key for itself.
+  ASSERT_TRUE(g.Click("ShopBtn"));
+  g.Key(Key::Escape);
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+  g.panel().ShowAdViewPopUp();
+  g.Frames(1);
+  g.Key(Key::Escape);
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+  EXPECT_FALSE(question->activeInHierarchy());
+  g.Key(Key::Escape);
+  ASSERT_TRUE(g.Click("QuitYesBtn"));
+  EXPECT_TRUE(Application::quitRequested());
+  EXPECT_EQ(Application::exitStatus(), 0);
+  Application::ResetQuit();
 }
 
 TEST_F(GameFlow, AFallInTheTutorialRestartsItOnPageOne) {
