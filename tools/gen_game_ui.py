@@ -448,10 +448,10 @@ def popups():
                    oid="rewardClose"),
         ]),
     ], active=False, oid="RewardUI")
-    noad = obj("NoADPopUpUI", [stretch(), {"type": "UINoAdPopUp"}], [
+    noad = obj("NoADPopUpUI", [stretch(), {"type": "UINoAdPopUp", "text": "noAdText"}], [
         panel("NoAdBox", rect((0.5, 0.5), (0, -300), (860, 220)), [
             label("NoAdText", "No video is available right now. Please try again later.",
-                  rect((0.5, 0.5), (0, 0), (800, 180)), size=44, wrap=True),
+                  rect((0.5, 0.5), (0, 0), (800, 180)), size=44, wrap=True, oid="noAdText"),
         ], color=[0.12, 0.05, 0.08, 0.95], blocks=False),
     ], active=False, oid="NoADPopUpUI")
     adview = obj("ADViewPopUpUI", [stretch(), {"type": "UIADViewPopUp"}], [
