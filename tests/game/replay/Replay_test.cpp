@@ -215,6 +215,34 @@ TEST(ReplayContinue, ARaceContinuedAfterTheAdvertVerifiesWithTheDecisionAndFails
   WriteFile(dir.path() / "no-continue.json", doc.dump());
   const RunResult without = RunDriftline("--headless --replay " + (dir.path() / "no-continue.json").string() + " --verify");
   EXPECT_EQ(without.status, 4) << without.output;
+
+  // A leaderboard trusts --verify: a replay edited to break the game's rules
+  // is refused with its own status, naming the rule, whatever it replays to.
+  const json original = ReadJson(continued);
+  const int at = original["continues"][0].get<int>();
+  struct Case {
+    const char* what;
+    const char* field;
+    json value;
+    const char* says;
+  } cases[] = {
+      {"eight continues", "continues", json::array({at, at, at, at, at, at, at, at}), "8 continues"},
+      {"a second continue later", "continues", json::array({at, original["frameTimes"].size() - 2}), "2 continues"},
+      {"a continue before the run ended", "continues", json::array({10}), "had not ended"},
+      {"a car the table lacks", "car", 10, "car 10 is not in the car table"},
+      {"car 0", "car", 0, "car 0 is not"},
+      {"level 0", "level", 0, "level 0 of car"},
+      {"a level past the table", "level", 999999, "level 999999 of car"},
+  };
+  for (const Case& c : cases) {
+    json edited = original;
+    edited[c.field] = c.value;
+    WriteFile(dir.path() / "edited.json", edited.dump());
+    const RunResult r = RunDriftline("--headless --replay " + (dir.path() / "edited.json").string() + " --verify");
+    EXPECT_EQ(r.status, 8) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find("breaks the game's rules: "), std::string::npos) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+  }
 }
 
 TEST(ReplayStore, KeepsTheLastTwentyAndTheBestFiveByDistance) {
