@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -166,6 +168,46 @@ TEST_F(Replays, DamagedFilesAndOtherBuildsAreRefusedWithTheirOwnCodes) {
   EXPECT_EQ(Verify(dir_->path() / "no-such-file.json").status, 5);
 }
 
+// Hostile files are refused at once with the reason: what is not a regular
+// file (a device never ends, a pipe blocks), and what is larger or longer
+// than any real race.
+TEST_F(Replays, FilesNoRaceCouldMakeAreRefusedUnreadWithTheReason) {
+  const fs::path fifo = dir_->path() / "pipe.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path huge = dir_->path() / "huge.json";
+  { std::ofstream(huge) << "{"; }
+  fs::resize_file(huge, static_cast<uintmax_t>(kMaxReplayBytes) + 1);  // sparse: no disk spent
+  json longRace = ReadJson(Saved()[0]);
+  longRace["frameTimes"] = std::vector<int>(static_cast<size_t>(kMaxReplayFrames) + 1, 0);
+  const fs::path tooLong = dir_->path() / "too-long.json";
+  WriteFile(tooLong, longRace.dump());
+  struct Case {
+    fs::path file;
+    const char* says;
+  } cases[] = {{"/dev/zero", "is not a regular file"},
+               {fifo, "is not a regular file"},
+               {dir_->path(), "is not a regular file"},
+               {huge, "bytes; a replay is at most"},
+               {tooLong, "frames; a race makes at most"}};
+  for (const Case& c : cases) {
+    const RunResult r = Verify(c.file);
+    EXPECT_EQ(r.status, 5) << c.file << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.file << "\n" << r.output;
+  }
+}
+
+// A write cut off by a kill leaves a temporary file: the next start removes it.
+TEST(ReplayStore, TemporaryFilesAKillLeftAreRemovedAtStart) {
+  const TempDir dir;
+  fs::create_directories(dir.path() / "replays");
+  WriteFile(dir.path() / "replays" / "race-000000000001000.json.tmp", "{\"cut");
+  WriteFile(dir.path() / "replays" / "race-000000000001000.json", "{}");
+  const RunResult r = RunDriftline("--headless --scene D --frames 5 --data-dir " + dir.str());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(fs::exists(dir.path() / "replays" / "race-000000000001000.json.tmp"));
+  EXPECT_TRUE(fs::exists(dir.path() / "replays" / "race-000000000001000.json")) << "a replay stays";
+}
+
 // In a window the frames take what they take: the replay keeps each one's
 // time, and the race re-simulated headless from them comes out the same.
 TEST(ReplaysOnDisplay, ARaceDrivenInAWindowVerifiesHeadlessFromItsFrameTimes) {
@@ -258,6 +300,9 @@ TEST(ReplayStore, KeepsTheLastTwentyAndTheBestFiveByDistance) {
     WriteFile(dir.path() / "replays" / name, json{{"result", {{"distance", distance}}}}.dump());
   }
   WriteFile(dir.path() / "replays" / "race-000000000000001.json", "{broken");  // oldest, unreadable
+  // Larger than any replay: not read (its distance would make it the best), counted by age.
+  WriteFile(dir.path() / "replays" / "race-000000000000002.json",
+            json{{"result", {{"distance", 1e6}}}, {"pad", std::string(static_cast<size_t>(kMaxReplayBytes), ' ')}}.dump());
   ReplayStore::Prune();
   const std::vector<std::string> kept = ReplayStore::List();
   Paths::SetDataDir(old);
@@ -269,6 +314,7 @@ TEST(ReplayStore, KeepsTheLastTwentyAndTheBestFiveByDistance) {
   }
   EXPECT_EQ(kept.back(), "race-000000000001029.json");
   EXPECT_EQ(std::find(kept.begin(), kept.end(), "race-000000000000001.json"), kept.end());
+  EXPECT_EQ(std::find(kept.begin(), kept.end(), "race-000000000000002.json"), kept.end());
 }
 
 }  // namespace
