@@ -92,7 +92,10 @@ bool ReadBody(const json& doc, Replay& r, Reader& rd) {
   const json* v;
   if ((v = rd.Field(doc, "car", kInt, kSigned))) rd.Int(*v, 0, 1e6, r.car, "\"car\"");
   if ((v = rd.Field(doc, "level", kInt, kSigned))) rd.Int(*v, 0, 1e6, r.level, "\"level\"");
-  if ((v = rd.Field(doc, "wallClockMs", kInt, kSigned))) r.wallClockMs = v->get<int64_t>();
+  if ((v = rd.Field(doc, "wallClockMs", kInt, kSigned))) {
+    double ms = 0;
+    if (rd.Number(*v, 0, static_cast<double>(kMaxWallClockMs), ms, "\"wallClockMs\"")) r.wallClockMs = static_cast<int64_t>(ms);
+  }
   if (!rd.ok) return false;
 
   const json* st = rd.Field(doc, "start", T::object);

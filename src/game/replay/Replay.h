@@ -87,6 +87,7 @@ enum class ReplayLoad : uint8_t { Ok, Unreadable, Corrupt, OtherBuild };
 inline constexpr int kMaxReplayFrames = 1'000'000;          // 4.6 hours at 60 frames a second
 inline constexpr int kMaxReplayInputs = 1'000'000;          // presses, releases and keys
 inline constexpr int64_t kMaxReplayBytes = 24ll << 20;      // bytes: a million frames and inputs fit in half
+inline constexpr int64_t kMaxWallClockMs = 253402300799999;  // ms since 1970: the last of the year 9999
 
 // Reads a replay file's text: a regular file (never a pipe, device or
 // folder, which could block or never end) of at most kMaxReplayBytes; false

@@ -47,6 +47,11 @@ ReplayPlayer* SetupReplayPlayer(World& world, Replay replay, bool verify, bool q
 }
 
 bool PrepareReplayRun(const Replay& replay, const std::string& scratchDir, std::string& error) {
+  // The clock counts finer than milliseconds: a time past its range would overflow it.
+  if (replay.wallClockMs < 0 || replay.wallClockMs > kMaxWallClockMs) {
+    error = "the replay's start time " + std::to_string(replay.wallClockMs) + " ms is not a date the game can hold";
+    return false;
+  }
   if (!PrefsStore::Open(scratchDir)) {
     error = "cannot make the replay's own store in " + scratchDir;
     return false;

@@ -145,7 +145,9 @@ TEST_F(Replays, DamagedFilesAndOtherBuildsAreRefusedWithTheirOwnCodes) {
     int status;
     const char* says;
   };
-  json otherVersion = doc, otherContent = doc, badTime = doc, noInputs = doc;
+  json otherVersion = doc, otherContent = doc, badTime = doc, noInputs = doc, lastClock = doc, firstClock = doc;
+  lastClock["wallClockMs"] = INT64_MAX;  // milliseconds past what the clock's nanoseconds hold
+  firstClock["wallClockMs"] = INT64_MIN;
   otherVersion["version"] = "0.0.0-elsewhere";
   otherContent["content"] = std::string(64, '0');
   badTime["frameTimes"][3] = -1;
@@ -155,6 +157,8 @@ TEST_F(Replays, DamagedFilesAndOtherBuildsAreRefusedWithTheirOwnCodes) {
       {"not JSON at all", "\x01\x02 garbage", 5, "not a replay"},
       {"a negative frame time", badTime.dump(), 5, "damaged"},
       {"no inputs", noInputs.dump(), 5, "\"inputs\" is missing"},
+      {"a start at the clock's upper limit", lastClock.dump(), 5, "\"wallClockMs\" is not a number"},
+      {"a start at the clock's lower limit", firstClock.dump(), 5, "\"wallClockMs\" is not a number"},
       {"another version", otherVersion.dump(), 6, "0.0.0-elsewhere"},
       {"other content", otherContent.dump(), 6, "other content"},
   };
