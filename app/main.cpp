@@ -2,7 +2,9 @@
 // Exit status: 0 on a normal end, 2 for a bad argument, unknown scene or
 // malformed scenario, 3 for broken content (a table or asset), 1 otherwise;
 // with --replay: 4 for a race that came out otherwise, 5 for an unreadable or
-// damaged replay file, 6 for one of another version or content.
+// damaged replay file, 6 for one of another version or content, 8 for one
+// that breaks the game's rules (see ReplayVerdict); 7 when another copy of
+// the game runs on the same data dir.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include "dev/roads/RoadCheck.h"
 #include "engine/ads/AdSim.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/DirLock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Random.h"
@@ -230,6 +233,20 @@ int main(int argc, char** argv) {
   // An unusable data dir is no reason not to play: the store keeps this
   // session's progress in memory and tells the player it cannot be saved.
   if (!Paths::EnsureDir(Paths::DataDir())) Log::Error("cannot use the data dir %s", Paths::DataDir().c_str());
+  // One copy of the game to a data dir: two would each keep their own
+  // progress in memory and the last to save would drop the other's.
+  std::string holder, lockWhy;
+  switch (DirLock::Acquire(Paths::DataDir(), holder, lockWhy)) {
+    case DirLock::Result::Held: break;
+    case DirLock::Result::Taken:
+      return Fail(7, "another copy of Driftline" + (holder.empty() ? std::string() : " (process " + holder + ")") +
+                         " is running on the data dir " + Paths::DataDir() +
+                         "; this one exits so that neither loses progress. Close the other copy first, or give "
+                         "this one a data dir of its own (--data-dir).");
+    case DirLock::Result::Unavailable:
+      Log::Warn("cannot lock the data dir (%s); a second copy of the game would not be stopped", lockWhy.c_str());
+      break;
+  }
   Log::OpenFile(Paths::DataDir() + "/driftline.log");
   Log::Info("assets from %s", Paths::AssetDir().c_str());
 
