@@ -22,6 +22,7 @@
 #include "game/flow/UIGamePanel.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
+#include "game/windows/ButtonBinding.h"
 #include "game/windows/UIADViewPopUp.h"
 #include "game/windows/UIMainWin.h"
 #include "game/windows/UIResult.h"
@@ -37,12 +38,6 @@ namespace {
 // Where a finger steers: low on each half, clear of the tutorial boxes and the booster button.
 constexpr Vec2 kLeftPress{270, 860};   // reference pixels
 constexpr Vec2 kRightPress{810, 860};
-
-bool Shown(const GameObject* g) { return g && g->activeInHierarchy(); }
-template <class W>
-bool Shown(const W* w) {
-  return w && w->gameObject().activeInHierarchy();
-}
 
 }  // namespace
 

@@ -48,19 +48,6 @@ DL_DEFINE_COMPONENT(UIGamePanel);
 
 namespace {
 
-void Show(GameObject* g, bool on) {
-  if (g) g->SetActive(on);
-}
-template <class W>
-void Show(W* w, bool on) {
-  if (w) w->gameObject().SetActive(on);
-}
-bool Shown(const GameObject* g) { return g && g->activeInHierarchy(); }
-template <class W>
-bool Shown(const W* w) {
-  return w && w->gameObject().activeInHierarchy();
-}
-
 MyCarControl* Car() { return MyCarControl::instance; }
 GroundManager* Ground() { return GroundManager::instance; }
 CameraControl* Camera() { return CameraControl::instance; }
@@ -117,12 +104,7 @@ void UIGamePanel::OnDestroy() {
 }
 
 void UIGamePanel::BindButtons() {
-  GameObject& root = gameObject();
-  struct Binding {
-    const char* name;
-    void (UIGamePanel::*handler)();
-  };
-  static constexpr Binding kBindings[] = {
+  static constexpr ButtonRow<UIGamePanel> kButtons[] = {
       {"PlayBtn", &UIGamePanel::PlayBtnOnClick},
       {"ShopBtn", &UIGamePanel::ShopBtnOnClick},
       {"CarPortBtn", &UIGamePanel::CarPortBtnOnClick},
@@ -148,10 +130,7 @@ void UIGamePanel::BindButtons() {
       {"SettingsBtn", &UIGamePanel::SettingsBtnOnClick},
       {"SettingsCloseBtn", &UIGamePanel::SettingsCloseBtnOnClick},
   };
-  for (const Binding& b : kBindings) {
-    auto handler = b.handler;
-    BindButton(root, b.name, [this, handler] { (this->*handler)(); });
-  }
+  dl::BindButtons<UIGamePanel>(gameObject(), *this, kButtons);
 }
 
 void UIGamePanel::Start() {
