@@ -96,6 +96,10 @@ void UIGamePanel::Awake() {
     w.EndArray();
   });
   Readouts::Add(this, "touch.state", [this](TraceWriter& w) { w.String(ToString(touchState)); });
+  Readouts::Add(this, "tutorial.restarts", [this](TraceWriter& w) { w.Int(tutorialRestarts_); });
+  Readouts::Add(this, "booster.gauge", [this](TraceWriter& w) { w.Int(boostGauge_); });
+  Readouts::Add(this, "booster.uses", [this](TraceWriter& w) { w.Int(boosterUses_); });
+  Readouts::Add(this, "booster.effect", [this](TraceWriter& w) { w.Bool(boosterEffectOn_); });
 }
 
 void UIGamePanel::OnDestroy() {
@@ -361,7 +365,7 @@ void UIGamePanel::Tuto4BtnOnClick() {
 }
 
 void UIGamePanel::TutorialRestart() {
-  ++tutorialRestartCalls;
+  ++tutorialRestarts_;
   Show(resultUI, false);
   SetHudShown(true);
   if (inGameUI) inGameUI->SetNewGame();
@@ -531,24 +535,22 @@ void UIGamePanel::CarportGoodsNotEnough() {
 }
 
 void UIGamePanel::SetDistance(float dis) {
-  lastDistance = dis;
   if (inGameUI) inGameUI->SetDistance(dis);
 }
 void UIGamePanel::ShowDirftPoint(float dis) {
-  lastDriftPoint = dis;
   if (inGameUI) inGameUI->ShowDirftPoint(dis);
 }
 void UIGamePanel::SetIngameBoostGauge(int cnt, bool isIncrease) {
-  lastBoostGauge = cnt;
+  boostGauge_ = cnt;
   if (isIncrease) ++boostGaugeIncreases;
   if (inGameUI) inGameUI->SetBoosterGauge(cnt, isIncrease);
 }
 void UIGamePanel::SetBoosterUseGauge() {
-  ++boosterUseGaugeCalls;
+  ++boosterUses_;
   if (inGameUI) inGameUI->SetBoosterUseGauge();
 }
 void UIGamePanel::ShowBoosterEffect(bool isShow) {
-  boosterEffectShown = isShow;
+  boosterEffectOn_ = isShow;
   Show(boosterEffect, isShow);  // under reduced motion its streaks stand and its tint stays off
 }
 
