@@ -1,8 +1,5 @@
 // driftline: the game, its headless runner, and its developer modes.
-// Exit status: 0 on a normal end, 2 for a bad argument, unknown scene or
-// malformed scenario, 3 for broken content (a table or asset), 1 otherwise;
-// with --replay: 4 for a race that came out otherwise, 5 for an unreadable or
-// damaged replay file, 6 for one of another version or content.
+// Exit statuses: game/ExitStatus.h.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +40,7 @@
 #include "engine/ui/UiFocus.h"
 #include "engine/ui/UiRenderer.h"
 #include "engine/ui/UiSprites.h"
+#include "game/ExitStatus.h"
 #include "game/content/AssetCheck.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/replay/Replay.h"
@@ -88,18 +86,18 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
     config.maxFps = Display::frameCap();
     config.glPath = Settings::GetString("window_gl_path", config.glPath);
     config.pauseOnFocusLoss = Settings::GetBool("window_pause_on_focus_loss", config.pauseOnFocusLoss);
-    if (!window.Open(config)) return Application::exitStatus() ? Application::exitStatus() : 1;
+    if (!window.Open(config)) return Application::exitStatus() ? Application::exitStatus() : kExitFailed;
     renderer = std::make_unique<Renderer>();
     world.AddSystem(renderer.get());
     (void)UiSprites::all();  // paint the sprite atlas before the first frame
     renderer->AddOverlay(&ui);
   }
   if (SceneManager::Exists(opt.scene)) {
-    if (!scenes.LoadScene(opt.scene, LoadSceneMode::Single, &error)) return Fail(3, error);
+    if (!scenes.LoadScene(opt.scene, LoadSceneMode::Single, &error)) return Fail(kExitBadContent, error);
   } else if (!opt.sceneGiven) {
     world.CreateScene(opt.scene);  // no content yet: an empty world
   } else {
-    return Fail(2, "unknown scene \"" + opt.scene + "\"");
+    return Fail(kExitBadArgument, "unknown scene \"" + opt.scene + "\"");
   }
 
   if (opt.sandbox == "race")
@@ -114,7 +112,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
   if (replay) SetupReplayPlayer(world, std::move(*replay), opt.verify, opt.headless);
 
   Trace trace;
-  if (!opt.trace.empty() && !trace.Open(opt.trace, opt.traceEvery, error)) return Fail(2, error);
+  if (!opt.trace.empty() && !trace.Open(opt.trace, opt.traceEvery, error)) return Fail(kExitBadArgument, error);
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -168,7 +166,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
     ui.ReleaseGl();
     world.RemoveSystem(renderer.get());
   }
-  if (!opt.screenshot.empty() && !shot && Application::exitStatus() == 0) return Fail(1, "no screenshot was taken");
+  if (!opt.screenshot.empty() && !shot && Application::exitStatus() == 0) return Fail(kExitFailed, "no screenshot was taken");
   return Application::exitStatus();
 }
 
@@ -177,25 +175,25 @@ int main(int argc, char** argv) {
   RegisterDevComponents();
   Options opt;
   std::string error;
-  if (!ParseOptions(argc, argv, opt, error)) return Fail(2, error);
+  if (!ParseOptions(argc, argv, opt, error)) return Fail(kExitBadArgument, error);
   if (opt.help) {
-    std::fputs(UsageText(), stdout);
-    return 0;
+    std::fputs(UsageText().c_str(), stdout);
+    return kExitOk;
   }
   if (opt.version) {
     std::printf("driftline %s\n", DL_VERSION);
-    return 0;
+    return kExitOk;
   }
   if (!opt.logLevel.empty()) {
     LogLevel level;
-    if (!Log::ParseLevel(opt.logLevel, level)) return Fail(2, "--log-level takes debug, info, warn, error or off");
+    if (!Log::ParseLevel(opt.logLevel, level)) return Fail(kExitBadArgument, "--log-level takes debug, info, warn, error or off");
     Log::SetStderrLevel(level);
     Log::SetFileLevel(level);
   }
 
   if (!Settings::Load(Paths::AssetDir() + "/settings.json", opt.settings, error)) {
     // A missing override is the caller's mistake; broken shipped settings are broken content.
-    return Fail(opt.settings.empty() ? 3 : 2, "settings: " + error);
+    return Fail(opt.settings.empty() ? kExitBadContent : kExitBadArgument, "settings: " + error);
   }
 
   if (!opt.webviewScript.empty()) {  // a script to play: show the start-up page
@@ -220,10 +218,10 @@ int main(int argc, char** argv) {
   if (!opt.replay.empty()) {
     std::string why;
     const ReplayLoad loaded = LoadReplay(opt.replay, replay, why);
-    if (loaded == ReplayLoad::OtherBuild) return Fail(6, "replay " + opt.replay + " " + why);
-    if (loaded != ReplayLoad::Ok) return Fail(5, "replay " + opt.replay + " " + why);
+    if (loaded == ReplayLoad::OtherBuild) return Fail(kExitReplayOtherBuild, "replay " + opt.replay + " " + why);
+    if (loaded != ReplayLoad::Ok) return Fail(kExitReplayUnreadable, "replay " + opt.replay + " " + why);
     std::string tmpl = (std::filesystem::temp_directory_path() / "driftline-replay-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return Fail(1, "cannot make a scratch dir for the replay");
+    if (!mkdtemp(tmpl.data())) return Fail(kExitFailed, "cannot make a scratch dir for the replay");
     scratchDir = tmpl;
   }
   Paths::SetDataDir(!scratchDir.empty() ? scratchDir : opt.dataDir.empty() ? Paths::DefaultDataDir() : opt.dataDir);
@@ -238,10 +236,10 @@ int main(int argc, char** argv) {
   Random::InitState(seed);
 
   Scenario scenario;
-  if (!opt.scenario.empty() && !scenario.Load(opt.scenario, error)) return Fail(2, error);
-  if (!scratchDir.empty() && !PrepareReplayRun(replay, scratchDir, error)) return Fail(1, error);
+  if (!opt.scenario.empty() && !scenario.Load(opt.scenario, error)) return Fail(kExitBadArgument, error);
+  if (!scratchDir.empty() && !PrepareReplayRun(replay, scratchDir, error)) return Fail(kExitFailed, error);
 
-  if (opt.headless && !opt.screenshot.empty()) return Fail(2, "--screenshot needs the window: drop --headless");
+  if (opt.headless && !opt.screenshot.empty()) return Fail(kExitBadArgument, "--screenshot needs the window: drop --headless");
   Application::SetHeadless(opt.headless);
 
   AudioDevice::Init(Application::headless());

@@ -128,6 +128,30 @@ TEST(Runner, BadInputIsOneLineAndStatusTwo) {
   }
 }
 
+// A bad value names its option and what the option takes, also when the
+// value is missing and the next option would have been read as one.
+TEST(Runner, AnOptionsErrorNamesTheOptionAndWhatItTakes) {
+  const struct {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"--frames --data-dir /nowhere", "--frames takes a whole number >= 0, not the option \"--data-dir\""},
+      {"--frames", "--frames takes a whole number >= 0\n"},
+      {"--autopilot robot", "--autopilot takes nothing or \"human\", not \"robot\""},
+      {"--patience later", "--patience takes stop, wait or ads, not \"later\""},
+      {"--bogus", "unknown option \"--bogus\""},
+  };
+  for (const auto& c : cases) {
+    auto r = RunDriftline(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.output.find(std::string("driftline: ") + c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+  auto help = RunDriftline("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* control : {"Controls:", "mouse", "Left/Right", "Escape", "gamepad", "--data-dir DIR"})
+    EXPECT_NE(help.output.find(control), std::string::npos) << control;
+}
+
 }  // namespace
 }  // namespace dl::test
 

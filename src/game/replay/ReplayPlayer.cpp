@@ -11,6 +11,7 @@
 #include "engine/os/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/services/PrefsStore.h"
+#include "game/ExitStatus.h"
 #include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/progress/SaveLoadScript.h"
@@ -196,8 +197,8 @@ void ReplayPlayer::Finish(bool ended) {
   else Log::Warn("replay: %s", verdict_.c_str());
   std::printf("%s\n", matched_ ? verdict_.c_str() : ("replay " + verdict_).c_str());
   std::fflush(stdout);
-  if (verify) Application::Quit(matched_ ? 0 : kExitDiffers);
-  else if (quitAtEnd) Application::Quit(0);
+  if (verify) Application::Quit(matched_ ? kExitOk : kExitReplayDiffers);
+  else if (quitAtEnd) Application::Quit(kExitOk);
   else Input::SetReplaying(false);  // in the window, the player takes over the result window
 }
 

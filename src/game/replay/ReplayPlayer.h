@@ -21,7 +21,6 @@ class ReplayPlayer : public Behaviour, public EngineSystem {
   DL_COMPONENT(ReplayPlayer)
 
  public:
-  static constexpr int kExitDiffers = 4;
   static constexpr int kStartTick = 3;  // world frames of lobby before the race (every Start has run)
 
   Replay replay;
