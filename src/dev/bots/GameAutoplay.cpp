@@ -1,3 +1,9 @@
+// [SECTION] The plan: patience, set-up
+// [SECTION] Preparing: the car, blue cubes, offers
+// [SECTION] A race: start, end, earnings
+// [SECTION] Hands: clicks and presses
+// [SECTION] The frame: lobby, race, result
+// [SECTION] The report
 #include "dev/bots/GameAutoplay.h"
 
 #include <cmath>
@@ -41,6 +47,10 @@ constexpr Vec2 kRightPress{810, 860};
 
 }  // namespace
 
+// =============================================================================
+// [SECTION] The plan: patience, set-up
+// =============================================================================
+
 bool ParsePatience(std::string_view text, Patience& out) {
   for (Patience p : {Patience::Stop, Patience::Wait, Patience::Ads})
     if (text == PatienceName(p)) {
@@ -72,6 +82,10 @@ GameAutoplay* SetupAutoplay(World& world, const AutoplayPlan& plan) {
     Log::Error("autoplay: the scene has no game panel or no car; nothing will play");
   return player;
 }
+
+// =============================================================================
+// [SECTION] Preparing: the car, blue cubes, offers
+// =============================================================================
 
 void GameAutoplay::Start() {
   Log::Info("autoplay: %d paid races, patience %s", runs, PatienceName(patience));
@@ -155,6 +169,10 @@ bool GameAutoplay::WatchOffer() {
   return true;
 }
 
+// =============================================================================
+// [SECTION] A race: start, end, earnings
+// =============================================================================
+
 void GameAutoplay::StartPaidRace() {
   ++racesStarted;
   phase_ = Phase::Racing;
@@ -203,6 +221,10 @@ void GameAutoplay::StartRaceEarnings() {
   }
 }
 
+// =============================================================================
+// [SECTION] Hands: clicks and presses
+// =============================================================================
+
 bool GameAutoplay::Click(const char* name) {
   if (sinceAction_ < kActionGap) return false;
   Release();
@@ -225,6 +247,10 @@ void GameAutoplay::Release() {
   Input::Enqueue(e);
   pressed_ = MyCarTurnState::None;
 }
+
+// =============================================================================
+// [SECTION] The frame: lobby, race, result
+// =============================================================================
 
 void GameAutoplay::Finish(int status, const char* why) {
   Release();
@@ -436,6 +462,10 @@ void GameAutoplay::InResult() {
   }
   if (Click("ReplayBtn")) StartPaidRace();
 }
+
+// =============================================================================
+// [SECTION] The report
+// =============================================================================
 
 void GameAutoplay::ReportRace() {
   ++racesFinished;

@@ -40,12 +40,6 @@ namespace dl {
 
 DL_DEFINE_COMPONENT(UIGamePanel);
 
-// [SECTION] set-up
-// [SECTION] lobby buttons
-// [SECTION] a run: play, tutorial, pause, end, replay, continue, bonus
-// [SECTION] operations for the car, the HUD and the windows
-// [SECTION] touch steering
-
 namespace {
 
 MyCarControl* Car() { return MyCarControl::instance; }
