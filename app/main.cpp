@@ -1,13 +1,17 @@
 // driftline: the game, its headless runner, and its developer modes.
 // Exit statuses: game/ExitStatus.h.
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 
 #include "Options.h"
 #include "dev/DevComponents.h"
@@ -43,6 +47,7 @@
 #include "game/ExitStatus.h"
 #include "game/content/AssetCheck.h"
 #include "game/flow/UIGamePanel.h"
+#include "game/settings/PlayerSettings.h"
 #include "game/replay/Replay.h"
 #include "game/replay/ReplayPlayer.h"
 #include "game/windows/UIMainWin.h"
@@ -52,6 +57,26 @@ namespace {
 int Fail(int status, const std::string& line) {
   std::fprintf(stderr, "driftline: %s\n", line.c_str());
   return status;
+}
+
+// Settings a --settings file may give that assets/settings.json leaves out:
+// their defaults live in the code that reads them.
+constexpr std::string_view kOverrideOnlySettings[] = {
+    "window_width_px", "window_height_px", "window_gl_path", "window_pause_on_focus_loss",
+    "java_class_path", "java_vm_library", "house_seed", "house_test_banner_id", "house_test_interstitial_id",
+    "house_test_video_id", dl::PlayerSettings::kMusicLevelSetting, dl::PlayerSettings::kEffectsLevelSetting,
+    dl::PlayerSettings::kFrameCapSetting, dl::PlayerSettings::kRenderScaleSetting,
+    dl::PlayerSettings::kReducedMotionSetting, dl::PlayerSettings::kVsyncSetting,
+    dl::PlayerSettings::kAntiAliasingSetting};
+
+// Why `dir` cannot hold progress and the log (made if missing); empty when it can.
+std::string DataDirProblem(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return ec.message();
+  if (!std::filesystem::is_directory(dir, ec)) return "it is not a directory";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return {};
 }
 
 // The lobby is what the player sees: its window is up and the loading screen gone.
@@ -191,7 +216,7 @@ int main(int argc, char** argv) {
     Log::SetFileLevel(level);
   }
 
-  if (!Settings::Load(Paths::AssetDir() + "/settings.json", opt.settings, error)) {
+  if (!Settings::Load(Paths::AssetDir() + "/settings.json", opt.settings, error, kOverrideOnlySettings)) {
     // A missing override is the caller's mistake; broken shipped settings are broken content.
     return Fail(opt.settings.empty() ? kExitBadContent : kExitBadArgument, "settings: " + error);
   }
@@ -208,8 +233,8 @@ int main(int argc, char** argv) {
     AudioDevice::Shutdown();
     return status;
   }
-  Input::SetPadTuning(static_cast<float>(Settings::GetDouble("pad_dead_zone_of_travel", 0.25)),
-                      static_cast<float>(Settings::GetDouble("pad_trigger_press_of_travel", 0.5)));
+  Input::SetPadTuning(static_cast<float>(Settings::GetDoubleIn("pad_dead_zone_of_travel", 0.25, 0, Input::kMaxDeadZone)),
+                      static_cast<float>(Settings::GetDoubleIn("pad_trigger_press_of_travel", 0.5, Input::kMinTriggerPress, 1)));
 
   // A replay is checked first, and runs on a store of its own: the player's
   // progress is neither read nor touched by it.
@@ -224,9 +249,15 @@ int main(int argc, char** argv) {
     if (!mkdtemp(tmpl.data())) return Fail(kExitFailed, "cannot make a scratch dir for the replay");
     scratchDir = tmpl;
   }
+  // A data dir named on the command line must be usable: progress kept only
+  // in memory is not what was asked for.
+  if (scratchDir.empty() && !opt.dataDir.empty()) {
+    if (const std::string why = DataDirProblem(opt.dataDir); !why.empty())
+      return Fail(kExitBadArgument, "--data-dir " + opt.dataDir + " cannot be used: " + why);
+  }
   Paths::SetDataDir(!scratchDir.empty() ? scratchDir : opt.dataDir.empty() ? Paths::DefaultDataDir() : opt.dataDir);
-  // An unusable data dir is no reason not to play: the store keeps this
-  // session's progress in memory and tells the player it cannot be saved.
+  // An unusable default data dir is no reason not to play: the store keeps
+  // this session's progress in memory and tells the player it cannot be saved.
   if (!Paths::EnsureDir(Paths::DataDir())) Log::Error("cannot use the data dir %s", Paths::DataDir().c_str());
   Log::OpenFile(Paths::DataDir() + "/driftline.log");
   Log::Info("assets from %s", Paths::AssetDir().c_str());

@@ -78,6 +78,22 @@ bool MapPadButton(Uint8 b, PadButton& out) {
   }
 }
 
+// libwayland prints "error: XDG_RUNTIME_DIR is invalid..." to stderr when
+// SDL tries Wayland without a runtime dir, where it cannot connect anyway:
+// the drivers are then every other one, unless the environment chose them.
+void SkipWaylandWithoutRuntimeDir() {
+  if (SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("XDG_RUNTIME_DIR")) return;
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  if (display && display[0] == '/') return;  // a socket path needs no runtime dir
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "wayland") continue;
+    drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 }  // namespace
 
 Window::~Window() { Close(); }
@@ -88,6 +104,7 @@ Window::~Window() { Close(); }
 
 bool Window::Open(const WindowConfig& config) {
   if (window_) return true;
+  SkipWaylandWithoutRuntimeDir();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Application::Fatal(1, "cannot open a window: SDL video did not start (%s)", SDL_GetError());
     return false;
