@@ -32,6 +32,7 @@ namespace dl {
 class Collider;
 class GameObject;
 class Rigidbody;
+enum class ForceMode : int;
 class Transform;
 
 struct ColliderEntry;
@@ -123,7 +124,7 @@ class Physics final : public EngineSystem {
   void BodyDestroyed(Rigidbody& b);
   // Forces and velocities first bring the body up to date with its
   // component (mode, mass, pose), so they act on what the game last set.
-  void BodyAddForce(Rigidbody& b, const Vec3& f, int mode, bool torque);
+  void BodyAddForce(Rigidbody& b, const Vec3& f, ForceMode mode, bool torque);
   Vec3 BodyVelocity(Rigidbody& b, bool angular);
   void BodySetVelocity(Rigidbody& b, const Vec3& v, bool angular);
   void FixedStep();

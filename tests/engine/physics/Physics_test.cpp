@@ -431,6 +431,33 @@ TEST_F(PhysicsTest, BodyOfTwoBoxesKnowsWhichBoxTouchedAndSpinsAboutItsMiddle) {
   EXPECT_NEAR(glm::length(car->transform.TransformPoint({1.5f, 0, 0}) - Vec3(1.5f, 0, 0)), 0, 1e-3f);
 }
 
+// Each force mode changes a 2 kg body's velocity as its units say, over the
+// one fixed step that follows.
+TEST_F(PhysicsTest, EachForceModeChangesTheVelocityAsItsUnitsSay) {
+  const struct {
+    ForceMode mode;
+    float dv;  // world units per second after one step, for 4 units along x
+  } cases[] = {
+      {ForceMode::Force, 4.0f / 2 * Physics::kFixedTimeStep},
+      {ForceMode::Acceleration, 4.0f * Physics::kFixedTimeStep},
+      {ForceMode::Impulse, 4.0f / 2},
+      {ForceMode::VelocityChange, 4.0f},
+  };
+  for (const auto& c : cases) {
+    GameObject* g = Object("Ball", Layers::Default, {0, 0, 0});
+    auto* rb = Body(g, false, false);
+    rb->mass = 2;
+    rb->drag = 0;
+    Box(g, {1, 1, 1});
+    Frames(1);
+    rb->AddForce({4, 0, 0}, c.mode);
+    world.Tick(Physics::kFixedTimeStep);
+    EXPECT_NEAR(rb->velocity().x, c.dv, 1e-4f) << static_cast<int>(c.mode);
+    world.Destroy(g);
+    Frames(1);
+  }
+}
+
 TEST_F(PhysicsTest, NothingStepsWhileTimeStands) {
   GameObject* g = Object("Car", Layers::Car, {0, 10, 0});
   Body(g, false);
