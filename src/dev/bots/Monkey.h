@@ -2,7 +2,8 @@
 // shown, back keys, pauses and resumes and wall-clock jumps both ways, from a
 // seeded generator, and checks every frame that the game still holds: red
 // and blue cubes never negative, the screen never stuck (after a long spell
-// with no change of screen it presses back and must see one). Installed by
+// with no change of screen it presses back and must see one). It answers the
+// lobby's question whether to quit with NO, to play on. Installed by
 // the runner's `--monkey N`; reads the progress keeper and the game panel.
 // Prints one JSON line of figures at the end; exit 1 on a broken invariant.
 #pragma once

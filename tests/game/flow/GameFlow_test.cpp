@@ -334,10 +334,10 @@ TEST_F(GameFlow, TheAdvertOfferButtonRestsForTwoSeconds) {
 }
 
 TEST_F(GameFlow, TheLeaderboardAndMoreGamesButtonsAnswerWithoutLeavingTheLobby) {
-  for (const char* b : {"RankBtn", "MoreGameBtn"}) {
-    ASSERT_TRUE(g.Click(b)) << b;
-    EXPECT_EQ(g.Screens(), Screens{"lobby"}) << b;
-  }
+  ASSERT_TRUE(g.Click("RankBtn"));
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+  ASSERT_TRUE(g.Click("MoreGameBtn"));  // no address to open here: a notice says so
+  EXPECT_EQ(g.Screens(), (Screens{"lobby", "noad"}));
 }
 
 }  // namespace
