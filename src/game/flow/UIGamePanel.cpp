@@ -460,7 +460,7 @@ void UIGamePanel::ReplayBtnOnClick() {
   SetTouchRaycast(true);
 }
 
-bool UIGamePanel::WatchRewardedVideo(AdControll::RewardAction onReward) {
+bool UIGamePanel::WatchRewardedVideo(RewardAction onReward) {
   AdControll* ads = AdControll::I();
   if (!ads || !ads->IsRewardBasedVide()) {
     ShowNoAdPopUp();

@@ -9,7 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/scene/Behaviour.h"
 #include "game/GameConstants.h"
-#include "game/ads/AdControll.h"
+#include "game/ads/RewardAction.h"
 #include "game/car/CarStates.h"
 
 namespace dl {
@@ -120,7 +120,7 @@ class UIGamePanel : public Behaviour {
   void GrantBonusReward();
   // A rewarded video whose payout runs `onReward`; without one ready the
   // no-advert notice opens instead and the result is false.
-  bool WatchRewardedVideo(AdControll::RewardAction onReward);
+  bool WatchRewardedVideo(RewardAction onReward);
 
   // ---- touch steering ----
   void OnTouchDown(const PointerEventData& eventData);
