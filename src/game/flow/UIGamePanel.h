@@ -70,6 +70,7 @@ class UIGamePanel : public Behaviour {
   void Awake() override;
   void Start() override;
   void OnDestroy() override;
+  void OnApplicationPause(bool paused) override;
 
   // ---- button handlers ----
   void PlayBtnOnClick();
@@ -119,7 +120,9 @@ class UIGamePanel : public Behaviour {
   // The bonus of a rewarded advert: 1 blue and 300 red cubes, read-outs, popup.
   void GrantBonusReward();
   // A rewarded video whose payout runs `onReward`; without one ready the
-  // no-advert notice opens instead and the result is false.
+  // no-advert notice opens instead and the result is false. The payout runs
+  // only while the window it was asked from is still up and no race runs;
+  // a continue paid while the game is paused starts when it is back.
   bool WatchRewardedVideo(RewardAction onReward);
 
   // ---- touch steering ----
@@ -159,6 +162,8 @@ class UIGamePanel : public Behaviour {
  private:
   void Reward1();  // the continue
   void Reward2();  // the bonus
+  GameObject* AskingWindow() const;  // the window a rewarded video is asked from
+  void PayReward(uint32_t request);
   Routine IPPLBtnReEnable();
   Routine ILobbyTouchOff();
   void Click();
@@ -168,6 +173,12 @@ class UIGamePanel : public Behaviour {
   void SetHudScale(float s);
   void SpendBlueCube();
   bool touchRaycast_ = false;  // the flag itself when there is no touch image
+  // The payout of the last rewarded request, the window it was asked from.
+  RewardAction pendingReward_;
+  GameObject* rewardAsker_ = nullptr;
+  uint32_t rewardRequest_ = 0;
+  bool appPaused_ = false;
+  bool continueWaiting_ = false;  // a continue paid while paused: it starts on resume
 };
 
 }  // namespace dl
