@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/ads/AdSim.h"
+#include "engine/os/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
@@ -88,9 +89,19 @@ const char* NetworkTitle(AdNetworkId n) {
   return "";
 }
 
-// The frame system: steps the service once per frame, after drawing.
+// The frame system: steps the service once per frame, after drawing, and
+// takes the back key while a full-screen advert is up (before any window
+// reads it), doing with it what the advert's buttons do: skip a video while
+// its skip shows, close when the close shows, otherwise nothing.
 class AdsFrame : public EngineSystem {
  public:
+  void ProcessInput() override {
+    ads::AdService& service = ads::AdService::Get();
+    if (!service.presenting() || !Input::TakeKeyDown(Key::Escape)) return;
+    const ads::ScreenState s = service.screen();
+    if (s.skipShown) service.ViewerSkip();
+    else if (s.closeShown) service.ViewerClose();
+  }
   void EndFrame(float unscaledDt) override { ads::AdService::Get().Step(unscaledDt); }
 };
 

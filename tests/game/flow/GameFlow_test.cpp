@@ -1,5 +1,6 @@
 // The screen flow through the game panel, played as a player plays it: clicks
 // on the named buttons, the back key, runs that end by time, fall or crash.
+#include "engine/ads/AdSim.h"
 #include "game/windows/UIReward.h"
 #include "support/GameFixture.h"
 
@@ -322,6 +323,56 @@ TEST_F(GameFlow, AContinuePaidWhilePausedStartsOnlyOnResume) {
   EXPECT_EQ(g.Screens(), Screens{"hud"});
   EXPECT_EQ(g.panel().continueCalls, 1);
   EXPECT_NEAR(g.car().runningDistance, distance, 1e-3f) << "the run did not go on in the background";
+}
+
+// The back key while a full-screen advert is up belongs to the advert: it
+// skips or closes it as the advert's own buttons do (nothing before they
+// show), and the result window beneath stays.
+TEST_F(GameFlow, TheBackKeyDuringAFullScreenAdvertActsOnTheAdvertOnly) {
+  struct Case {
+    ads::AdKind kind;
+    float after;  // seconds on screen before the back key
+    bool stillUp;
+    ads::AdOutcome outcome;  // when it went
+  };
+  const std::vector<Case> cases = {
+      {ads::AdKind::Interstitial, 1, true, {}},  // no close button yet
+      {ads::AdKind::Interstitial, 4, false, ads::AdOutcome::Closed},
+      {ads::AdKind::Rewarded, 1, true, {}},
+      {ads::AdKind::Rewarded, 4, false, ads::AdOutcome::Skipped},
+  };
+  g.StartRace();
+  g.RunOutOfTime();
+  ASSERT_TRUE(g.WaitForResult());
+  ASSERT_TRUE(g.RunUntil([&] { return g.result().resultShown(); }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(ads::AdKindName(c.kind)) + " after " + std::to_string(c.after) + " s");
+    ads::Presentation p;
+    p.network = ads::AdNetworkId::House;
+    p.kind = c.kind;
+    bool closed = false;
+    ads::AdOutcome outcome{};
+    p.onClosed = [&](ads::AdOutcome o) {
+      closed = true;
+      outcome = o;
+    };
+    ASSERT_TRUE(ads::AdService::Get().Present(std::move(p)));
+    g.Seconds(c.after);
+    g.Key(Key::Escape);
+    EXPECT_EQ(g.Screens(), Screens{"result"}) << "the window under the advert took the back key";
+    EXPECT_EQ(ads::AdService::Get().presenting(), c.stillUp);
+    if (!c.stillUp) {
+      EXPECT_TRUE(closed);
+      EXPECT_EQ(outcome, c.outcome);
+    }
+    if (ads::AdService::Get().presenting()) {
+      g.Seconds(3);
+      ads::AdService::Get().ViewerClose();
+    }
+    g.Frames(2);
+  }
+  g.Key(Key::Escape);  // no advert: the result window's own back key
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
 }
 
 TEST_F(GameFlow, TheBoosterButtonNeedsAFullGaugeAndNoRunningBoost) {
