@@ -353,7 +353,9 @@ ScreenState AdService::screen() const {
     s.remaining = std::max(0.0f, shown_.length - shown_.elapsed);
     const bool video = shown_.kind == AdKind::Rewarded;
     const bool buttonTime = shown_.elapsed >= shown_.closeAfter;
-    s.endCard = shown_.endCard;
+    // An interstitial at its end stays until the viewer closes it: its end
+    // card says so, where a count-down at 0 would promise an end.
+    s.endCard = video ? shown_.endCard : shown_.elapsed >= shown_.length;
     s.closeShown = video ? shown_.endCard : buttonTime;
     s.skipShown = video && !shown_.endCard && buttonTime;
   }

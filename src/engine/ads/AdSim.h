@@ -102,7 +102,7 @@ struct ScreenState {
   float remaining = 0;  // seconds of the count-down
   bool closeShown = false;  // an interstitial's close button
   bool skipShown = false;   // a video's skip button
-  bool endCard = false;
+  bool endCard = false;     // a video played to its end, or an interstitial at its end
   bool banner = false;      // a network's banner is up at the bottom
   AdNetworkId bannerNetwork = AdNetworkId::Display;
 };

@@ -37,6 +37,7 @@ class AdOverlay : public Behaviour {
   Text* networkText = nullptr;
   Text* kindText = nullptr;
   Text* countText = nullptr;
+  Text* endCardText = nullptr;
   Text* bannerText = nullptr;
   Image* body = nullptr;
 
