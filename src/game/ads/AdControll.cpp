@@ -21,6 +21,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "engine/services/PrefsStore.h"
+#include "game/ads/house/HouseCreatives.h"
 
 namespace dl {
 
@@ -402,6 +403,8 @@ bool AdControll::InterstitialShowVideoNet() { return VideoNetAttempt(kVideoNetIn
 // may come at once.
 bool AdControll::RewardBasedVideoShowKovra() {
   if (!HouseReady(Product::VIDEO)) return false;
+  housePresentedAt_ = ads::AdService::Get().presented(ads::AdNetworkId::House);
+  houseRewardableAt_ = ads::AdService::Get().rewardable();
   AwaitReward(RewardSource::House, nullptr);
   return HouseAttempt(Product::VIDEO);
 }
@@ -690,6 +693,15 @@ void AdControll::OnCreate(int product, bool success, const std::string& message)
 void AdControll::OnReward(int product, const std::string& reward, int count) {
   Log::Info("OnReward : %d : %s : %d", product, reward.c_str(), count);
   if (product != static_cast<int>(Product::VIDEO)) return;
+  // Where the library's video is drawn here, a reward before that drawing
+  // has seen a video to its end is not the viewer's (a library that rewards
+  // early, for an advert it failed to show, or for nothing).
+  const ads::AdService& service = ads::AdService::Get();
+  const bool drawnHere = HouseCreatives::installed() || service.presented(ads::AdNetworkId::House) > housePresentedAt_;
+  if (drawnHere && service.rewardable() == houseRewardableAt_) {
+    Log::Info("ads: a house reward before its video ended: ignored");
+    return;
+  }
   if (!RewardFrom(RewardSource::House, nullptr)) return;
   if (PrefsStore::GetInt(kViewKovraKey, 0) == 0) {
     PrefsStore::SetInt(kViewKovraKey, 1);
@@ -744,6 +756,7 @@ void AdControll::RegisterReadouts() {
   Readouts::Add(this, "ads.videosShown", [this](TraceWriter& w) { w.Int(videosShown_); });
   Readouts::Add(this, "ads.interstitialsShown", [this](TraceWriter& w) { w.Int(interstitialsShown_); });
   Readouts::Add(this, "ads.pointWindows", [this](TraceWriter& w) { w.Int(adSettings_); });
+  Readouts::Add(this, "ads.rewardable", [](TraceWriter& w) { w.Int(ads::AdService::Get().rewardable()); });
   Readouts::Add(this, "ads.house.interstitial", [this](TraceWriter& w) { w.Bool(HouseReady(Product::INTERSTITIAL)); });
   Readouts::Add(this, "ads.house.rewarded", [this](TraceWriter& w) { w.Bool(HouseReady(Product::VIDEO)); });
   Readouts::Add(this, "ads.display.interstitial", [this](TraceWriter& w) { w.Bool(b_InterstitialLoaded); });

@@ -209,6 +209,9 @@ class AdControll : public Behaviour {
   uint32_t paidSerial_ = 0;     // the request whose advert reported its reward
   uint32_t droppedSerial_ = 0;  // the request whose advert closed without one
   const char* videoNetShowing_ = nullptr;  // the VideoNet placement on screen
+  // Where this machine draws the house library's video itself, its end is
+  // known: the ad service's counts when the house video was asked for.
+  int housePresentedAt_ = 0, houseRewardableAt_ = 0;
   // The house library's callbacks, queued for the frame loop.
   struct HouseInbox;
   std::shared_ptr<HouseInbox> houseInbox_;

@@ -109,6 +109,7 @@ void UIGamePanel::Awake() {
     w.EndArray();
   });
   Readouts::Add(this, "touch.state", [this](TraceWriter& w) { w.String(ToString(touchState)); });
+  Readouts::Add(this, "rewards.paid", [this](TraceWriter& w) { w.Int(rewardsPaid_); });
 }
 
 void UIGamePanel::OnDestroy() {
@@ -306,7 +307,12 @@ void UIGamePanel::CarportCloseBtnOnClick() {
 
 void UIGamePanel::SetHudShown(bool on) {
   if (!inGameUI) return;
-  if (on) SetHudScale(1);
+  if (on) {
+    SetHudScale(1);
+    // The lobby's advert notices do not stay over a race.
+    Show(NoADPopUpUI, false);
+    Show(adViewPopUpUI, false);
+  }
   inGameUI->gameObject().SetActive(on);
 }
 
@@ -494,6 +500,7 @@ void UIGamePanel::PayReward(uint32_t request) {
     Log::Info("ui: a reward for a window no longer shown; dropped");
     return;
   }
+  ++rewardsPaid_;
   pay();
 }
 

@@ -177,6 +177,7 @@ class UIGamePanel : public Behaviour {
   RewardAction pendingReward_;
   GameObject* rewardAsker_ = nullptr;
   uint32_t rewardRequest_ = 0;
+  int rewardsPaid_ = 0;  // payouts that landed (read-out "rewards.paid")
   bool appPaused_ = false;
   bool continueWaiting_ = false;  // a continue paid while paused: it starts on resume
 };
