@@ -14,6 +14,7 @@
 #include "dev/bots/AutoPilot.h"
 #include "engine/ads/AdSim.h"
 #include "engine/core/Log.h"
+#include "engine/core/Readouts.h"
 #include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
 #include "engine/os/Application.h"
@@ -40,6 +41,9 @@ namespace dl {
 DL_DEFINE_COMPONENT(GameAutoplay);
 
 namespace {
+
+// The orchestrator's counts, as the trace reads them.
+int AdCount(const char* readout) { return static_cast<int>(Readouts::IntOf(readout)); }
 
 // Where a finger steers: low on each half, clear of the tutorial boxes and the booster button.
 constexpr Vec2 kLeftPress{270, 860};   // reference pixels
@@ -215,9 +219,9 @@ void GameAutoplay::CountDownEnded(const char* how) {
 
 void GameAutoplay::StartRaceEarnings() {
   ad_ = AdvertEarnings{};
-  if (AdControll* ads = AdControll::I()) {
-    ad_.rewardsAtStart = ads->rewardsRun;
-    ad_.interstitialsAtStart = ads->interstitialsShown;
+  if (AdControll::I()) {
+    ad_.rewardsAtStart = AdCount("ads.rewardsRun");
+    ad_.interstitialsAtStart = AdCount("ads.interstitialsShown");
   }
 }
 
@@ -391,7 +395,7 @@ void GameAutoplay::InResult() {
   }
   AdControll* ads = AdControll::I();
   DataManager* data = DataManager::instance;
-  if (ad_.continueAsked && ads && ads->rewardsRun > ad_.rewardsAtContinue) {
+  if (ad_.continueAsked && ads && AdCount("ads.rewardsRun") > ad_.rewardsAtContinue) {
     ++ad_.continues;  // the continue paid (an Offer video pays as it starts)
     ad_.continueAsked = false;
   }
@@ -413,7 +417,7 @@ void GameAutoplay::InResult() {
     if (!videoReady || patience == Patience::Wait) {
       if (Click("ADCntCloseBtn")) CountDownEnded("skipped");
     } else if (!ad_.continueAsked && wanted && ad_.continues == 0) {
-      ad_.rewardsAtContinue = ads->rewardsRun;
+      ad_.rewardsAtContinue = AdCount("ads.rewardsRun");
       if (Click("TimerAddAdverBtn")) {
         ad_.continueAsked = true;
         CountDownEnded("continue");
@@ -502,13 +506,13 @@ void GameAutoplay::ReportRace() {
   nlohmann::ordered_json ends = nlohmann::ordered_json::array();
   for (const End& e : ends_) ends.push_back({{"how", e.how}, {"set", e.set}, {"at_m", std::floor(e.atMetres)}});
   line["ends"] = ends;
-  if (const AdControll* ads = AdControll::I()) {
+  if (AdControll::I()) {
     nlohmann::ordered_json ad;
     ad["continues"] = ad_.continues;
     ad["bonus_blue"] = ad_.bonusBlue;
     ad["bonus_red"] = ad_.bonusRed;
-    ad["rewards_run"] = ads->rewardsRun - ad_.rewardsAtStart;
-    ad["interstitials"] = ads->interstitialsShown - ad_.interstitialsAtStart;
+    ad["rewards_run"] = AdCount("ads.rewardsRun") - ad_.rewardsAtStart;
+    ad["interstitials"] = AdCount("ads.interstitialsShown") - ad_.interstitialsAtStart;
     ad["result_popup_cnt"] = PrefsStore::GetInt("ResultPopUpCnt", 0);
     ad["count_downs"] = ad_.countDowns;
     line["adverts"] = ad;

@@ -66,6 +66,9 @@ class Input {
   static void BeginFrame(const PauseSink& onPause);
 
   static bool GetKeyDown(Key k);  // went down this frame
+  // Takes this frame's press of `k` for the caller: true when it went down,
+  // and nobody reading after sees it (a full-screen advert takes the back key).
+  static bool TakeKeyDown(Key k);
   static bool GetKey(Key k);      // held
   // The primary pointer is the one that went down while no other was held:
   // the mouse, or the first finger on a touch screen.
