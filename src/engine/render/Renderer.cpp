@@ -160,6 +160,15 @@ void Renderer::Draw() {
   stats_ = {};
   stats_.meshUploads = meshUploads;
   const int w = std::max(Screen::width(), 1), h = std::max(Screen::height(), 1);
+  // An overlay that paints the whole game area opaquely (a full-screen menu)
+  // hides the 3D picture and the overlays before it: they are not drawn, and
+  // the meshes in view are only sent to the GPU ahead, for when it goes.
+  size_t firstOverlay = 0;
+  for (size_t i = 0; i < overlays_.size(); ++i) {
+    ResetStateForOverlay(w, h);
+    if (overlays_[i]->CoversScreen(w, h)) firstOverlay = i + 1;
+  }
+
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -168,6 +177,15 @@ void Renderer::Draw() {
     glViewport(0, 0, Screen::drawableWidth(), Screen::drawableHeight());
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+  }
+  if (firstOverlay > 0) {
+    PrefetchMeshes();
+    for (size_t i = firstOverlay - 1; i < overlays_.size(); ++i) {
+      ResetStateForOverlay(w, h);
+      overlays_[i]->DrawOverlay(w, h);
+    }
+    ResetStateForOverlay(w, h);
+    return;
   }
   sceneTarget_.Begin(Screen::offsetX(), Screen::offsetY(), w, h, Display::renderScale(),
                      Display::antiAliasing() ? kAntiAliasingSamples : 1, Screen::drawableWidth(),
@@ -303,6 +321,17 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
   }
   glBindVertexArray(0);
   glFrontFace(GL_CW);
+}
+
+void Renderer::PrefetchMeshes() {
+  size_t budget = kPrefetchVertices;
+  for (const MeshRenderer* r : MeshRenderer::live()) {
+    if (budget == 0) return;
+    const Mesh* mesh = r->mesh();
+    if (!mesh || meshes_.find(mesh) != meshes_.end()) continue;
+    budget -= std::min(budget, std::max<size_t>(mesh->positions.size(), 1));
+    (void)Upload(*mesh);
+  }
 }
 
 // =============================================================================

@@ -41,6 +41,10 @@ class RenderOverlay {
   // Called once when the overlay is added (the context is current): build
   // shaders and buffers here rather than in the first frame.
   virtual void PrepareOverlay() {}
+  // Called each frame before the 3D picture, in drawing order: true when this
+  // overlay paints every pixel of the game area opaquely, so nothing under it
+  // is drawn (the 3D picture and the overlays before it are skipped).
+  virtual bool CoversScreen(int /*widthPx*/, int /*heightPx*/) { return false; }
   virtual void DrawOverlay(int widthPx, int heightPx) = 0;
 };
 
@@ -102,6 +106,8 @@ class Renderer : public EngineSystem {
   const GpuMesh* Upload(const Mesh& mesh);
   void DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& eye, const Color& fog, float fogStart,
                   float fogScale, float fogEnd);
+  // Sends meshes not yet on the GPU, up to kPrefetchVertices a frame.
+  void PrefetchMeshes();
   void DrawSky(const Camera& cam, const Mat4& viewProj, const Vec3& eye);
   void DrawParticles(const Camera& cam, const Mat4& viewProj, const Vec3& eye, const Color& fog, float fogStart,
                      float fogScale);

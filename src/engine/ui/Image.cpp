@@ -42,7 +42,7 @@ void Image::Emit(UiDrawList& out, const UiFrame& frame) {
   if (r.empty()) return;
   const UiSprite& s = resolvedSprite();
   const uint32_t rgba = UiDrawList::Pack(c);
-  out.SetTexture(UiTexture::Sprites);
+  out.SetTexture(s.plain ? UiTexture::None : UiTexture::Sprites);
   if (type == ImageType::Sliced) {
     EmitSliced(out, r, frame, s, rgba);
     return;

@@ -384,6 +384,7 @@ void Place(Atlas& atlas, const std::string& name, const Picture& pic, int& penX,
   s.uvMin = {(static_cast<float>(penX) + inset) / atlasPx, (static_cast<float>(penY + pic.h) - inset) / atlasPx};
   s.uvMax = {(static_cast<float>(penX + pic.w) - inset) / atlasPx, (static_cast<float>(penY) + inset) / atlasPx};
   for (int k = 0; k < 4; ++k) s.border[k] = border[static_cast<size_t>(k)];
+  s.plain = name == "white";
   atlas.sprites.push_back(std::move(s));
   penX += pic.w + kPad;
   shelfH = std::max(shelfH, pic.h);

@@ -38,6 +38,7 @@ struct UiSprite {
   Vec2 uvMin{0, 0};                         // atlas point at the sprite's bottom left
   Vec2 uvMax{0, 0};                         // atlas point at its top right
   float border[4] = {0, 0, 0, 0};           // 9-slice: left, bottom, right, top, pixels
+  bool plain = false;                       // "white": white all over, drawn as a fill with no texture read
 };
 
 class UiSprites {
