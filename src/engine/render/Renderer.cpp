@@ -135,11 +135,7 @@ Renderer::~Renderer() {
     ParticleSystem::SetSimulation(false);
   }
   if (!ok_) return;
-  for (auto& [mesh, g] : meshes_) {
-    glDeleteVertexArrays(1, &g.vao);
-    glDeleteBuffers(1, &g.vbo);
-    if (g.ibo) glDeleteBuffers(1, &g.ibo);
-  }
+  for (auto& [mesh, g] : meshes_) FreeGpu(g);
   sceneTarget_.Release();
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteVertexArrays(1, &particleVao_);
@@ -159,6 +155,7 @@ void Renderer::Draw() {
   const int meshUploads = stats_.meshUploads;
   stats_ = {};
   stats_.meshUploads = meshUploads;
+  if (++frame_ % kSweepEveryFrames == 0) FreeUnused();
   const int w = std::max(Screen::width(), 1), h = std::max(Screen::height(), 1);
   // An overlay that paints the whole game area opaquely (a full-screen menu)
   // hides the 3D picture and the overlays before it: they are not drawn, and
@@ -245,17 +242,18 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
   // frame that first shows a new stretch of road does not send it all.
   size_t prefetch = kPrefetchVertices;
   auto sendAhead = [&](const Mesh& m) {
-    if (prefetch == 0 || meshes_.find(&m) != meshes_.end()) return;
+    if (MarkUsed(m) || prefetch == 0) return;
     prefetch -= std::min(prefetch, std::max<size_t>(m.positions.size(), 1));
     (void)Upload(m);
   };
   drawList_.clear();
   for (const MeshRenderer* r : MeshRenderer::live()) {
+    const Mesh* mesh = r->mesh();
     if (!cam.Draws(r->gameObject().layer())) {
       ++stats_.meshesCulled;
+      if (mesh) MarkUsed(*mesh);
       continue;
     }
-    const Mesh* mesh = r->mesh();
     if (!mesh) continue;
     const Bounds& b = r->bounds();
     if (!frustum.Overlaps(b)) {
@@ -313,7 +311,7 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
     glUniform4f(uTint_, c.r, c.g, c.b, c.a);
     glBindVertexArray(item.gpu->vao);
     if (item.gpu->indexed)
-      glDrawElements(GL_TRIANGLES, item.gpu->count, GL_UNSIGNED_INT, nullptr);
+      glDrawElements(GL_TRIANGLES, item.gpu->count, item.gpu->indexType, nullptr);
     else
       glDrawArrays(GL_TRIANGLES, 0, item.gpu->count);
     ++stats_.meshesDrawn;
@@ -326,9 +324,9 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
 void Renderer::PrefetchMeshes() {
   size_t budget = kPrefetchVertices;
   for (const MeshRenderer* r : MeshRenderer::live()) {
-    if (budget == 0) return;
     const Mesh* mesh = r->mesh();
-    if (!mesh || meshes_.find(mesh) != meshes_.end()) continue;
+    if (!mesh || MarkUsed(*mesh)) continue;
+    if (budget == 0) continue;  // the rest next frame; still marked used
     budget -= std::min(budget, std::max<size_t>(mesh->positions.size(), 1));
     (void)Upload(*mesh);
   }
