@@ -385,6 +385,19 @@ void Place(Atlas& atlas, const std::string& name, const Picture& pic, int& penX,
   s.uvMax = {(static_cast<float>(penX + pic.w) - inset) / atlasPx, (static_cast<float>(penY) + inset) / atlasPx};
   for (int k = 0; k < 4; ++k) s.border[k] = border[static_cast<size_t>(k)];
   s.plain = name == "white";
+  if (border[0] + border[1] + border[2] + border[3] > 0) {
+    // A 9-slice whose middle is white all over (a border's width from every
+    // edge, and a texel more for filtering) draws that piece as a plain fill.
+    const int x0 = static_cast<int>(border[0]) - 1, x1 = pic.w - static_cast<int>(border[2]) + 1;
+    const int y0 = static_cast<int>(border[3]) - 1, y1 = pic.h - static_cast<int>(border[1]) + 1;  // rows from the top
+    bool white = x0 >= 0 && y0 >= 0 && x1 <= pic.w && y1 <= pic.h && x0 < x1 && y0 < y1;
+    for (int y = y0; white && y < y1; ++y)
+      for (int x = x0; white && x < x1; ++x) {
+        const uint8_t* d = &atlas.pixels[static_cast<size_t>(((penY + y) * S + penX + x) * 4)];
+        white = d[0] == 255 && d[1] == 255 && d[2] == 255 && d[3] == 255;
+      }
+    s.plainMiddle = white;
+  }
   atlas.sprites.push_back(std::move(s));
   penX += pic.w + kPad;
   shelfH = std::max(shelfH, pic.h);

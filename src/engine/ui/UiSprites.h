@@ -39,6 +39,7 @@ struct UiSprite {
   Vec2 uvMax{0, 0};                         // atlas point at its top right
   float border[4] = {0, 0, 0, 0};           // 9-slice: left, bottom, right, top, pixels
   bool plain = false;                       // "white": white all over, drawn as a fill with no texture read
+  bool plainMiddle = false;                 // a 9-slice whose middle piece is white all over, drawn likewise
 };
 
 class UiSprites {
