@@ -160,6 +160,7 @@ bool InitGl(UiRenderer::Gl& gl, size_t vertexCapacity) {
   glBindVertexArray(0);
 
   gl.spriteTex = MakeTexture(GL_RGBA8, GL_RGBA, UiSprites::kAtlasSize, UiSprites::pixels().data());
+  UiSprites::ReleasePixels();  // the GPU has them now
   gl.glyphTex = MakeTexture(GL_R8, GL_RED, UiFont::kAtlasSize, UiFont::atlas().data());
   // One channel of coverage read as premultiplied white: (a, a, a, a).
   const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_RED};

@@ -484,12 +484,18 @@ const UiSprite& UiSprites::Find(std::string_view name) {
 
 const std::vector<UiSprite>& UiSprites::all() { return Get().sprites; }
 
-const std::vector<uint8_t>& UiSprites::pixels() { return Get().pixels; }
+const std::vector<uint8_t>& UiSprites::pixels() {
+  Atlas& a = Get();
+  if (a.pixels.empty()) a.pixels = Paint().pixels;  // given up after an upload: painted again, the same
+  return a.pixels;
+}
+
+void UiSprites::ReleasePixels() { std::vector<uint8_t>().swap(Get().pixels); }
 
 Color UiSprites::ColorAt(const UiSprite& s, float fx, float fy) {
   const int x = s.x + std::clamp(static_cast<int>(fx * static_cast<float>(s.width)), 0, s.width - 1);
   const int y = s.y + std::clamp(static_cast<int>((1 - fy) * static_cast<float>(s.height)), 0, s.height - 1);
-  const uint8_t* p = &Get().pixels[static_cast<size_t>((y * kAtlasSize + x) * 4)];
+  const uint8_t* p = &pixels()[static_cast<size_t>((y * kAtlasSize + x) * 4)];
   const float a = p[3] / 255.0f;
   if (a <= 0) return Color::Clear();
   return {p[0] / 255.0f / a, p[1] / 255.0f / a, p[2] / 255.0f / a, a};

@@ -580,17 +580,19 @@ TEST_F(RenderOnDisplay, GpuCopiesOfMeshesNoLongerShownAreFreedAfterAWhile) {
     if (r->gameObject().name() == "Car") car = &r->gameObject();
   ASSERT_NE(car, nullptr);
   Frames(2);
-  const size_t held = renderer->gpuMeshCount();
-  car->SetActive(false);
+  const size_t held = renderer->gpuMeshCount(), shown = MeshRenderer::live().size();
+  car->SetActive(false);  // the car and its wheels, each with a mesh of its own
+  const size_t hidden = shown - MeshRenderer::live().size();
+  ASSERT_GT(hidden, 0u);
   Frames(static_cast<int>(Renderer::kKeepUnusedFrames / 2));
   EXPECT_EQ(renderer->gpuMeshCount(), held);  // not at once: a segment may come back
   Frames(static_cast<int>(Renderer::kKeepUnusedFrames + Renderer::kSweepEveryFrames));
-  EXPECT_EQ(renderer->gpuMeshCount(), held - 1);
+  EXPECT_EQ(renderer->gpuMeshCount(), held - hidden);
 
   const int uploads = renderer->stats().meshUploads;
   car->SetActive(true);
   Frames(1);
-  EXPECT_EQ(renderer->stats().meshUploads, uploads + 1);
+  EXPECT_EQ(renderer->stats().meshUploads, uploads + static_cast<int>(hidden));
   EXPECT_EQ(renderer->gpuMeshCount(), held);
 }
 

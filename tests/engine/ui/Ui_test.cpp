@@ -802,6 +802,11 @@ TEST_F(UiSpriteAtlas, SpritesArePaintedByCodeAndUnknownNamesFallBackToWhiteOnce)
   EXPECT_NEAR(UiSprites::ColorAt(*UiSprites::TryFind("circle"), 0.5f, 0.5f).a, 1, 1e-3);
   EXPECT_EQ(UiSprites::ColorAt(*UiSprites::TryFind("circle"), 0.01f, 0.01f).a, 0);
 
+  // Given up once the GPU has them, the pixels come back the same when asked for.
+  const std::vector<uint8_t> painted = UiSprites::pixels();
+  UiSprites::ReleasePixels();
+  EXPECT_TRUE(UiSprites::pixels() == painted);
+
   const int before = Log::WarningCount();
   EXPECT_EQ(UiSprites::Find("no_such_sprite").name, "white");
   EXPECT_EQ(UiSprites::Find("no_such_sprite").name, "white");
