@@ -17,6 +17,11 @@ int Cap(int fps) {
     if (c == fps) return fps;
   return Display::kDefaultFrameCap;
 }
+int MenuCap(int fps) {
+  for (int c : PlayerSettings::kMenuFrameCaps)
+    if (c == fps) return fps;
+  return 0;
+}
 
 // The `--settings` value if there is one (a number, or true / false), else
 // the stored one, else `fallback`.
@@ -34,6 +39,7 @@ void PlayerSettings::Load() {
   values_.musicLevel = Level(Read(kMusicLevelKey, kMusicLevelSetting, d.musicLevel));
   values_.effectsLevel = Level(Read(kEffectsLevelKey, kEffectsLevelSetting, d.effectsLevel));
   values_.frameCap = Cap(Read(kFrameCapKey, kFrameCapSetting, d.frameCap));
+  values_.menuFrameCap = MenuCap(Read(kMenuFrameCapKey, kMenuFrameCapSetting, d.menuFrameCap));
   values_.renderScale = Scale(Read(kRenderScaleKey, kRenderScaleSetting, d.renderScale));
   values_.reducedMotion = Read(kReducedMotionKey, kReducedMotionSetting, d.reducedMotion ? 1 : 0) != 0;
   values_.vsync = Read(kVsyncKey, kVsyncSetting, d.vsync ? 1 : 0) != 0;
@@ -45,6 +51,7 @@ void PlayerSettings::Apply() {
   AudioDevice::SetBusLevel(AudioDevice::Bus::Music, static_cast<float>(values_.musicLevel) / 100.0f);
   AudioDevice::SetBusLevel(AudioDevice::Bus::Effects, static_cast<float>(values_.effectsLevel) / 100.0f);
   Display::SetFrameCap(values_.frameCap);
+  Display::SetMenuFrameCap(values_.menuFrameCap);
   Display::SetRenderScale(static_cast<float>(values_.renderScale) / 100.0f);
   Display::SetVsync(values_.vsync);
   Display::SetAntiAliasing(values_.antiAliasing);
@@ -58,6 +65,7 @@ void PlayerSettings::Store(const char* key, int value) {
 void PlayerSettings::SetMusicLevel(int percent) { Store(kMusicLevelKey, values_.musicLevel = Level(percent)); }
 void PlayerSettings::SetEffectsLevel(int percent) { Store(kEffectsLevelKey, values_.effectsLevel = Level(percent)); }
 void PlayerSettings::SetFrameCap(int fps) { Store(kFrameCapKey, values_.frameCap = Cap(fps)); }
+void PlayerSettings::SetMenuFrameCap(int fps) { Store(kMenuFrameCapKey, values_.menuFrameCap = MenuCap(fps)); }
 void PlayerSettings::SetRenderScale(int percent) { Store(kRenderScaleKey, values_.renderScale = Scale(percent)); }
 void PlayerSettings::SetReducedMotion(bool on) { Store(kReducedMotionKey, (values_.reducedMotion = on) ? 1 : 0); }
 void PlayerSettings::SetVsync(bool on) { Store(kVsyncKey, (values_.vsync = on) ? 1 : 0); }
