@@ -24,7 +24,9 @@ struct UiVertex {
   uint32_t rgba;  // premultiplied colour, bytes r, g, b, a in memory order
 };
 
-enum class UiTexture : uint8_t { Sprites, Glyphs, None };  // None: a plain fill, the vertex colour alone
+// None: a plain fill, the vertex colour alone. GlyphsExact: glyphs placed on
+// whole pixels at their own size, read texel for texel (no filtering to pay for).
+enum class UiTexture : uint8_t { Sprites, Glyphs, GlyphsExact, None };
 
 struct UiDrawCommand {
   UiTexture texture;

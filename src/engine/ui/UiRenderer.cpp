@@ -76,6 +76,7 @@ void UiRenderer::EmitTree(GameObject& g, const UiFrame& frame, const UiRect* cli
 struct UiRenderer::Gl {
   bool ready = false, failed = false;
   GLuint program = 0, fillProgram = 0, vao = 0, vbo = 0, spriteTex = 0, glyphTex = 0;
+  GLuint exactSampler = 0;  // nearest texel: for glyphs drawn texel for texel
   GLint uScreen = -1, uTex = -1, uFillScreen = -1;
   size_t vboBytes = 0;
 };
@@ -165,6 +166,11 @@ bool InitGl(UiRenderer::Gl& gl, size_t vertexCapacity) {
   // One channel of coverage read as premultiplied white: (a, a, a, a).
   const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_RED};
   for (GLenum i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + i, swizzle[i]);
+  glGenSamplers(1, &gl.exactSampler);
+  glSamplerParameteri(gl.exactSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(gl.exactSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(gl.exactSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(gl.exactSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   int first = 0, end = 0;
   UiFont::TakeDirtyRows(first, end);  // all of it is uploaded now
   return true;
@@ -181,6 +187,7 @@ void UiRenderer::ReleaseGl() {
   glDeleteVertexArrays(1, &gl_->vao);
   glDeleteTextures(1, &gl_->spriteTex);
   glDeleteTextures(1, &gl_->glyphTex);
+  glDeleteSamplers(1, &gl_->exactSampler);
   gl_.reset();
 }
 
@@ -248,7 +255,7 @@ void UiRenderer::DrawOverlay(int widthPx, int heightPx) {
   glUniform2f(gl.uScreen, static_cast<float>(widthPx), static_cast<float>(heightPx));
   glUniform1i(gl.uTex, 0);
   GLuint program = gl.program;
-  bool blending = true;
+  bool blending = true, exactBound = false;
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(gl.vao);
   glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
@@ -272,8 +279,11 @@ void UiRenderer::DrawOverlay(int widthPx, int heightPx) {
       if (blending) glEnable(GL_BLEND);
       else glDisable(GL_BLEND);
     }
-    if (cmd.texture != UiTexture::None)
+    if (cmd.texture != UiTexture::None) {
       glBindTexture(GL_TEXTURE_2D, cmd.texture == UiTexture::Sprites ? gl.spriteTex : gl.glyphTex);
+      const bool exact = cmd.texture == UiTexture::GlyphsExact;
+      if (exact != exactBound) glBindSampler(0, (exactBound = exact) ? gl.exactSampler : 0);
+    }
     if (cmd.clipped) {
       glEnable(GL_SCISSOR_TEST);
       const int x0 = static_cast<int>(std::floor(cmd.clip.x)), y0 = static_cast<int>(std::floor(cmd.clip.y));
@@ -290,6 +300,7 @@ void UiRenderer::DrawOverlay(int widthPx, int heightPx) {
     ++drawCalls_;
   }
 
+  if (exactBound) glBindSampler(0, 0);
   glBindVertexArray(0);
   glUseProgram(0);
   if (blend) glEnable(GL_BLEND);
