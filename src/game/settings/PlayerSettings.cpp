@@ -1,6 +1,7 @@
 #include "game/settings/PlayerSettings.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Settings.h"
@@ -12,16 +13,15 @@ namespace {
 
 int Level(int percent) { return std::clamp(percent, 0, 100); }
 int Scale(int percent) { return std::clamp(percent, PlayerSettings::kMinRenderScale, 100); }
-int Cap(int fps) {
-  for (int c : PlayerSettings::kFrameCaps)
+// `fps` when it is one of `caps`, else `otherwise`.
+template <size_t N>
+int OneOf(int fps, const int (&caps)[N], int otherwise) {
+  for (int c : caps)
     if (c == fps) return fps;
-  return Display::kDefaultFrameCap;
+  return otherwise;
 }
-int MenuCap(int fps) {
-  for (int c : PlayerSettings::kMenuFrameCaps)
-    if (c == fps) return fps;
-  return 0;
-}
+int Cap(int fps) { return OneOf(fps, PlayerSettings::kFrameCaps, Display::kDefaultFrameCap); }
+int MenuCap(int fps) { return OneOf(fps, PlayerSettings::kMenuFrameCaps, 0); }
 
 // The `--settings` value if there is one (a number, or true / false), else
 // the stored one, else `fallback`.
@@ -30,17 +30,37 @@ int Read(const char* key, const char* setting, int fallback) {
   return Settings::Has(setting) ? Settings::GetInt(setting, stored) : stored;
 }
 
+// The same for a number in [lo, hi]: a `--settings` value outside says so.
+int ReadIn(const char* key, const char* setting, int fallback, int lo, int hi) {
+  const int stored = std::clamp(PrefsStore::GetInt(key, fallback), lo, hi);
+  return Settings::Has(setting) ? Settings::GetIntIn(setting, stored, lo, hi) : stored;
+}
+
+// A cap from `caps` (one not among them reads as `otherwise`; a `--settings`
+// value that is not says so).
+template <size_t N>
+int ReadCap(const char* key, const char* setting, int fallback, const int (&caps)[N], int otherwise) {
+  const int given = Read(key, setting, fallback);
+  const int used = OneOf(given, caps, otherwise);
+  if (used != given && Settings::Has(setting)) {
+    std::string why = "not one of";
+    for (int c : caps) why += (why.back() == 'f' ? " " : ", ") + std::to_string(c);
+    Settings::NoteReplaced(setting, std::to_string(given), std::to_string(used), why.c_str());
+  }
+  return used;
+}
+
 }  // namespace
 
 PlayerSettings::Values PlayerSettings::values_;
 
 void PlayerSettings::Load() {
   const Values d;
-  values_.musicLevel = Level(Read(kMusicLevelKey, kMusicLevelSetting, d.musicLevel));
-  values_.effectsLevel = Level(Read(kEffectsLevelKey, kEffectsLevelSetting, d.effectsLevel));
-  values_.frameCap = Cap(Read(kFrameCapKey, kFrameCapSetting, d.frameCap));
-  values_.menuFrameCap = MenuCap(Read(kMenuFrameCapKey, kMenuFrameCapSetting, d.menuFrameCap));
-  values_.renderScale = Scale(Read(kRenderScaleKey, kRenderScaleSetting, d.renderScale));
+  values_.musicLevel = ReadIn(kMusicLevelKey, kMusicLevelSetting, d.musicLevel, 0, 100);
+  values_.effectsLevel = ReadIn(kEffectsLevelKey, kEffectsLevelSetting, d.effectsLevel, 0, 100);
+  values_.frameCap = ReadCap(kFrameCapKey, kFrameCapSetting, d.frameCap, kFrameCaps, Display::kDefaultFrameCap);
+  values_.menuFrameCap = ReadCap(kMenuFrameCapKey, kMenuFrameCapSetting, d.menuFrameCap, kMenuFrameCaps, 0);
+  values_.renderScale = ReadIn(kRenderScaleKey, kRenderScaleSetting, d.renderScale, kMinRenderScale, 100);
   values_.reducedMotion = Read(kReducedMotionKey, kReducedMotionSetting, d.reducedMotion ? 1 : 0) != 0;
   values_.vsync = Read(kVsyncKey, kVsyncSetting, d.vsync ? 1 : 0) != 0;
   values_.antiAliasing = Read(kAntiAliasingKey, kAntiAliasingSetting, Display::antiAliasingDefault() ? 1 : 0) != 0;
