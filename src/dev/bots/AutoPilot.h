@@ -43,9 +43,11 @@ class AutoPilot : public Behaviour {
   int drifts = 0;  // drifts that counted
   int boosts = 0;
 
-  // Signed heading error to the aim point in degrees (positive: aim to the
+  // Signed heading error to the aim point, `ahead` world units on along the
+  // middle line (lookAhead when not given), in degrees (positive: aim to the
   // right); false when there is no waypoint to aim at.
-  bool AimError(float& degrees);
+  bool AimError(float& degrees) { return AimError(degrees, lookAhead); }
+  bool AimError(float& degrees, float ahead);
   // The same towards any point of the ground plane; false when it lies under the car.
   static bool ErrorTowards(const Vec3& point, float& degrees);
 

@@ -73,7 +73,7 @@ void HumanDriver::Update() {
 
   // Coins first while the road's middle is near; the middle line otherwise.
   float err = 0, lineErr = 0;
-  const bool haveLine = hands->AimError(lineErr);
+  const bool haveLine = hands->AimError(lineErr, lookAhead);
   if (!(CoinError(err) && haveLine && std::fabs(lineErr) < 2 * coinAngle)) {
     if (!haveLine) {
       hands->Release();
