@@ -44,7 +44,8 @@ const char* UsageText() {
          "  --webview-script FILE the pages the desktop web view plays (JSON steps)\n"
          "  --screenshot FILE     write the last frame as PNG (windowed)\n"
          "  --sandbox race        start a race at once, again after each end\n"
-         "  --autopilot [human]   a bot drives the sandbox race (human: one that holds through bends)\n"
+         "  --autopilot [human]   a bot drives the sandbox race (human: one that holds through bends;\n"
+         "                        with --autoplay, human steers its paid races)\n"
          "  --autoplay            a bot plays whole games from the lobby\n"
          "  --runs N              paid races for --autoplay (default 1); with --sandbox race: N timed\n"
          "                        races, then a JSON summary of the driver's races\n"
@@ -255,8 +256,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     return false;
   }
   if (!o.sceneGiven && !o.sandbox.empty()) o.scene = "D";
-  if (o.autopilot && o.sandbox.empty()) {
-    error = "--autopilot drives the race sandbox: add --sandbox race";
+  if (o.autopilot && o.sandbox.empty() && !(o.autoplay && o.humanDriver)) {
+    error = "--autopilot drives the race sandbox (or, as --autopilot human, --autoplay's races): add --sandbox race";
     return false;
   }
   return true;

@@ -1180,7 +1180,9 @@ SETS = {
         "Start": lambda c: (c.straight(200).sbend(200, 4, 40).hill(300, 4).straight(40).narrow(160, 0.8).straight(160)
                             .sbend(160, -4, 20).hole(40, "ER", lead=20).straight(70).shift(70, 12).straight(20)
                             .shift(70, -12)),
-        "Mid1": lambda c: (c.shift(90, 13).straight(40).hole(40, "L", lead=30).shift(90, -13).straight(40).hill(240, 5)
+        # The first middle segment opens every replay and every continue: a calm bend first, then a hole
+        # seen coming down a long straight.
+        "Mid1": lambda c: (c.straight(80).sbend(200, 8, 40).straight(60).hole(40, "L", lead=50).hill(240, 5)
                            .sbend(200, 15, 40).straight(50).chicane(150, 6).straight(40)),
         "Mid2": lambda c: (c.narrow(260, 0.6).straight(260).shift(80, -12).hole(45, "C", lead=45).shift(80, 12)
                            .straight(50).shift(70, 16).straight(40).shift(70, -16).straight(40)),
@@ -1399,7 +1401,8 @@ def coin():
 
 
 def catch_volume():
-    # sits about 60 below the road, centred on the car (which never leaves the origin)
+    # scene D lays it just below the lowest road (its top 11 under the road parent), centred on the car
+    # (which never leaves the origin), so a fall ends soon after the drop
     return obj("CatchVolume", [box_trigger((2000, 10, 2000))], layer="GroundColl")
 
 
