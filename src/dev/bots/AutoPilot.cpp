@@ -135,6 +135,7 @@ void AutoPilot::Update() {
     return;
   }
 
+  if (!look_.Due(Time::deltaTime())) return;
   float err = 0;
   if (!AimError(err)) {
     Release();

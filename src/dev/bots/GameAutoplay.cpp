@@ -360,6 +360,7 @@ void GameAutoplay::Steer() {
     Release();
     return;
   }
+  if (!look_.Due(Time::deltaTime())) return;
   float err = 0;
   if (!aim->AimError(err)) {
     Release();

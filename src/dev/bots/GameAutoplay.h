@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dev/bots/AutoPilot.h"
 #include "dev/bots/RaceStats.h"
 
 #include "engine/scene/Behaviour.h"
@@ -19,7 +20,6 @@
 
 namespace dl {
 
-class AutoPilot;
 class HumanDriver;
 class World;
 
@@ -125,6 +125,7 @@ class GameAutoplay : public Behaviour {
   };
   std::vector<End> ends_;  // more than one when continues bought more time
   bool endNoted_ = false;
+  AutoPilot::LookBeat look_;  // the steering's beat
 };
 
 // Adds the player to the loaded game scene; it starts on the first frame.

@@ -71,6 +71,10 @@ void HumanDriver::Update() {
     return;
   }
 
+  if (hands->pressed() != MyCarTurnState::None) held_ += dt;
+  else sinceRelease_ += dt;
+  if (!look_.Due(dt)) return;
+
   // Coins first while the road's middle is near; the middle line otherwise.
   float err = 0, lineErr = 0;
   const bool haveLine = hands->AimError(lineErr, lookAhead);
@@ -83,14 +87,12 @@ void HumanDriver::Update() {
   }
   const MyCarTurnState want = err > 0 ? MyCarTurnState::Right : MyCarTurnState::Left;
   if (hands->pressed() != MyCarTurnState::None) {
-    held_ += dt;
     if (held_ >= holdFor_ && (hands->pressed() != want || std::fabs(err) < releaseAngle)) {
       hands->Release();
       sinceRelease_ = 0;
     }
     return;
   }
-  sinceRelease_ += dt;
   if (sinceRelease_ >= reaction && std::fabs(err) > pressAngle) {
     held_ = 0;
     // A small correction is a tap; a bend is held, the longer the sharper.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/core/Math.h"
+#include "dev/bots/AutoPilot.h"
 #include "engine/scene/Behaviour.h"
 #include "game/car/CarStates.h"
 
@@ -58,6 +59,7 @@ class HumanDriver : public Behaviour {
   float holdFor_ = 0;        // game seconds the current press is held at least
   float sinceRelease_ = 1e9f;
   float fullFor_ = 0;        // game seconds the gauge has been full
+  AutoPilot::LookBeat look_;
 };
 
 }  // namespace dl
