@@ -1199,7 +1199,8 @@ SETS = {
         "Start": lambda c: (c.straight(160).hill(400, 7).sbend(240, 4.5, 40).straight(20).hole(40, "EL", lead=20)
                             .sbend(200, -4, 30).narrow(120, 0.8).straight(200).shift(70, -12).straight(20)
                             .shift(70, 12)),
-        "Mid1": lambda c: (c.sbend(300, 24, 80).straight(40).hill(360, 8).hole(50, "C", lead=30).straight(20)
+        # The hole lies on the flat before the crest, seen from well back, not just past it.
+        "Mid1": lambda c: (c.sbend(300, 24, 80).straight(40).hole(50, "C", lead=50).hill(360, 8).straight(20)
                            .sbend(260, -20, 60).straight(40)),
         "Mid2": lambda c: (c.shift(120, -18).straight(60).hole(45, "R", lead=20).straight(20).shift(120, 30)
                            .straight(50).narrow(200, 0.6).straight(200).shift(100, -12)),
@@ -1224,7 +1225,8 @@ SETS = {
         "Mid3": lambda c: (c.shift(60, -20).straight(40).hole(40, "C", lead=40).shift(60, 20).straight(40)
                            .chicane(150, 8).straight(60).hill(240, 5).sbend(240, 18, 60).straight(40)
                            .hole(40, "R", lead=20)),
-        "Mid4": lambda c: (c.hole(40, "L", lead=20).hole(40, "R", lead=10).hole(40, "C", lead=10).straight(20)
+        # Three holes in a row, with room between them to change sides.
+        "Mid4": lambda c: (c.hole(40, "L", lead=30).hole(40, "R", lead=40).hole(40, "C", lead=40).straight(20)
                            .shift(70, 15).straight(50).shift(70, -15).straight(40).narrow(200, 0.6).chicane(150, 5)
                            .straight(100)),
         "Mid5": lambda c: (c.sbend(200, 20, 20).straight(40).sbend(200, -20, 20).straight(50).hill(260, 6)
@@ -1401,8 +1403,7 @@ def coin():
 
 
 def catch_volume():
-    # scene D lays it just below the lowest road (its top 11 under the road parent), centred on the car
-    # (which never leaves the origin), so a fall ends soon after the drop
+    # sits about 60 below the road, centred on the car (which never leaves the origin)
     return obj("CatchVolume", [box_trigger((2000, 10, 2000))], layer="GroundColl")
 
 
