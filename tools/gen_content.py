@@ -94,6 +94,11 @@ END_STRAIGHT = 40.0    # straight run at each end of every segment
 LOBBY_LENGTH = 1200.0  # the race's start segment is as long (the asset check's rule)
 COIN_SIDE = 3.8        # a coin line's offset from the racing line (before the width scale)
 COIN_CLEAR = 2.8       # world units a coin keeps from the racing line: its radius and half a car
+COIN_GAP = (70, 130)   # world units between two coin lines
+# The segments a race opens on (a set's start, the first middle segment that
+# every replay and continue opens on) carry their lines closer, so the first
+# booster of a race comes early.
+OPENING_COIN_GAP = (30, 55)
 END_LENGTH = 900.0
 FLOOR = -80.0          # the ground far below the road: under the catch volume (about 60 below)
 
@@ -494,6 +499,7 @@ class Segment:
         self.scenery = []     # bg_ objects
         self.lines = []       # paint
         self.boxes = []       # building footprints for the simulated driver: (corners xz)
+        self.coin_gap = COIN_GAP  # world units between two coin lines, drawn from this range
 
     # -- geometry helpers, by distance d from the near end --
     def s(self, d):
@@ -673,7 +679,7 @@ class Segment:
                     continue
                 p = self.at(dk, lc, lift=1.1)
                 out.append(obj("Coin%02d" % len(out), template="Prefabs/Coin", position=p))
-            d += count * 7.0 + self.rng.uniform(70, 130)
+            d += count * 7.0 + self.rng.uniform(*self.coin_gap)
         return out
 
 
@@ -1279,6 +1285,8 @@ def set_segments():
                 raise SystemExit("%s/%s is %.0f long; middle segments are %d to %d" % (set_name, part, c.length,
                                                                                     MID_MIN, MID_MAX))
             seg = Segment("%s_%s" % (set_name, part), c, dict(theme), random.Random(seed + 7))
+            if part == "Start" or (si == 0 and part == mids[0]):
+                seg.coin_gap = OPENING_COIN_GAP
             out.append(("Segments/%s/%s" % (set_name, part), seg))
     return out
 
