@@ -345,10 +345,11 @@ class Course:
         return self.shift(q, dx)
 
     # -- overlays --
-    def hole(self, length, side, lead=45.0, free=None):
+    def hole(self, length, side, lead=45.0, free=None, turn_in=42.0):
         """a hole starting `lead` after the cursor; side L, R or C (the racing
-        line moves to the free part of the road first and back after it), or
-        EL, ER: a bite out of the left or right edge that the line ignores."""
+        line moves to the free part of the road over `turn_in`, ending 8 before
+        the hole, and back after it), or EL, ER: a bite out of the left or
+        right edge that the line ignores."""
         d0 = self.d + lead
         d1 = d0 + length
         if side in ("EL", "ER"):  # a bite out of one edge: the middle of the road stays whole
@@ -364,7 +365,7 @@ class Course:
             l0, l1 = -2.4, 2.4
             line = free if free is not None else (4.7 if self.rng.random() < 0.5 else -4.7)
         self.holes.append((d0, d1, l0, l1))
-        self.line.append((d0 - 50, d0 - 8, line))
+        self.line.append((d0 - 8 - turn_in, d0 - 8, line))
         self.line.append((d1 + 6, d1 + 45, -line))
         self.d = max(self.d, d1 + 45)
         return self
@@ -1188,16 +1189,18 @@ SETS = {
                             .shift(70, -12)),
         # The first middle segment opens every replay and every continue: a calm bend first, then a hole
         # seen coming down a long straight.
-        "Mid1": lambda c: (c.straight(80).sbend(200, 8, 40).straight(60).hole(40, "L", lead=50).hill(240, 5)
+        "Mid1": lambda c: (c.straight(80).sbend(200, 8, 40).straight(30).hole(40, "L", lead=35).hill(240, 5)
                            .sbend(200, 15, 40).straight(50).chicane(150, 6).straight(40)),
-        "Mid2": lambda c: (c.narrow(260, 0.6).straight(260).shift(80, -12).hole(45, "C", lead=45).shift(80, 12)
+        "Mid2": lambda c: (c.narrow(260, 0.6).straight(260).shift(80, -12).hole(45, "C", lead=15).shift(80, 12)
                            .straight(50).shift(70, 16).straight(40).shift(70, -16).straight(40)),
-        "Mid3": lambda c: (c.sbend(220, 18, 60).straight(60).sbend(180, -14, 30).straight(30).hill(300, 6)
-                           .chicane(180, 8).straight(50).shift(60, 10).straight(50).shift(60, -10)),
-        "Mid4": lambda c: (c.hole(40, "L", lead=20).hole(40, "R", lead=20).shift(90, 14).hole(40, "C", lead=20)
-                           .shift(90, -14).straight(30).sbend(160, -12, 20).straight(30).hill(200, 4).straight(60)),
+        "Mid3": lambda c: (c.sbend(220, 18, 60).straight(60).sbend(180, -14, 30).straight(40).hole(40, "C", lead=30, turn_in=100)
+                           .hill(300, 6).chicane(180, 8).straight(50)),
+        "Mid4": lambda c: (c.hole(40, "L", lead=30).hole(40, "R", lead=25).shift(90, 14).straight(10)
+                           .hole(40, "C", lead=25, turn_in=75).shift(90, -14).straight(30).sbend(160, -12, 20).straight(30)
+                           .hill(200, 4).straight(60)),
         "Mid5": lambda c: (c.straight(30).shift(60, 20).straight(80).shift(60, -20).straight(50).hill(200, 4)
-                           .shift(60, -20).straight(70).shift(60, 20).straight(60).narrow(220, 0.65).straight(250)),
+                           .shift(60, -20).straight(70).shift(60, 20).straight(60).narrow(220, 0.75).straight(200)
+                           .hole(40, "C", lead=25, turn_in=90)),
         "End": lambda c: (c.straight(120).sbend(200, 13, 40).straight(60).narrow(180, 0.7).straight(180)
                           .shift(80, -10).straight(40).shift(80, 10)),
     },

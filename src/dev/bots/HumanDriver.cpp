@@ -90,10 +90,12 @@ void HumanDriver::Update() {
     if (held_ >= holdFor_ && (hands->pressed() != want || std::fabs(err) < releaseAngle)) {
       hands->Release();
       sinceRelease_ = 0;
+      const float u = std::uniform_real_distribution<float>(-1.0f, 1.0f)(waits_);
+      waitNow_ = reaction * (1.0f + reactionSpread * u);
     }
     return;
   }
-  if (sinceRelease_ >= reaction && std::fabs(err) > pressAngle) {
+  if (sinceRelease_ >= waitNow_ && std::fabs(err) > pressAngle) {
     held_ = 0;
     // A small correction is a tap; a bend is held, the longer the sharper.
     holdFor_ = std::fmin(std::fmax(std::fabs(err) * holdPerDegree, minHold), maxHold);

@@ -127,6 +127,7 @@ TEST(HumanDriver, TapsForALittleHoldsForMoreAndFindsTheMiddle) {
     test::RaceWorld w;
     RaceSandbox* sandbox = SetupRaceSandbox(w.world(), true, true);
     ASSERT_NE(sandbox->human, nullptr);
+    sandbox->human->reactionSpread = 0;  // the same wait after every press
     w.Frames(30);
     MyCarControl& car = w.car();
     for (GameObject* s : w.ground().loadParentObj->children()) {
