@@ -1196,13 +1196,13 @@ SETS = {
         "Mid3": lambda c: (c.sbend(220, 18, 60).straight(60).sbend(180, -14, 30).straight(40).hole(40, "C", lead=30, turn_in=100)
                            .hill(300, 6).chicane(180, 8).straight(50)),
         "Mid4": lambda c: (c.hole(40, "L", lead=30).hole(40, "R", lead=25).shift(90, 14).straight(10)
-                           .hole(40, "C", lead=25, turn_in=75).shift(90, -14).straight(30).sbend(160, -12, 20).straight(30)
+                           .hole(40, "L", lead=25).shift(90, -14).straight(30).sbend(160, -12, 20).straight(30)
                            .hill(200, 4).straight(60)),
         "Mid5": lambda c: (c.straight(30).shift(60, 20).straight(80).shift(60, -20).straight(50).hill(200, 4)
                            .shift(60, -20).straight(70).shift(60, 20).straight(60).narrow(220, 0.75).straight(200)
                            .hole(40, "C", lead=25, turn_in=90)),
-        "End": lambda c: (c.straight(120).sbend(200, 13, 40).straight(60).narrow(180, 0.7).straight(180)
-                          .shift(80, -10).straight(40).shift(80, 10)),
+        "End": lambda c: (c.straight(20).hole(40, "L", lead=30).sbend(200, 13, 40).straight(60).narrow(180, 0.7)
+                          .straight(180).shift(80, -10).straight(40).shift(80, 10)),
     },
     "Canyon": {
         "Start": lambda c: (c.straight(160).hill(400, 7).sbend(240, 4.5, 40).straight(20).hole(40, "EL", lead=20)
