@@ -1193,7 +1193,7 @@ SETS = {
                            .sbend(200, 15, 40).straight(50).chicane(150, 6).straight(40)),
         "Mid2": lambda c: (c.narrow(260, 0.6).straight(260).shift(80, -12).hole(45, "C", lead=15).shift(80, 12)
                            .straight(50).shift(70, 16).straight(40).shift(70, -16).straight(40)),
-        "Mid3": lambda c: (c.sbend(220, 18, 60).straight(60).sbend(180, -14, 30).straight(40).hole(40, "C", lead=30, turn_in=100)
+        "Mid3": lambda c: (c.sbend(220, 18, 60).straight(60).sbend(180, -14, 30).straight(40).hole(40, "R", lead=30)
                            .hill(300, 6).chicane(180, 8).straight(50)),
         "Mid4": lambda c: (c.hole(40, "L", lead=30).hole(40, "R", lead=25).shift(90, 14).straight(10)
                            .hole(40, "L", lead=25).shift(90, -14).straight(30).sbend(160, -12, 20).straight(30)
