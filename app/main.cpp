@@ -137,7 +137,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
   if (opt.sandbox == "race")
     SetupRaceSandbox(world, opt.autopilot, opt.humanDriver, opt.runsGiven ? opt.runs : 0)->reportOnExit = true;
   if (opt.autoplay) {
-    AutoplayPlan plan{opt.runs, Patience::Stop, opt.car, opt.level};
+    AutoplayPlan plan{opt.runs, Patience::Stop, opt.car, opt.level, opt.humanDriver};
     if (!opt.patience.empty()) ParsePatience(opt.patience, plan.patience);
     if (world.FindScene("Start")) SetupStartTouch(world, plan);  // touches through the loading screen first
     else SetupAutoplay(world, plan);
