@@ -49,6 +49,7 @@
 #include "game/ExitStatus.h"
 #include "game/content/AssetCheck.h"
 #include "game/flow/UIGamePanel.h"
+#include "game/hud/UIInGame.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/replay/Replay.h"
 #include "game/replay/ReplayPlayer.h"
@@ -85,6 +86,12 @@ std::string DataDirProblem(const std::string& dir) {
 bool LobbyShown(const dl::World& world) {
   const dl::UIGamePanel* panel = dl::UIGamePanel::instance;
   return panel && panel->mainUI && panel->mainUI->isActiveAndEnabled() && !world.FindScene("Start");
+}
+
+// The menus: the lobby or a window over it, no race on and the loading screen gone.
+bool InMenus(const dl::World& world) {
+  const dl::UIGamePanel* panel = dl::UIGamePanel::instance;
+  return panel && !(panel->inGameUI && panel->inGameUI->isActiveAndEnabled()) && !world.FindScene("Start");
 }
 
 }  // namespace
@@ -130,7 +137,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
   if (opt.sandbox == "race")
     SetupRaceSandbox(world, opt.autopilot, opt.humanDriver, opt.runsGiven ? opt.runs : 0)->reportOnExit = true;
   if (opt.autoplay) {
-    AutoplayPlan plan{opt.runs, Patience::Stop, opt.car, opt.level};
+    AutoplayPlan plan{opt.runs, Patience::Stop, opt.car, opt.level, opt.humanDriver};
     if (!opt.patience.empty()) ParsePatience(opt.patience, plan.patience);
     if (world.FindScene("Start")) SetupStartTouch(world, plan);  // touches through the loading screen first
     else SetupAutoplay(world, plan);
@@ -172,6 +179,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
     dt = Application::FrameTime(dt);  // a replay plays its recorded times back
     world.Tick(dt);
     ++frames;
+    if (window.isOpen()) Display::SetInMenus(InMenus(world));  // the menus may run at a lower cap
     if (window.isOpen() && Input::GetKeyDown(Key::F11)) window.ToggleFullscreen();  // keyboard or scenario
     if (window.isOpen()) {
       const bool lastFrame = limitReached() || Application::quitRequested() || Input::QuitRequested();

@@ -263,6 +263,12 @@ bool Input::GetKeyDown(Key k) {
   return keys_[static_cast<int>(k)];
 }
 
+bool Input::TakeKeyDown(Key k) {
+  const bool down = keys_[static_cast<int>(k)];
+  keys_[static_cast<int>(k)] = false;
+  return down;
+}
+
 bool Input::GetKey(Key k) { return keysHeld_[static_cast<int>(k)]; }
 
 bool Input::TakeBackKey() {

@@ -66,6 +66,9 @@ class Input {
   static void BeginFrame(const PauseSink& onPause);
 
   static bool GetKeyDown(Key k);  // went down this frame
+  // Takes this frame's press of `k` for the caller: true when it went down,
+  // and nobody reading after sees it (a full-screen advert takes the back key).
+  static bool TakeKeyDown(Key k);
   static bool GetKey(Key k);      // held
   // The back key's press this frame (Escape, the pad's B), to its first
   // taker only: the window on top takes it and those under it see false,

@@ -95,6 +95,7 @@ void UIGamePanel::Awake() {
   Readouts::Add(this, "booster.gauge", [this](TraceWriter& w) { w.Int(boostGauge_); });
   Readouts::Add(this, "booster.uses", [this](TraceWriter& w) { w.Int(boosterUses_); });
   Readouts::Add(this, "booster.effect", [this](TraceWriter& w) { w.Bool(boosterEffectOn_); });
+  Readouts::Add(this, "rewards.paid", [this](TraceWriter& w) { w.Int(rewardsPaid_); });
 }
 
 void UIGamePanel::OnDestroy() {
@@ -291,7 +292,12 @@ void UIGamePanel::CarportCloseBtnOnClick() {
 
 void UIGamePanel::SetHudShown(bool on) {
   if (!inGameUI) return;
-  if (on) SetHudScale(1);
+  if (on) {
+    SetHudScale(1);
+    // The lobby's advert notices do not stay over a race.
+    Show(NoADPopUpUI, false);
+    Show(adViewPopUpUI, false);
+  }
   inGameUI->gameObject().SetActive(on);
 }
 
@@ -445,14 +451,49 @@ void UIGamePanel::ReplayBtnOnClick() {
   SetTouchRaycast(true);
 }
 
-bool UIGamePanel::WatchRewardedVideo(AdControll::RewardAction onReward) {
+bool UIGamePanel::WatchRewardedVideo(RewardAction onReward) {
   AdControll* ads = AdControll::I();
   if (!ads || !ads->IsRewardBasedVide()) {
     ShowNoAdPopUp();
     return false;
   }
-  ads->RewardBasedVideoShow(std::move(onReward));
+  pendingReward_ = std::move(onReward);
+  rewardAsker_ = AskingWindow();
+  const uint32_t request = ++rewardRequest_;
+  ads->RewardBasedVideoShow([request] {
+    if (instance) instance->PayReward(request);
+  });
   return true;
+}
+
+GameObject* UIGamePanel::AskingWindow() const {
+  for (const Behaviour* w : {static_cast<const Behaviour*>(resultUI), static_cast<const Behaviour*>(shopUI),
+                             static_cast<const Behaviour*>(carportUI), static_cast<const Behaviour*>(optionUI),
+                             static_cast<const Behaviour*>(mainUI)})
+    if (Shown(w)) return &w->gameObject();
+  return nullptr;
+}
+
+void UIGamePanel::PayReward(uint32_t request) {
+  if (request != rewardRequest_ || !pendingReward_) return;
+  RewardAction pay = std::move(pendingReward_);
+  pendingReward_ = nullptr;
+  // A reward that comes after the player moved on (home, a new race) pays
+  // nothing where it would land.
+  const bool asker = !rewardAsker_ || rewardAsker_->activeInHierarchy();
+  if (!asker || Shown(inGameUI)) {
+    Log::Info("ui: a reward for a window no longer shown; dropped");
+    return;
+  }
+  ++rewardsPaid_;
+  pay();
+}
+
+void UIGamePanel::OnApplicationPause(bool paused) {
+  appPaused_ = paused;
+  if (paused || !continueWaiting_) return;
+  continueWaiting_ = false;
+  if (Shown(resultUI)) Reward1();
 }
 
 void UIGamePanel::TimerAddAdverBtnOnClick() {
@@ -470,6 +511,10 @@ void UIGamePanel::BonusAdverBtnOnClick() {
 }
 
 void UIGamePanel::Reward1() {
+  if (appPaused_) {  // the continued run starts when the game is running and shown
+    continueWaiting_ = true;
+    return;
+  }
   ++continueCalls;
   if (Car()) Car()->StartRacing(true);
   if (Ground()) Ground()->TimeAddedStartRacing();
