@@ -227,6 +227,13 @@ def digits(prefix, sprite_set, r, digit_size, spacing, oid_prefix):
     return obj(prefix, [r], kids)
 
 
+def new_badge(name, r, oid):
+    """A small red "NEW" pill on a button: something behind it was never opened."""
+    return obj(name, [r, image("rounded", [1, 0.2, 0.25, 1], imageType=1)], [
+        label(name + "Text", "NEW", stretch(), size=28, bold=True, outline=False),
+    ], oid=oid)
+
+
 def tutorial_page(n, title, body, button_caption, blocks):
     """A page of the tutorial. Every page is the same box in the same place
     (its button too, so a second click lands), over the scene undimmed: the
@@ -358,8 +365,7 @@ def lobby():
         button("MoreGameBtn", rect((0.5, 0), (200, 210), (180, 180)), "MORE", BTN, "icon_more", caption_size=34),
         button("OptionBtn", rect((0.5, 0), (400, 210), (180, 180)), "OPTIONS", BTN, "icon_options",
                caption_size=34, children=[
-                   obj("LobbyAlarm", [rect((1, 1), (-18, -18), (44, 44)), image("circle", [1, 0.2, 0.25, 1])],
-                       oid="lobbyAlarm"),
+                   new_badge("LobbyAlarm", rect((1, 1), (-20, -14), (96, 46)), "lobbyAlarm"),
                ]),
     ], oid="MainUI")
 
@@ -687,8 +693,7 @@ def option_row(name, icon_sprite, caption, control, y, oid=None, label_id=None, 
 def option_sound_page():
     """The first page: the two sound switches and the advert settings."""
     ad_button = button("OptionADBtn", rect((1, 0.5), (-140, 0), (220, 104)), "OPEN", BTN_AD, caption_size=40,
-                       children=[obj("OptionAlarm", [rect((1, 1), (-10, -10), (44, 44)),
-                                                     image("circle", [1, 0.2, 0.25, 1])], oid="optionAlarm")])
+                       children=[new_badge("OptionAlarm", rect((1, 1), (-14, -8), (96, 46)), "optionAlarm")])
     sound2 = button("OptionSoundBtn", rect((1, 0.5), (-140, 0), (220, 104)), "OPEN", BTN_DARK, caption_size=40)
     return obj("SoundPage", [stretch()], [
         option_row("EffectRow", "icon_sound", "EFFECTS", switch("OptionEffectBtn", "effectSwitch"), -90),
