@@ -58,7 +58,7 @@ const char* UsageText() {
          "  --check-roads         drive every segment and joint of the road sets; exit 3 naming\n"
          "                        each with no line or too little room to the road's edge\n"
          "  --log-level L         debug, info, warn, error or off (stderr; default warn)\n"
-         "  --version             print the version and exit\n"
+         "  --version             print the version and the content digest, and exit\n"
          "  --replay FILE         play a race's replay back (saved under the data dir's replays/)\n"
          "  --verify              with --replay: re-simulate the race and compare distance, drift,\n"
          "                        coins and reward; exit 0 when identical, 4 naming the first that\n"

@@ -24,6 +24,7 @@
 #include "engine/ads/AdSim.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
+#include "game/replay/ContentDigest.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Random.h"
 #include "engine/core/Settings.h"
@@ -183,7 +184,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (opt.version) {
-    std::printf("driftline %s\n", DL_VERSION);
+    // The content digest lets a score service tell which replays it can verify.
+    std::printf("driftline %s\ncontent %s\n", DL_VERSION, ContentDigest().c_str());
     return 0;
   }
   if (!opt.logLevel.empty()) {
