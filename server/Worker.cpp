@@ -25,7 +25,19 @@ bool Worker::Step() {
     return true;
   }
   const std::string reason = v.kind == Verdict::OtherVersion ? "another version: " + v.reason : v.reason;
-  if (!store_.Finish(job->id, name_, v.kind == Verdict::Verified, reason, v.metres))
+  bool stored = false;
+  for (int attempt = 0;; ++attempt) {
+    // The verdict cost a whole re-run: a database that went away for a
+    // moment (a restart) is waited for while the lease lasts.
+    try {
+      stored = store_.Finish(job->id, name_, v.kind == Verdict::Verified, reason, v.metres);
+      break;
+    } catch (const StoreDown&) {
+      if (attempt + 1 >= options_.leaseSeconds) throw;
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+  }
+  if (!stored)
     std::fprintf(stderr, "worker %s: the lease on submission %lld lapsed; its verdict goes to the next worker\n",
                  name_.c_str(), static_cast<long long>(job->id));
   return true;
