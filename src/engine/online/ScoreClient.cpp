@@ -323,7 +323,8 @@ void ScoreClient::Flush() {
   std::vector<std::string> unsent;
   {
     std::lock_guard lock(mutex_);
-    if (!reachable_) return;  // the service was out of reach: the queue waits for the next start
+    // Out of reach at the last try: the queue waits for the next start.
+    if (!reachable_ && tried_) return;
     for (const auto& n : queue_)
       if (!submitted_.count(n)) unsent.push_back(n);
   }
@@ -345,6 +346,7 @@ void ScoreClient::Loop() {
     {
       std::unique_lock lock(mutex_);
       reachable_ = ok;
+      tried_ = tried_ || !config_.url.empty();
       if (!ok) board_.online = false;
       waiting = !submitted_.empty() || boardWanted_;
     }

@@ -73,6 +73,7 @@ class ScoreClient {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false, boardWanted_ = false, reachable_ = false;
+  bool tried_ = false;  // the service has been tried since start
   std::vector<std::string> queue_;  // names, oldest first
   std::map<std::string, int64_t> submitted_;  // name -> the service's id, this process
   std::map<std::string, RaceStanding> standings_;
