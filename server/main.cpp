@@ -175,6 +175,8 @@ int main(int argc, char** argv) {
         rc = Fail("cannot use the certificate " + cert + " and key " + key);
       } else {
         server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+        server->set_keep_alive_max_count(1000);  // a client keeps its connection (and its TLS session)
+        server->set_tcp_nodelay(true);  // an answer goes out whole at once, not after the client's delayed ack
         server->set_read_timeout(10, 0);
         server->set_write_timeout(10, 0);
         Api api(store, build, apiLimits);
