@@ -1,3 +1,9 @@
+// [SECTION] The plan: patience, set-up
+// [SECTION] Preparing: the car, blue cubes, offers
+// [SECTION] A race: start, end, earnings
+// [SECTION] Hands: clicks and presses
+// [SECTION] The frame: lobby, race, result
+// [SECTION] The report
 #include "dev/bots/GameAutoplay.h"
 
 #include <cmath>
@@ -22,6 +28,7 @@
 #include "game/flow/UIGamePanel.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
+#include "game/windows/ButtonBinding.h"
 #include "game/windows/UIADViewPopUp.h"
 #include "game/windows/UIMainWin.h"
 #include "game/windows/UIResult.h"
@@ -38,13 +45,11 @@ namespace {
 constexpr Vec2 kLeftPress{270, 860};   // reference pixels
 constexpr Vec2 kRightPress{810, 860};
 
-bool Shown(const GameObject* g) { return g && g->activeInHierarchy(); }
-template <class W>
-bool Shown(const W* w) {
-  return w && w->gameObject().activeInHierarchy();
-}
-
 }  // namespace
+
+// =============================================================================
+// [SECTION] The plan: patience, set-up
+// =============================================================================
 
 bool ParsePatience(std::string_view text, Patience& out) {
   for (Patience p : {Patience::Stop, Patience::Wait, Patience::Ads})
@@ -77,6 +82,10 @@ GameAutoplay* SetupAutoplay(World& world, const AutoplayPlan& plan) {
     Log::Error("autoplay: the scene has no game panel or no car; nothing will play");
   return player;
 }
+
+// =============================================================================
+// [SECTION] Preparing: the car, blue cubes, offers
+// =============================================================================
 
 void GameAutoplay::Start() {
   Log::Info("autoplay: %d paid races, patience %s", runs, PatienceName(patience));
@@ -160,6 +169,10 @@ bool GameAutoplay::WatchOffer() {
   return true;
 }
 
+// =============================================================================
+// [SECTION] A race: start, end, earnings
+// =============================================================================
+
 void GameAutoplay::StartPaidRace() {
   ++racesStarted;
   phase_ = Phase::Racing;
@@ -208,6 +221,10 @@ void GameAutoplay::StartRaceEarnings() {
   }
 }
 
+// =============================================================================
+// [SECTION] Hands: clicks and presses
+// =============================================================================
+
 bool GameAutoplay::Click(const char* name) {
   if (sinceAction_ < kActionGap) return false;
   Release();
@@ -230,6 +247,10 @@ void GameAutoplay::Release() {
   Input::Enqueue(e);
   pressed_ = MyCarTurnState::None;
 }
+
+// =============================================================================
+// [SECTION] The frame: lobby, race, result
+// =============================================================================
 
 void GameAutoplay::Finish(int status, const char* why) {
   Release();
@@ -441,6 +462,10 @@ void GameAutoplay::InResult() {
   }
   if (Click("ReplayBtn")) StartPaidRace();
 }
+
+// =============================================================================
+// [SECTION] The report
+// =============================================================================
 
 void GameAutoplay::ReportRace() {
   ++racesFinished;

@@ -16,6 +16,7 @@
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiEvents.h"
+#include "game/ExitStatus.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/progress/DataManager.h"
 
@@ -141,7 +142,7 @@ void Monkey::Fail(const std::string& why) {
   std::printf("{\"monkey\": \"failed\", \"seed\": %u, \"action\": %d, \"why\": \"%s\"}\n", seed, done_, why.c_str());
   std::fflush(stdout);
   Log::Error("monkey (seed %u) after %d actions: %s", seed, done_, why.c_str());
-  Application::Quit(1);
+  Application::Quit(kExitFailed);
 }
 
 void Monkey::Finish() {
@@ -156,7 +157,7 @@ void Monkey::Finish() {
               seed, done_, static_cast<unsigned long long>(World::Get().frameCount()), c.presses, c.drags, c.clicks,
               c.backs, c.pauses, c.clockJumps, c.screenChanges);
   std::fflush(stdout);
-  Application::Quit(0);
+  Application::Quit(kExitOk);
 }
 
 Monkey* SetupMonkey(World& world, int actions, std::uint32_t seed) {

@@ -36,7 +36,9 @@ bool HasText(const std::string& s, const char* part) { return s.find(part) != st
 
 }  // namespace
 
+// =============================================================================
 // [SECTION] Singleton, Init and the frame update
+// =============================================================================
 
 AdControll* AdControll::I() {
   if (_instance) return _instance;
@@ -207,7 +209,9 @@ float AdControll::retryTime() const {
   return DisplayReTryTime;
 }
 
+// =============================================================================
 // [SECTION] Rotation and attempts
+// =============================================================================
 
 bool AdControll::ShowFromRotation(FunFunctionDelegate (&rotation)[kNetworks]) {
   for (int attempt = 0; attempt < kNetworks; ++attempt) {
@@ -284,7 +288,9 @@ bool AdControll::RewardBasedVideoShowOffer() {
 }
 bool AdControll::RewardBasedVideoShowVideoNet() { return VideoNetAttempt(kVideoNetRewardedPlacement); }
 
+// =============================================================================
 // [SECTION] Loading and the banner
+// =============================================================================
 
 void AdControll::AttachAdEvents(AdObject& ad) {
   ad.OnAdLoaded.Add([this](const AdSender& s, const AdEventArgs& a) { HandleOnAdLoaded(s, a); });
@@ -400,7 +406,9 @@ void AdControll::DisplayRetry(const AdSender& sender) {
   // Anything else is a banner view replaced since: dropped.
 }
 
+// =============================================================================
 // [SECTION] Display events
+// =============================================================================
 
 void AdControll::HandleOnAdLoaded(const AdSender& sender, const AdEventArgs&) {
   Log::Info("HandleAdLoaded event received %s", sender->Describe().c_str());
@@ -470,7 +478,9 @@ void AdControll::HandleOnAdLeavingApplication(const AdSender& sender, const AdEv
   Log::Info("HandleAdLeftApplication event received %s", sender->Describe().c_str());
 }
 
+// =============================================================================
 // [SECTION] Offer events
+// =============================================================================
 
 void AdControll::HandlePlacementRequestSuccess(Placement& placement) {
   Log::Info("HandlePlacementRequestSuccess %s", placement.GetName().c_str());
@@ -511,7 +521,9 @@ void AdControll::HandlePlacementContentDismiss(Placement& placement) {
   if (ReloadPlacement(placement)) b_SoundOn = true;
 }
 
+// =============================================================================
 // [SECTION] VideoNet result
+// =============================================================================
 
 void AdControll::OnAdsShowResultCallBack(ShowResult result) {
   Log::Info("OnAdsShowResultCallBack %s", ads::videonet::ShowResultName(result));
@@ -519,7 +531,9 @@ void AdControll::OnAdsShowResultCallBack(ShowResult result) {
   b_SoundOn = true;
 }
 
+// =============================================================================
 // [SECTION] House network callbacks
+// =============================================================================
 
 void AdControll::OnInit(bool isInit, const std::string& message) {
   Log::Info("OnInit : %s message %s", TrueFalse(isInit), message.c_str());
@@ -574,7 +588,9 @@ void AdControll::OnClose(const std::string& product) {
   if (HasText(product, "INTERSTITIAL")) BannerShow();
 }
 
+// =============================================================================
 // [SECTION] Read-outs
+// =============================================================================
 
 void AdControll::RegisterReadouts() {
   Readouts::Add(this, "ads.adIndex", [this](TraceWriter& w) { w.Int(adIndex); });
