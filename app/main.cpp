@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -303,8 +304,10 @@ int main(int argc, char** argv) {
   adSettings.autoViewer = Application::headless() || Settings::GetBool("ads_auto_viewer", false);
   if (!scratchDir.empty()) adSettings.enabled = false;  // a replay's continues are its own inputs
   ads::AdService::Get().Reset(adSettings, static_cast<uint32_t>(seed));
+  Application::InstallQuitSignals();
   const int status = RunGame(opt, scenario, scratchDir.empty() ? nullptr : &replay);
   PrefsStore::Close();  // saves what is queued while the log can still say so
+  if (const int sig = Application::quitSignal()) Log::Info("quit on signal %d (%s); progress saved", sig, strsignal(sig));
   Log::Close();
   if (!scratchDir.empty()) {
     std::error_code ec;
