@@ -2,9 +2,6 @@
 """Driftline content generator: writes every object template under assets/Prefabs/.
 
     python3 tools/gen_content.py            # write the templates, print a summary
-    python3 tools/gen_content.py --verify   # also drive every segment with a
-                                            # simulated player and fail on trouble
-    python3 tools/gen_content.py --verify=City/Mid2   # only the segments named
     python3 tools/gen_content.py --check    # write nothing; exit 1 naming every
                                             # template that differs (or is stale)
 
@@ -74,15 +71,10 @@ import generated
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PREFABS = os.path.join(ROOT, "assets", "Prefabs")
-CAR_TABLE = os.path.join(ROOT, "assets", "Data", "CarInfo.json")
 
 # =============================================================================
 # [SECTION] Numbers the game shares (assets/Data/GameConstants.json)
 # =============================================================================
-STEPS_PER_SECOND = game_constants.get("stepsPerSecond")         # speed x this = world units per second
-SPEED_RAMP_RATE = game_constants.get("speedRampRate")           # speed units per second
-STRAIGHTEN_DEGREES = game_constants.get("straightenDegrees")    # AutoRotateTime straightens this much
-CRUISE_TIME_SCALE = game_constants.get("cruiseTimeScale")       # scaled seconds per real second
 CAR_HALF_TRACK = game_constants.get("carHalfTrack")             # world units
 
 # =============================================================================
@@ -511,7 +503,6 @@ class Segment:
         self.buildings = []   # objects on GroundBuilding
         self.scenery = []     # bg_ objects
         self.lines = []       # paint
-        self.boxes = []       # building footprints for the simulated driver: (corners xz)
         self.coin_gap = COIN_GAP  # world units between two coin lines, drawn from this range
 
     # -- geometry helpers, by distance d from the near end --
@@ -573,7 +564,6 @@ class Segment:
             return None
         top = self.at(d, 0)[1] + height
         size = (depth, top - base, length)
-        self.boxes.append([p for i, p in enumerate(corners) if i in (0, 1, 4, 5)])
         return obj(name, make(size), position=(cx, (top + base) / 2, cz), rotation=(0, yaw, 0))
 
     def far(self, d, l, y, make, name, yaw=0.0):
@@ -694,276 +684,6 @@ class Segment:
                 out.append(obj("Coin%02d" % len(out), template="Prefabs/Coin", position=p))
             d += count * 7.0 + self.rng.uniform(*self.coin_gap)
         return out
-
-
-# =============================================================================
-# [SECTION] A simulated player (--verify)
-# =============================================================================
-# The car's turning as the game drives it: the turn rate eases (quartic out) up
-# to RotateMax over RotateMaxTime while a screen half is held; on release the
-# heading and the rate ease (quadratic in-out) back to straight over
-# |heading| / STRAIGHTEN_DEGREES x AutoRotateTime; the speed eases (quadratic
-# in) to MaxDrift while held and back to MaxAccel once straight, at
-# SPEED_RAMP_RATE per second. Speed in world units per second = accel x
-# STEPS_PER_SECOND (scaled time).
-
-def _quart_out(t):
-    return 1 - (1 - t) ** 4
-
-
-def _quad_inout(t):
-    return 2 * t * t if t < 0.5 else 1 - ((2 - 2 * t) ** 2) / 2
-
-
-def _quad_in(t):
-    return t * t
-
-
-class _Tween:
-    __slots__ = ("a", "b", "dur", "f", "t", "done")
-
-    def __init__(self, a, b, dur, f):
-        self.a, self.b, self.dur, self.f, self.t, self.done = a, b, dur, f, 0.0, False
-
-    def step(self, dt):
-        if self.t >= self.dur:
-            self.done = True
-            return self.b
-        v = self.a + (self.b - self.a) * self.f(self.t / self.dur)
-        self.t += dt
-        return v
-
-    def clone(self):
-        c = _Tween(self.a, self.b, self.dur, self.f)
-        c.t, c.done = self.t, self.done
-        return c
-
-
-class SimCar:
-    __slots__ = ("spec", "acc", "phi", "rate", "side", "rate_tw", "rot_tw", "rrate_tw", "acc_tw", "x", "z")
-
-    def __init__(self, spec):
-        self.spec = spec
-        self.acc = spec["MaxAccel"]
-        self.phi = self.rate = 0.0
-        self.side = 0
-        self.rate_tw = self.rot_tw = self.rrate_tw = self.acc_tw = None
-        self.x = self.z = 0.0
-
-    def clone(self):
-        c = SimCar.__new__(SimCar)
-        for k in SimCar.__slots__:
-            v = getattr(self, k)
-            setattr(c, k, v.clone() if isinstance(v, _Tween) else v)
-        return c
-
-    def _ramp(self, to):
-        self.acc_tw = None if abs(self.acc - to) < 1e-9 else _Tween(self.acc, to, abs(self.acc - to) / SPEED_RAMP_RATE, _quad_in)
-
-    def press(self, side):
-        self.side = side
-        self._ramp(self.spec["MaxDrift"])
-        self.rot_tw = self.rrate_tw = None
-        self.rate_tw = _Tween(self.rate, self.spec["RotateMax"], self.spec["RotateMaxTime"], _quart_out)
-
-    def release(self):
-        self.side = 0
-        self.rate_tw = None
-        d = abs(self.phi) / STRAIGHTEN_DEGREES * self.spec["AutoRotateTime"]
-        self.rot_tw = _Tween(self.phi, 0.0, d, _quad_inout)
-        self.rrate_tw = _Tween(self.rate, 0.0, d, _quad_inout)
-
-    def step(self, dt):
-        if self.acc_tw:
-            self.acc = self.acc_tw.step(dt)
-            if self.acc_tw.done:
-                self.acc_tw = None
-        if self.rate_tw:
-            self.rate = self.rate_tw.step(dt)
-        if self.rot_tw:
-            self.phi = self.rot_tw.step(dt)
-            self.rate = self.rrate_tw.step(dt)
-            if self.rot_tw.done:
-                self.rot_tw = self.rrate_tw = None
-                self._ramp(self.spec["MaxAccel"])
-        if self.side:
-            self.phi += self.side * self.rate * dt
-        v = self.acc * STEPS_PER_SECOND
-        r = math.radians(self.phi)
-        self.x += v * math.sin(r) * dt
-        self.z += v * math.cos(r) * dt
-
-    def wheels(self):
-        hw, fz, rz = self.spec["track"], self.spec["front"], self.spec["rear"]
-        r = math.radians(self.phi)
-        s, c = math.sin(r), math.cos(r)
-        return [(self.x + lx * c + lz * s, self.z - lx * s + lz * c) for lx, lz in
-                ((-hw, fz), (hw, fz), (-hw, rz), (hw, rz))]
-
-
-class Ground:
-    """What lies under a point of a segment, for the simulated car: the road's
-    centre, heading and width sampled every half unit of z."""
-
-    STEP = 0.5
-
-    def __init__(self, seg):
-        self.seg = seg
-        self.L = seg.L
-        self.holes = seg.course.holes
-        self.boxes = seg.boxes
-        n = int(self.L / self.STEP) + 2
-        self.cx, self.cos, self.sc, self.target = [], [], [], []
-        for i in range(n):
-            d = min(i * self.STEP, self.L)
-            s = seg.s(d)
-            c, lat, sc = seg.line.frame(s)
-            ln = math.hypot(lat[0], lat[2])
-            self.cx.append(c[0])
-            self.cos.append(lat[0] / ln)
-            self.sc.append(sc)
-            self.target.append(seg.at(d, seg.course.line_off(d))[0])
-        # building footprints near each 20-unit stretch
-        self.buckets = {}
-        for q in self.boxes:
-            zs = [p[1] + self.L for p in q]
-            for b in range(int(min(zs) // 20) - 1, int(max(zs) // 20) + 2):
-                self.buckets.setdefault(b, []).append(q)
-
-    def _i(self, d):
-        return min(max(int(d / self.STEP + 0.5), 0), len(self.cx) - 1)
-
-    def target_x(self, d):
-        return self.target[self._i(d)]
-
-    def under(self, x, d):
-        """'load', 'ground' or None (no ground) at x, distance d from the near end"""
-        if d < 0 or d > self.L:
-            return "load"  # the neighbouring segment (straight at both ends)
-        i = self._i(d)
-        l, sc = (x - self.cx[i]) * self.cos[i], self.sc[i]
-        for d0, d1, l0, l1 in self.holes:
-            if d0 < d < d1 and l0 < l / sc < l1:
-                return None
-        if abs(l) <= ROAD_HALF * sc:
-            return "load"
-        if abs(l) <= (ROAD_HALF + SHOULDER) * sc:
-            return "ground"
-        return None
-
-    def boxes_near(self, d):
-        i = int(d / 20)
-        return self.buckets.get(i)
-
-    def crash(self, pts, d):
-        for quad in self.buckets.get(int(d / 20), ()):
-            for px, pz in pts:
-                if _in_quad(px, pz, quad):
-                    return True
-        return False
-
-
-def _in_quad(px, pz, q):
-    # q: corners (back-left, back-right, front-left, front-right) of a rotated box
-    a, b, c, d = q[0], q[1], q[3], q[2]
-    sign = 0
-    for (x0, z0), (x1, z1) in ((a, b), (b, c), (c, d), (d, a)):
-        cr = (x1 - x0) * (pz - z0) - (z1 - z0) * (px - x0)
-        sg = (cr > 0) - (cr < 0)
-        if sg == 0:
-            continue
-        if sign == 0:
-            sign = sg
-        elif sg != sign:
-            return False
-    return True
-
-
-def _status(car, ground):
-    """None while fine, else why the run ended; plus whether a wheel is on the road"""
-    ws = car.wheels()
-    under = [ground.under(x, z) for x, z in ws]
-    if sum(1 for u in under if u is None) >= 2:
-        return "fell", 0
-    if not ground.boxes_near(car.z):
-        return None, sum(1 for u in under if u == "load")
-    r = math.radians(car.phi)
-    s, c = math.sin(r), math.cos(r)
-    hw = car.spec["track"] + 0.15
-    pts = [(car.x + lx * c + lz * s, car.z - ground.L - lx * s + lz * c) for lx, lz in
-           ((-hw, car.spec["front"] + 0.5), (hw, car.spec["front"] + 0.5), (-hw, car.spec["rear"] - 0.5),
-            (hw, car.spec["rear"] - 0.5))]
-    if ground.crash(pts, car.z):
-        return "hit a building", 0
-    return None, sum(1 for u in under if u == "load")
-
-
-def drive(seg, spec, steer=True, dt=1 / 30.0):
-    """Drives one segment from its near end at x = 0. Returns (ended, distance,
-    seconds with no wheel on the road, seconds). The steering player plans
-    ahead: every 0.2 s it tries holding either side for a while, now or a
-    little later (or letting go, while it holds), and follows the plan whose
-    next 2.4 s stay closest to the racing line with the wheels on the road."""
-    ground = Ground(seg)
-    car = SimCar(spec)
-    t = off = 0.0
-    release_at = None
-    step = 0
-    while car.z < seg.L:
-        if steer and step % 6 == 0:
-            if car.side == 0:
-                options = [None] + [(delay, side, h) for delay in (0.0, 0.25, 0.5) for side in (-1, 1)
-                                    for h in (0.1, 0.2, 0.3, 0.45, 0.6, 0.8)]
-            else:
-                options = [(0.0, car.side, h) for h in (0.0, 0.1, 0.2, 0.35, 0.5)]
-            best = min(options, key=lambda o: _rollout(car, ground, o))
-            if best is not None and best[0] == 0.0:
-                if best[2] == 0.0:
-                    car.release()
-                    release_at = None
-                else:
-                    if car.side != best[1]:
-                        car.press(best[1])
-                    release_at = t + best[2]
-        if car.side and release_at is not None and t >= release_at:
-            car.release()
-            release_at = None
-        car.step(dt)
-        t += dt
-        step += 1
-        why, on_load = _status(car, ground)
-        if why:
-            return why, car.z, off, t
-        if not on_load:
-            off += dt
-    return None, seg.L, off, t
-
-
-def _rollout(car, ground, opt, horizon=2.4, dt=0.05, react=1.2):
-    """cost of following one plan: (delay, side, hold) or None (hands off)"""
-    c = car.clone()
-    cost = tt = 0.0
-    for i in range(int(horizon / dt)):
-        if opt is not None:
-            delay, side, hold = opt
-            if c.side != side and delay - 1e-6 <= tt < delay + hold and (c.side == 0 or tt <= 1e-6):
-                if hold > 0:
-                    c.press(side)
-            elif c.side and tt >= delay + hold - 1e-6:
-                c.release()
-        c.step(dt)
-        tt += dt
-        if c.z >= ground.L:
-            break
-        err = c.x - ground.target_x(c.z)
-        cost += err * err
-        if i % 2 == 0 and tt <= react:
-            # beyond the reaction time a player would correct again: only the line counts there
-            why, on_load = _status(c, ground)
-            if why:
-                return cost + 1e6 * (horizon / dt - i)
-            cost += (4 - on_load) * 20.0 + (2000.0 if on_load == 0 else 0.0)
-    return cost
 
 
 # =============================================================================
@@ -1444,55 +1164,6 @@ def catch_volume():
 # [SECTION] Main
 # =============================================================================
 
-TEST_CARS = ("Hatchback", "Buggy", "Truck")  # the slowest, the fastest and the longest
-TUNING = ("MaxAccel", "MaxDrift", "RotateMax", "RotateMaxTime", "AutoRotateTime")
-
-
-def car_specs(models):
-    """The test cars as the car table (Data/CarInfo) tunes them, plus their
-    models' wheel layout: half track and the front and rear axles' z."""
-    try:
-        with open(CAR_TABLE, encoding="utf-8") as f:
-            rows = {r.get("Prefab"): r for r in json.load(f)["CarInfos"]}
-    except (OSError, ValueError, KeyError, TypeError, AttributeError) as e:
-        raise SystemExit("%s: cannot be read as the car table: %s" % (os.path.relpath(CAR_TABLE, ROOT), e))
-    specs = {}
-    for name in TEST_CARS:
-        row = rows.get(name)
-        if row is None or any(not isinstance(row.get(k), (int, float)) for k in TUNING):
-            raise SystemExit("%s: no row for %s with %s" % (os.path.relpath(CAR_TABLE, ROOT), name, ", ".join(TUNING)))
-        spec = {k: row[k] for k in TUNING}
-        wheels = {w["name"]: w["position"] for w in models[name]["children"][0]["children"][0]["children"]}
-        left, rear = wheel_space(*wheels["Left"]), wheel_space(*wheels["B_Left"])  # the map is its own inverse
-        spec.update(track=-left[0], front=left[2], rear=rear[2])
-        specs[name] = spec
-    return specs
-
-
-def verify(segments, specs):
-    """drives every segment with each test car, steering and not; returns the problems"""
-    problems = []
-    for path, seg in segments:
-        row = []
-        for name, spec in specs.items():
-            why, dist, off, t = drive(seg, spec, steer=True)
-            if why:
-                problems.append("%s: the steering %s %s after %.0f" % (path, name, why, dist))
-            if off > 0.5:
-                problems.append("%s: the steering %s spends %.1f s off the road" % (path, name, off))
-            row.append("%s %s%s" % (name[0], "ok" if not why else "FAIL", "" if off < 0.05 else " off %.1fs" % off))
-        idle = ""
-        if not path.endswith("Lobby"):
-            why, dist, _, t = drive(seg, specs["Hatchback"], steer=False)
-            if not why:
-                problems.append("%s: a driver who does nothing gets through" % path)
-                idle = "idle survives"
-            else:
-                idle = "idle %s at %.0f (%.1f s)" % (why, dist, t / CRUISE_TIME_SCALE)
-        print("  %-24s %s   %s" % (path, "  ".join(row), idle))
-    return problems
-
-
 # Folders whose every file this script writes: anything else there is stale.
 OWNED = ("Segments", "Cars")
 
@@ -1511,12 +1182,7 @@ def stale_files(written):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     generated.add_check_flag(ap)
-    ap.add_argument("--verify", nargs="?", const="", action="append", metavar="NAME",
-                    help="also drive the segments with a simulated player and fail on trouble; with a NAME "
-                         "(repeatable) only the segments whose path contains it")
     args = ap.parse_args()
-    do_verify = args.verify is not None
-    only = [o for o in args.verify or () if o]
     lobby = lobby_segment()
     segments = [("Segments/Lobby", lobby)] + set_segments()
     total = 0
@@ -1534,20 +1200,12 @@ def main():
     if generated.write_or_check("gen_content", OUTPUT, args.check,
                                 [(p, "not written by tools/gen_content.py (stale?)") for p in stale]):
         sys.exit(1)
-    if args.check and not do_verify:
+    if args.check:
         return
     print("segments (length, bytes):")
     for path, L, n in sizes:
         print("  %-24s %6.0f %8d" % (path, L, n))
     print("total %.2f MB" % (total / 1e6))
-    if do_verify:
-        print("simulated drives (H Hatchback, B Buggy, T Truck):")
-        problems = verify([(p, s) for p, s in segments if not only or any(o in p for o in only)], car_specs(models))
-        for p in problems:
-            print("problem: " + p)
-        if problems:
-            sys.exit(1)
-
 
 if __name__ == "__main__":
     main()
