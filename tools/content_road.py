@@ -24,6 +24,7 @@ SAMPLE = 2.0           # centreline sampling step along z before thinning
 END_STRAIGHT = 40.0    # straight run at each end of every segment
 
 LOBBY_LENGTH = 1200.0  # the race's start segment is as long (the asset check's rule)
+LOBBY_REPEAT = float(game_constants.get("lobbyRepeat"))  # world units: the lobby road repeats every this much
 COIN_SIDE = 3.8        # a coin line's offset from the racing line (before the width scale)
 COIN_CLEAR = 2.8       # world units a coin keeps from the racing line: its radius and half a car
 COIN_GAP = (70, 130)   # world units between two coin lines

@@ -1,10 +1,11 @@
 """Driftline content: the road sets' looks, their palettes and roadside dressing (blocks,
 rocks, skylines, lamps) laid along a segment."""
 
+import copy
 import math
 
 from content_objects import mesh, renderer, box_trigger, obj
-from content_road import ROAD_HALF, SHOULDER, FLOOR, ribbon
+from content_road import LOBBY_REPEAT, ROAD_HALF, SHOULDER, FLOOR, ribbon
 
 
 # =============================================================================
@@ -165,48 +166,57 @@ def decorate_lobby(seg):
         seg.scenery.append(obj(nm, [ribbon(seg.line, a, b, "#e2d3a4", lift=(ROAD_HALF + SHOULDER) * 0.9 - 0.06,
                                            camber=0.9), renderer("bg_C")]))
     ground_plane(seg, -5.6, "#63b4dc")
-    # islands with houses and trees, hills on the horizon
-    d = rng.uniform(20, 60)
-    while d < seg.L - 20:
-        side = rng.choice((-1, 1))
+    # Islands with houses and trees, and a boulevard of trees on the banks: one
+    # block of LOBBY_REPEAT drawn once and laid all along, so the road can be
+    # moved back by whole blocks at Play and the view stays the same.
+    if seg.L % LOBBY_REPEAT:
+        raise SystemExit("the lobby road (%g) is not a whole number of %g-unit repeats" % (seg.L, LOBBY_REPEAT))
+    block = []
+    for off, side in ((12.0, -1), (42.0, 1)):
         l = side * rng.uniform(32, 90)
         isl = rng.choice((18, 24, 30))
-        seg.scenery.append(seg.far(d, l, -5.0, [mesh("cone", size=(isl, 1.4, isl), color="#e8d9a8", segments=9, taper=0.85),
-                                                renderer("bg_C")], "Island"))
+        block.append((off, l, -5.0, [mesh("cone", size=(isl, 1.4, isl), color="#e8d9a8", segments=9, taper=0.85),
+                                     renderer("bg_C")], "Island", None))
         if rng.random() < 0.6:
             hw = rng.choice((6, 8))
-            seg.scenery.append(seg.far(d, l, -2.0, [mesh("box", size=(hw, 5, hw), color="#f4f1ea"), renderer("bg_A")],
-                                       "House", yaw=rng.choice((0, 20, -20))))
-            seg.scenery.append(seg.far(d, l, 1.75, [mesh("wedge", size=(hw + 0.6, 2.5, hw / 2 + 0.3), color="#d1495b"),
-                                                    renderer("bg_A")], "Roof", yaw=0))
+            block.append((off, l, -2.0, [mesh("box", size=(hw, 5, hw), color="#f4f1ea"), renderer("bg_A")], "House",
+                          rng.choice((0, 20, -20))))
+            block.append((off, l, 1.75, [mesh("wedge", size=(hw + 0.6, 2.5, hw / 2 + 0.3), color="#d1495b"),
+                                         renderer("bg_A")], "Roof", 0))
         for k in range(rng.choice((1, 2, 3))):
-            tl = l + rng.uniform(-isl / 3, isl / 3)
             h = rng.choice((5, 6, 7))
-            seg.scenery.append(seg.far(d + rng.uniform(-6, 6), tl, -4.3 + h / 2,
-                                       [mesh("cone", size=(3.2, h, 3.2), color=rng.choice(("#4f9d5d", "#3f8a54")),
-                                             segments=6, taper=0), renderer("bg_C")], "Tree"))
-        d += rng.uniform(50, 110)
-    # a boulevard of trees on the banks
-    d = 12.0
-    while d < seg.L - 6:
+            block.append((off + rng.uniform(-6, 6), l + rng.uniform(-isl / 3, isl / 3), -4.3 + h / 2,
+                          [mesh("cone", size=(3.2, h, 3.2), color=rng.choice(("#4f9d5d", "#3f8a54")), segments=6,
+                                taper=0), renderer("bg_C")], "Tree", None))
+    boulevard = []
+    for off in (10.0, 30.0, 50.0):
         for side in (-1, 1):
-            h = rng.choice((5.0, 6.0, 7.0))
-            c = seg.at(d + rng.uniform(-2, 2), side * (ROAD_HALF + SHOULDER + 2.2))
+            boulevard.append((off + rng.uniform(-2, 2), side, rng.choice((5.0, 6.0, 7.0)),
+                              rng.choice(("#4f9d5d", "#3f8a54", "#5aa865"))))
+    # hills on the horizon, one each side, and a sailboat
+    for off, side in ((15.0, -1), (45.0, 1)):
+        h = _q(rng.choice((24, 36, 48)) * rng.uniform(0.8, 1.2), 4.0)
+        size = (rng.choice((70, 100)), h + 6, rng.choice((70, 100, 140)))
+        block.append((off, side * rng.uniform(110, 240), (h - 6) / 2,
+                      [mesh("cone", size=size, color=rng.choice(("#86bf7e", "#73b06f", "#9ccc8a")),
+                            segments=rng.choice((6, 7, 8)), taper=rng.choice((0.6, 0.7, 0.8))), renderer("bg_B")],
+                      "Far", rng.choice((0, 15, 30, 45))))
+    boat_d, boat_l = rng.uniform(0, LOBBY_REPEAT), rng.choice((-1, 1)) * rng.uniform(60, 140)
+    block.append((boat_d, boat_l, -5.0, [mesh("box", size=(1.6, 0.8, 4.5), color="#f4f1ea"), renderer("bg_C")], "Boat", None))
+    block.append((boat_d, boat_l, -1.6, [mesh("cone", size=(0.2, 5.6, 2.4), color="#ffffff", segments=3, taper=0),
+                                         renderer("bg_C")], "Sail", None))
+    for b in range(int(seg.L // LOBBY_REPEAT)):
+        base = b * LOBBY_REPEAT
+        for off, l, y, parts, name, yaw in block:
+            kw = {} if yaw is None else dict(yaw=yaw)
+            seg.scenery.append(seg.far(base + off, l, y, copy.deepcopy(parts), name, **kw))
+        for off, side, h, colour in boulevard:
+            c = seg.at(base + off, side * (ROAD_HALF + SHOULDER + 2.2))
             y = c[1] - 2.0
             seg.scenery.append(obj("Trunk", [mesh("cone", size=(0.5, 2.4, 0.5), color="#7a5a3c", segments=5), renderer("bg_C")],
                                    position=(c[0], y + 1.2, c[2])))
-            seg.scenery.append(obj("Crown", [mesh("cone", size=(3.0, h, 3.0), color=rng.choice(("#4f9d5d", "#3f8a54", "#5aa865")),
-                                                  segments=6, taper=0), renderer("bg_C")], position=(c[0], y + 2.0 + h / 2, c[2])))
-        d += 24.0
-    skyline(seg, 110, 240, 70, (24, 36, 48), -6, ("#86bf7e", "#73b06f", "#9ccc8a"), ("#86bf7e",),
-            widths=(70, 100, 140), shape="cone")
-    # sailboats
-    for _ in range(int(seg.L / 200)):
-        d = rng.uniform(0, seg.L)
-        l = rng.choice((-1, 1)) * rng.uniform(30, 140)
-        seg.scenery.append(seg.far(d, l, -5.0, [mesh("box", size=(1.6, 0.8, 4.5), color="#f4f1ea"), renderer("bg_C")], "Boat"))
-        seg.scenery.append(seg.far(d, l, -1.6, [mesh("cone", size=(0.2, 5.6, 2.4), color=rng.choice(("#ffffff", "#ffd166")),
-                                                     segments=3, taper=0), renderer("bg_C")], "Sail"))
+            seg.scenery.append(obj("Crown", [mesh("cone", size=(3.0, h, 3.0), color=colour, segments=6, taper=0),
+                                             renderer("bg_C")], position=(c[0], y + 2.0 + h / 2, c[2])))
 
 
 THEMES = {

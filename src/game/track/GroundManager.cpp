@@ -5,6 +5,8 @@
 // [SECTION] Background tint
 #include "game/track/GroundManager.h"
 
+#include <cmath>
+
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Readouts.h"
@@ -241,9 +243,10 @@ void GroundManager::StartRacing(GroundState startState) {
       // often the one under the car. Only a lobby segment lying wholly ahead of
       // the car is switched off; the one under the car (and one still behind
       // it, under the rear wheels) stays, and the race's first segment is laid
-      // right after the front one. However long the lobby idled, the car drives
-      // on over straight lobby road into the first segment's near end. The road
-      // turns to INGAME when the last lobby segment is recycled.
+      // right after the front one. Then the lobby road is moved back under the
+      // car (JumpLobbyRoad), so however long the lobby idled the car reaches
+      // the first segment's near end within a few seconds. The road turns to
+      // INGAME when the last lobby segment is recycled.
       LoadControl* front = nullptr;
       for (LoadControl* l : lobbyLoadControls) {
         if (l->position().z - l->lenth() > 0) l->gameObject().SetActive(false);
@@ -260,6 +263,7 @@ void GroundManager::StartRacing(GroundState startState) {
       first->SetBasePosition(front->position());
       first->ShowAllCoins(true);
       nextLoad_ = first;
+      JumpLobbyRoad(front);
       // The lobby's far road gives way to the race's in a breath of fog; the
       // race's light comes as the car reaches its first segment.
       if (SkidMarks::instance) SkidMarks::instance->Clear();
@@ -367,6 +371,18 @@ void GroundManager::LateUpdate() {
       for (LoadST& s : loadMaps) s.CheckDeadLoad();
       break;
   }
+}
+
+// The lobby road repeats every kLobbyRepeat, so moving the whole road back by
+// whole repeats (the lobby segments and the race's first one after them)
+// leaves the view as it was. It is the same as the car driving that far at
+// once: the segments left behind are recycled as ever.
+void GroundManager::JumpLobbyRoad(const LoadControl* front) {
+  const float over = front->position().z - playRoadAhead;
+  if (over < constants::kLobbyRepeat) return;
+  const float by = std::floor(over / constants::kLobbyRepeat) * constants::kLobbyRepeat;
+  ScrollRoad(Vec3(0, 0, -by));
+  FoldRoadOffset();
 }
 
 bool GroundManager::BuildingTopAt(const Vec3& world, float margin, float& top) const {

@@ -45,11 +45,17 @@ class GroundManager : public Behaviour {
   // The road map sets in race order, one text per set (see LoadST::Parse).
   std::vector<std::string> loadMapTexts;
   std::string lobbyLoadPrefab;  // template path of the lobby segment
+  // Play from the lobby moves the lobby road back under the car by whole
+  // repeats of its scenery (constants::kLobbyRepeat), until its far end lies
+  // at most this much plus one repeat ahead, so the race's first segment comes
+  // at once and nothing in view changes.
+  float playRoadAhead = 20.0f;  // world units
 
   static void DescribeFields(FieldTable<GroundManager>& t) {
     t.Add("loadParentObj", &GroundManager::loadParentObj);
     t.Add("loadMaps", &GroundManager::loadMapTexts);
     t.Add("lobbyLoadPrefab", &GroundManager::lobbyLoadPrefab);
+    t.Add("playRoadAhead", &GroundManager::playRoadAhead);
   }
 
   std::vector<LoadST> loadMaps;  // the sets that loaded, in race order
@@ -102,6 +108,7 @@ class GroundManager : public Behaviour {
   // Makes the segments' colliders ready for the race as their meshes are
   // built: one segment a frame, or (`all`) every one left.
   void PrepareColliders(bool all);
+  void JumpLobbyRoad(const LoadControl* front);  // see playRoadAhead
 
   MeshPrebuild* prebuild_ = nullptr;
   GroundState groundState_ = GroundState::LOBBY;

@@ -182,9 +182,10 @@ TEST_F(TrackRecycle, SegmentsThatAreNotLiveNeitherMoveNorRecycle) {
 
 // Play after any time in the lobby: the lobby segment under the car stays and
 // the race's first segment begins right after it, so the car drives into its
-// near end on the road's middle, however far the lobby loop had run.
-TEST(TrackStart, PlayAfterAnyIdleTimeEntersTheFirstSegmentAtItsNearEnd) {
-  for (const float idleSeconds : {1.0f, 6.0f, 12.0f, 16.0f, 25.0f}) {
+// near end on the road's middle, however far the lobby loop had run, and
+// within 3 s of play (the lobby road jumps back under the fog's breath).
+TEST(TrackStart, PlayAfterAnyIdleTimeEntersTheFirstSegmentAtItsNearEndWithin3Seconds) {
+  for (const float idleSeconds : {1.0f, 7.0f, 12.0f, 16.0f, 25.0f}) {
     SCOPED_TRACE(idleSeconds);
     test::RaceOptions o;
     o.lobbyLength = 1200;  // the lobby's own: its loop has every phase within 25 s
@@ -201,15 +202,18 @@ TEST(TrackStart, PlayAfterAnyIdleTimeEntersTheFirstSegmentAtItsNearEnd) {
     const float nearEnd = start->position().z - start->lenth();
     EXPECT_FLOAT_EQ(nearEnd, under->position().z);  // no gap, no overlap
     float enteredAt = -1;
+    int frames = 0;
     ASSERT_TRUE(w.RunUntil(
         [&] {
           const float n = start->position().z - start->lenth();
           if (n <= 0 && enteredAt < 0) enteredAt = -n;
+          if (enteredAt < 0) ++frames;
           return enteredAt >= 0 || w.car().gameState != MyGameState::None;
         },
         2000, 1.0f / 30));
     EXPECT_EQ(w.car().gameState, MyGameState::None);
     EXPECT_LT(enteredAt, 5.0f);  // one frame's travel past the near end
+    EXPECT_LE(frames, 3 * 30);  // frames of 1/30 s from play to the race road
     EXPECT_TRUE(w.car().IsOnLoad());
     EXPECT_NEAR(start->position().x, 0.0f, 0.01f);  // the road's middle under the car
     // The race road takes over once the last lobby segment has gone.
