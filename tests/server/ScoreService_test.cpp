@@ -96,8 +96,10 @@ TEST_F(ScoreServiceTest, EditedReplaysAreRejectedWithTheirReasonAndNeverRanked) 
        202, "distance differs"},
       {"more coins", [](json& j) { j["result"]["coins"] = j["result"]["coins"].get<int>() + 40; }, 202, "coins differ"},
       {"an input added", [](json& j) {
-         j["inputs"].push_back({200, 0, 0, 900.0, 1500.0, 0, 0, 0, 0.0, 0});
-         j["inputs"].push_back({260, 2, 0, 900.0, 1500.0, 0, 0, 0, 0.0, 0});
+         // A press and its release after the race's last input, in order.
+         const int after = j["inputs"].empty() ? 100 : j["inputs"].back()[0].get<int>();
+         j["inputs"].push_back({after + 1, 0, 0, 900.0, 1500.0, 0, 0, 0, 0.0, 0});
+         j["inputs"].push_back({after + 60, 2, 0, 900.0, 1500.0, 0, 0, 0, 0.0, 0});
        }, 202, "differs"},
       {"extra continues", [](json& j) { j["continues"] = {100, 200}; }, 422, "continues"},
       {"another version", [](json& j) { j["version"] = "0.0.1"; }, 422, "another version"},

@@ -52,10 +52,10 @@ TEST_F(RaceLook, EachSetsLookFadesInAsTheCarReachesItAndARestartShowsTheFirstAtO
   ExpectShows(-1);
   EXPECT_NE(lookOf(0).fogEnd, lookOf(2).fogEnd) << "the sets differ";
   w.StartRace();
-  w.Frames(1);
   EXPECT_EQ(fader().shownSet(), -1) << "the lobby's light until the race's road comes near";
-  EXPECT_LT(live().fogEnd, lookOf(-1).fogEnd) << "the fog closes in while the road changes";
-  ASSERT_TRUE(w.RunUntil([&] { return fader().shownSet() == 0; }, 3000));
+  // Play brings the race's road near at once (the lobby road jumps back under
+  // the car), so its light starts to fade in on the first frames.
+  ASSERT_TRUE(w.RunUntil([&] { return fader().shownSet() == 0; }, 3));
   const LoadControl* start = w.ground().loadMaps[0].startLoadControl;
   EXPECT_LT(start->position().z - start->lenth(), fader().enterAhead + 2.0f);
   ASSERT_TRUE(w.RunUntil([&] { return fader().fadeProgress() >= 1.0f; }, 600));
