@@ -78,6 +78,7 @@ class UIResult : public Behaviour {
   float badgeTime_ = 0;
   RaceStanding::State shownState_ = RaceStanding::State::None;  // what onlineText says
   int64_t shownRank_ = 0;
+  bool shownReachable_ = false;
 };
 
 }  // namespace dl
