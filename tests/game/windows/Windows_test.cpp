@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/gameservices/LocalGameServices.h"
 #include "game/progress/BestDistance.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/sound/SoundManager.h"
 #include "game/windows/UIADViewPopUp.h"
+#include "game/windows/UILeaderboard.h"
 #include "game/windows/UIReward.h"
 #include "support/GameFixture.h"
 
@@ -170,6 +172,72 @@ TEST(ResultPacing, FromTheTwelfthFinishedCountDownEachShowsAnInterstitial) {
   ASSERT_TRUE(g.Click("ADCntCloseBtn"));
   g.Seconds(5.2f);
   EXPECT_EQ(ads.interstitialsShown, 2);
+}
+
+// An online board's standing of the race, as the service's client reports it.
+class OnlineStanding final : public GameServices {
+ public:
+  RaceStanding standing;
+  bool reachable = true;
+  GameServices& local = LocalGameServices::Instance();
+  void Activate() override { local.Activate(); }
+  bool authenticated() const override { return local.authenticated(); }
+  std::string userName() const override { return local.userName(); }
+  void Authenticate(Answer done) override { local.Authenticate(std::move(done)); }
+  void ShowLeaderboardUI() override { local.ShowLeaderboardUI(); }
+  void ReportScore(int64_t score, const std::string& board, Answer done) override {
+    local.ReportScore(score, board, std::move(done));
+  }
+  void Pump() override { local.Pump(); }
+  bool HasOnlineBoard() const override { return true; }
+  bool BoardReachable() const override { return reachable; }
+  RaceStanding LastRaceStanding() const override { return standing; }
+};
+
+TEST_F(Result, TheWindowFollowsTheRaceOnTheOnlineBoardFromVerifyingToItsRank) {
+  ASSERT_NE(g.result().onlineText, nullptr);
+  EndWith(1.5f, 0.2f, false);
+  EXPECT_EQ(g.result().onlineText->text, "") << "the local board has no standing to show";
+
+  OnlineStanding online;
+  GameServices::Install(&online);
+  using State = RaceStanding::State;
+  struct Step {
+    RaceStanding standing;
+    bool reachable;
+    const char* text;
+  };
+  const Step steps[] = {
+      {{State::Queued, 0, 0, ""}, false, "offline: sent when the board is back"},
+      {{State::Queued, 0, 0, ""}, true, "sending\xE2\x80\xA6"},
+      {{State::Verifying, 0, 0, ""}, true, "verifying\xE2\x80\xA6"},
+      {{State::Verified, 1234, 1500, ""}, true, "verified: rank #1,234"},
+      {{State::Rejected, 0, 0, "replay distance differs"}, true, "not ranked: replay distance differs"},
+  };
+  for (const Step& s : steps) {
+    online.standing = s.standing;
+    online.reachable = s.reachable;
+    g.Frames(1);
+    EXPECT_EQ(g.result().onlineText->text, s.text);
+  }
+  GameServices::Install(nullptr);
+}
+
+TEST(LeaderboardWindow, TheBestLineSaysWhichBoardItShowsAndOfflineFallsBackToTheLocalBest) {
+  ScoreEntry local;
+  local.user = "Player";
+  local.score = 2682;
+  OnlineBoard board;
+  EXPECT_EQ(UILeaderboard::BestLine(false, board, local), "YOUR BEST  2,682 m");
+  EXPECT_EQ(UILeaderboard::BestLine(true, board, local), "OFFLINE: LOCAL BOARD  \xC2\xB7  YOUR BEST  2,682 m");
+  board.online = true;
+  EXPECT_EQ(UILeaderboard::BestLine(true, board, local), "OFFLINE: LOCAL BOARD  \xC2\xB7  YOUR BEST  2,682 m")
+      << "reachable, but no board fetched yet";
+  board.fetched = true;
+  EXPECT_EQ(UILeaderboard::BestLine(true, board, local), "ONLINE  \xC2\xB7  NO VERIFIED RACE YET");
+  board.rank = 12;
+  board.best = 1981;
+  EXPECT_EQ(UILeaderboard::BestLine(true, board, local), "YOUR RANK  #12  \xC2\xB7  1,981 m");
 }
 
 TEST_F(Result, TheAdvertButtonsCanBeSwitchedOffAndTheWindowSwitchesThemOnAgain) {
