@@ -26,7 +26,7 @@ void UILeaderboard::OnEnable() {
 }
 
 void UILeaderboard::Update() {
-  if (Input::GetKeyDown(Key::Escape)) CloseBtnOnClick();
+  if (Input::TakeBackKey()) CloseBtnOnClick();
   const GameServices& gs = GameServices::Get();
   if (!gs.HasOnlineBoard()) return;
   // The service's answer comes later, from the client's thread: looked for twice a second.

@@ -161,7 +161,7 @@ void UIResult::ShowStanding() {
 void UIResult::Update() {
   Juice();
   ShowStanding();
-  if (Input::GetKeyDown(Key::Escape) && resultShown() && UIGamePanel::instance)
+  if (resultShown() && UIGamePanel::instance && Input::TakeBackKey())
     UIGamePanel::instance->HomeBtnOnClick();
 }
 
