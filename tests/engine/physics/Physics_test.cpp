@@ -430,6 +430,27 @@ TEST_F(PhysicsTest, BodyOfTwoBoxesKnowsWhichBoxTouchedAndSpinsAboutItsMiddle) {
   EXPECT_NEAR(glm::length(car->transform.TransformPoint({1.5f, 0, 0}) - Vec3(1.5f, 0, 0)), 0, 1e-3f);
 }
 
+// The longest frame (1/3 s) at the game's fastest time scale (1.3) is stepped
+// whole: 21 steps, then 22 with the carried remainder. A backlog past the cap
+// is dropped, not carried into the next frame.
+TEST_F(PhysicsTest, LongFramesStepWholeUpToTheCapAndDropTheRest) {
+  GameObject* g = Object("Ball", Layers::Default, {0, 1000, 0});
+  auto* rb = Body(g, false);
+  Box(g, {1, 1, 1});
+  Frames(1);
+  auto stepsOf = [&](float timeScale, float dt) {
+    const float v0 = rb->velocity().y;
+    Time::SetTimeScale(timeScale);
+    world.Tick(dt);
+    Time::SetTimeScale(1);
+    return static_cast<int>(std::lround((v0 - rb->velocity().y) / (9.81f * kStep)));
+  };
+  EXPECT_EQ(stepsOf(1.3f, Time::kMaxDeltaTime), 21);
+  EXPECT_EQ(stepsOf(1.3f, Time::kMaxDeltaTime), 22);
+  EXPECT_EQ(stepsOf(4.0f, Time::kMaxDeltaTime), Physics::kMaxStepsPerFrame);
+  EXPECT_EQ(stepsOf(1, kStep), 1) << "the dropped backlog does not come back";
+}
+
 // Each force mode changes a 2 kg body's velocity as its units say, over the
 // one fixed step that follows.
 TEST_F(PhysicsTest, EachForceModeChangesTheVelocityAsItsUnitsSay) {
