@@ -167,7 +167,9 @@ constexpr OptionRow kOptions[] = {
      "with --replay: re-simulate the race and compare distance, drift,\n"
      "coins and reward; exit 0 when identical, 4 naming the first that\n"
      "differs, 5 for an unreadable or damaged file, 6 for a replay of\n"
-     "another version of the game or other content",
+     "another version of the game or other content, 8 for one that\n"
+     "breaks the game's rules (a car or level the tables lack, more\n"
+     "than one continue, a continue where none was offered)",
      [](Options& o, const char*) { return o.verify = true; }},
     {"--version", nullptr, nullptr, "print the version and exit",
      [](Options& o, const char*) { return o.version = true; }},

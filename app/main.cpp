@@ -24,6 +24,7 @@
 #include "dev/roads/RoadCheck.h"
 #include "engine/ads/AdSim.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/DirLock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Random.h"
@@ -259,6 +260,20 @@ int main(int argc, char** argv) {
   // An unusable default data dir is no reason not to play: the store keeps
   // this session's progress in memory and tells the player it cannot be saved.
   if (!Paths::EnsureDir(Paths::DataDir())) Log::Error("cannot use the data dir %s", Paths::DataDir().c_str());
+  // One copy of the game to a data dir: two would each keep their own
+  // progress in memory and the last to save would drop the other's.
+  std::string holder, lockWhy;
+  switch (DirLock::Acquire(Paths::DataDir(), holder, lockWhy)) {
+    case DirLock::Result::Held: break;
+    case DirLock::Result::Taken:
+      return Fail(kExitDataDirTaken, "another copy of Driftline" + (holder.empty() ? std::string() : " (process " + holder + ")") +
+                         " is running on the data dir " + Paths::DataDir() +
+                         "; this one exits so that neither loses progress. Close the other copy first, or give "
+                         "this one a data dir of its own (--data-dir).");
+    case DirLock::Result::Unavailable:
+      Log::Warn("cannot lock the data dir (%s); a second copy of the game would not be stopped", lockWhy.c_str());
+      break;
+  }
   Log::OpenFile(Paths::DataDir() + "/driftline.log");
   Log::Info("assets from %s", Paths::AssetDir().c_str());
 

@@ -14,6 +14,8 @@ enum ExitStatus : int {
   kExitReplayDiffers = 4,      // --replay --verify: the race came out otherwise
   kExitReplayUnreadable = 5,   // --replay: an unreadable or damaged file
   kExitReplayOtherBuild = 6,   // --replay: a replay of another version of the game or other content
+  kExitDataDirTaken = 7,       // another copy of the game runs on the same data dir
+  kExitReplayBreaksRules = 8,  // --replay --verify: a replay that breaks the game's rules (car, level, continues)
 };
 
 }  // namespace dl

@@ -1,6 +1,8 @@
 #include "engine/core/Settings.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -98,7 +100,22 @@ void Settings::SetJson(const nlohmann::json& all) { Store() = all; }
 void Settings::Set(const std::string& key, const nlohmann::json& value) { Store()[key] = value; }
 std::string Settings::GetString(const std::string& key, const std::string& fallback) { return Get(key, fallback); }
 bool Settings::GetBool(const std::string& key, bool fallback) { return Get(key, fallback); }
-int Settings::GetInt(const std::string& key, int fallback) { return Get(key, fallback); }
+int Settings::GetInt(const std::string& key, int fallback) {
+  // A number outside int's range (1e300, a 64-bit count) is no int: converting it is undefined.
+  const nlohmann::json v = GetJson(key);
+  if (v.is_number()) {
+    const double d = v.get<double>();
+    const bool fits = v.is_number_integer()
+                          ? (v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(INT_MAX)
+                                                    : v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX)
+                          : std::isfinite(d) && d > static_cast<double>(INT_MIN) - 1 && d < static_cast<double>(INT_MAX) + 1;
+    if (!fits) {
+      Log::Warn("setting \"%s\" is outside the whole numbers it can hold; using the default", key.c_str());
+      return fallback;
+    }
+  }
+  return Get(key, fallback);
+}
 double Settings::GetDouble(const std::string& key, double fallback) { return Get(key, fallback); }
 int Settings::GetIntIn(const std::string& key, int fallback, int lo, int hi) {
   return Within(key, fallback, lo, hi);
