@@ -12,8 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "dev/bots/AutoPilot.h"
+#include "dev/bots/HumanDriver.h"
 #include "engine/ads/AdSim.h"
 #include "engine/core/Log.h"
+#include "engine/core/Readouts.h"
 #include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
 #include "engine/os/Application.h"
@@ -40,6 +42,9 @@ namespace dl {
 DL_DEFINE_COMPONENT(GameAutoplay);
 
 namespace {
+
+// The orchestrator's counts, as the trace reads them.
+int AdCount(const char* readout) { return static_cast<int>(Readouts::IntOf(readout)); }
 
 // Where a finger steers: low on each half, clear of the tutorial boxes and the booster button.
 constexpr Vec2 kLeftPress{270, 860};   // reference pixels
@@ -78,6 +83,11 @@ GameAutoplay* SetupAutoplay(World& world, const AutoplayPlan& plan) {
   player->carLevel = plan.carLevel;
   player->aim = obj->AddComponent<AutoPilot>();
   player->aim->SetEnabled(false);  // its aim only; the presses are ours
+  if (plan.human) {
+    player->human = obj->AddComponent<HumanDriver>();
+    player->human->hands = player->aim;
+    player->human->SetEnabled(false);  // until a paid race is under way
+  }
   if (!UIGamePanel::instance || !MyCarControl::instance)
     Log::Error("autoplay: the scene has no game panel or no car; nothing will play");
   return player;
@@ -215,9 +225,9 @@ void GameAutoplay::CountDownEnded(const char* how) {
 
 void GameAutoplay::StartRaceEarnings() {
   ad_ = AdvertEarnings{};
-  if (AdControll* ads = AdControll::I()) {
-    ad_.rewardsAtStart = ads->rewardsRun;
-    ad_.interstitialsAtStart = ads->interstitialsShown;
+  if (AdControll::I()) {
+    ad_.rewardsAtStart = AdCount("ads.rewardsRun");
+    ad_.interstitialsAtStart = AdCount("ads.interstitialsShown");
   }
 }
 
@@ -241,6 +251,7 @@ void GameAutoplay::Press(MyCarTurnState side) {
 }
 
 void GameAutoplay::Release() {
+  HandsToHuman(false);
   if (pressed_ == MyCarTurnState::None) return;
   InputEvent e{InputEventType::PointerUp};
   e.position = Screen::FromReference(pressed_ == MyCarTurnState::Left ? kLeftPress : kRightPress);
@@ -350,12 +361,20 @@ void GameAutoplay::InRace() {
   if (page == 2 && pageTime_ > kTutorialPageWait) return void(Click("Tuto2Btn"));
   if (page == 3 && pageTime_ > kTutorialPageWait) return void(Click("Tuto3Btn"));
 
-  if (patience == Patience::Stop && racesStarted > 0 && raceTime_ > kHandsOffAfter) return Release();  // hands off: a paid race ends early
+  if (patience == Patience::Stop && racesStarted > 0 && raceTime_ > kHandsOffAfter) {  // hands off: a paid race ends early
+    HandsToHuman(false);
+    return Release();
+  }
+  if (human && racesStarted > 0) return HandsToHuman(true);  // it presses and fires the booster itself
   const MyCarControl* car = MyCarControl::instance;
   if (car && hud->boosterButtonShown() && car->IsOnLoad() && car->carDriftState != MyCarDriftState::Boost) {
     if (Click("BoosterBtn")) return;
   }
   Steer();
+}
+
+void GameAutoplay::HandsToHuman(bool on) {
+  if (human && human->enabled() != on) human->SetEnabled(on);
 }
 
 void GameAutoplay::Steer() {
@@ -366,6 +385,7 @@ void GameAutoplay::Steer() {
     Release();
     return;
   }
+  if (!look_.Due(Time::deltaTime())) return;
   float err = 0;
   if (!aim->AimError(err)) {
     Release();
@@ -391,7 +411,7 @@ void GameAutoplay::InResult() {
   }
   AdControll* ads = AdControll::I();
   DataManager* data = DataManager::instance;
-  if (ad_.continueAsked && ads && ads->rewardsRun > ad_.rewardsAtContinue) {
+  if (ad_.continueAsked && ads && AdCount("ads.rewardsRun") > ad_.rewardsAtContinue) {
     ++ad_.continues;  // the continue paid (an Offer video pays as it starts)
     ad_.continueAsked = false;
   }
@@ -413,7 +433,7 @@ void GameAutoplay::InResult() {
     if (!videoReady || patience == Patience::Wait) {
       if (Click("ADCntCloseBtn")) CountDownEnded("skipped");
     } else if (!ad_.continueAsked && wanted && ad_.continues == 0) {
-      ad_.rewardsAtContinue = ads->rewardsRun;
+      ad_.rewardsAtContinue = AdCount("ads.rewardsRun");
       if (Click("TimerAddAdverBtn")) {
         ad_.continueAsked = true;
         CountDownEnded("continue");
@@ -502,13 +522,13 @@ void GameAutoplay::ReportRace() {
   nlohmann::ordered_json ends = nlohmann::ordered_json::array();
   for (const End& e : ends_) ends.push_back({{"how", e.how}, {"set", e.set}, {"at_m", std::floor(e.atMetres)}});
   line["ends"] = ends;
-  if (const AdControll* ads = AdControll::I()) {
+  if (AdControll::I()) {
     nlohmann::ordered_json ad;
     ad["continues"] = ad_.continues;
     ad["bonus_blue"] = ad_.bonusBlue;
     ad["bonus_red"] = ad_.bonusRed;
-    ad["rewards_run"] = ads->rewardsRun - ad_.rewardsAtStart;
-    ad["interstitials"] = ads->interstitialsShown - ad_.interstitialsAtStart;
+    ad["rewards_run"] = AdCount("ads.rewardsRun") - ad_.rewardsAtStart;
+    ad["interstitials"] = AdCount("ads.interstitialsShown") - ad_.interstitialsAtStart;
     ad["result_popup_cnt"] = PrefsStore::GetInt("ResultPopUpCnt", 0);
     ad["count_downs"] = ad_.countDowns;
     line["adverts"] = ad;

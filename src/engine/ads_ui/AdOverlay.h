@@ -3,8 +3,8 @@
 // end card) above every window, and the banner strip at the bottom of the
 // screen while a network's banner is up. Built in code on its own top canvas
 // by AdScreen::Attach; reads AdService's screen state after every update and
-// passes the buttons ("AdCloseBtn", "AdSkipBtn", the advert "AdBody") to the
-// service's viewer.
+// passes the buttons ("AdCloseBtn", "AdSkipBtn", the advert "AdBody") and the
+// back key to the service's viewer.
 #pragma once
 
 #include "engine/scene/Behaviour.h"
@@ -25,6 +25,11 @@ class AdOverlay : public Behaviour {
 
   static AdOverlay* instance;
 
+  // A screen that the banner must not cover holds it back while it is up
+  // (counted: each hold is released once); the banner's state is kept.
+  static void HoldBanner(bool hold);
+  static bool bannerHeld() { return bannerHolds_ > 0; }
+
   void Awake() override;
   void LateUpdate() override;
   void OnDestroy() override;
@@ -37,6 +42,7 @@ class AdOverlay : public Behaviour {
   Text* networkText = nullptr;
   Text* kindText = nullptr;
   Text* countText = nullptr;
+  Text* endCardText = nullptr;
   Text* bannerText = nullptr;
   Image* body = nullptr;
 
@@ -44,6 +50,7 @@ class AdOverlay : public Behaviour {
   void Build();
   int shownCount_ = -1;   // the whole seconds last written to countText
   int shownBanner_ = -1;  // the network the banner strip was last written for
+  static inline int bannerHolds_ = 0;
 };
 
 // Installs the ads service into a world: its frame step (after drawing, so

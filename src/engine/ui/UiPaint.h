@@ -87,6 +87,13 @@ inline constexpr Color kWhite{1, 1, 1, 1};
 inline constexpr Color kOutline{0.04f, 0.05f, 0.1f, 0.85f};
 
 
+// A flat-shaded facet of `base`: darkened by k, then lifted toward white.
+inline Color Shade(Color base, float k, float towardWhite) {
+  return Color(std::min(1.0f, base.r * k + (1 - base.r * k) * towardWhite),
+               std::min(1.0f, base.g * k + (1 - base.g * k) * towardWhite),
+               std::min(1.0f, base.b * k + (1 - base.b * k) * towardWhite), 1);
+}
+
 // A 128 x 128 white icon of `shape` (an Image's colour tints it).
 inline Picture Icon(const Shape& shape) {
   Picture pic(128, 128);

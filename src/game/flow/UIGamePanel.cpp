@@ -30,6 +30,7 @@
 #include "game/windows/UIADViewPopUp.h"
 #include "game/windows/UICarport.h"
 #include "game/windows/UIMainWin.h"
+#include "game/windows/UINoAdPopUp.h"
 #include "game/windows/UIOption.h"
 #include "game/windows/UIResult.h"
 #include "game/windows/UIReward.h"
@@ -94,6 +95,7 @@ void UIGamePanel::Awake() {
   Readouts::Add(this, "booster.gauge", [this](TraceWriter& w) { w.Int(boostGauge_); });
   Readouts::Add(this, "booster.uses", [this](TraceWriter& w) { w.Int(boosterUses_); });
   Readouts::Add(this, "booster.effect", [this](TraceWriter& w) { w.Bool(boosterEffectOn_); });
+  Readouts::Add(this, "rewards.paid", [this](TraceWriter& w) { w.Int(rewardsPaid_); });
 }
 
 void UIGamePanel::OnDestroy() {
@@ -227,9 +229,16 @@ void UIGamePanel::MoreGameBtnOnClick() {
   const std::string url = Settings::GetString("more_games_url");
   if (url.empty()) {
     Log::Warn("ui: the setting \"more_games_url\" is empty; more games not opened");
+    ShowNotice("More games are not available in this version.");
     return;
   }
-  Application::OpenURL(url);
+  if (Application::headless()) {
+    Application::OpenURL(url);  // logged, not opened
+  } else if (Application::OpenURL(url)) {
+    ShowNotice("Opening more games in your web browser...");
+  } else {
+    ShowNotice("No web browser could be opened for more games.");
+  }
 }
 
 void UIGamePanel::PPLBtnOnClick() {
@@ -283,7 +292,12 @@ void UIGamePanel::CarportCloseBtnOnClick() {
 
 void UIGamePanel::SetHudShown(bool on) {
   if (!inGameUI) return;
-  if (on) SetHudScale(1);
+  if (on) {
+    SetHudScale(1);
+    // The lobby's advert notices do not stay over a race.
+    Show(NoADPopUpUI, false);
+    Show(adViewPopUpUI, false);
+  }
   inGameUI->gameObject().SetActive(on);
 }
 
@@ -437,14 +451,49 @@ void UIGamePanel::ReplayBtnOnClick() {
   SetTouchRaycast(true);
 }
 
-bool UIGamePanel::WatchRewardedVideo(AdControll::RewardAction onReward) {
+bool UIGamePanel::WatchRewardedVideo(RewardAction onReward) {
   AdControll* ads = AdControll::I();
   if (!ads || !ads->IsRewardBasedVide()) {
     ShowNoAdPopUp();
     return false;
   }
-  ads->RewardBasedVideoShow(std::move(onReward));
+  pendingReward_ = std::move(onReward);
+  rewardAsker_ = AskingWindow();
+  const uint32_t request = ++rewardRequest_;
+  ads->RewardBasedVideoShow([request] {
+    if (instance) instance->PayReward(request);
+  });
   return true;
+}
+
+GameObject* UIGamePanel::AskingWindow() const {
+  for (const Behaviour* w : {static_cast<const Behaviour*>(resultUI), static_cast<const Behaviour*>(shopUI),
+                             static_cast<const Behaviour*>(carportUI), static_cast<const Behaviour*>(optionUI),
+                             static_cast<const Behaviour*>(mainUI)})
+    if (Shown(w)) return &w->gameObject();
+  return nullptr;
+}
+
+void UIGamePanel::PayReward(uint32_t request) {
+  if (request != rewardRequest_ || !pendingReward_) return;
+  RewardAction pay = std::move(pendingReward_);
+  pendingReward_ = nullptr;
+  // A reward that comes after the player moved on (home, a new race) pays
+  // nothing where it would land.
+  const bool asker = !rewardAsker_ || rewardAsker_->activeInHierarchy();
+  if (!asker || Shown(inGameUI)) {
+    Log::Info("ui: a reward for a window no longer shown; dropped");
+    return;
+  }
+  ++rewardsPaid_;
+  pay();
+}
+
+void UIGamePanel::OnApplicationPause(bool paused) {
+  appPaused_ = paused;
+  if (paused || !continueWaiting_) return;
+  continueWaiting_ = false;
+  if (Shown(resultUI)) Reward1();
 }
 
 void UIGamePanel::TimerAddAdverBtnOnClick() {
@@ -462,6 +511,10 @@ void UIGamePanel::BonusAdverBtnOnClick() {
 }
 
 void UIGamePanel::Reward1() {
+  if (appPaused_) {  // the continued run starts when the game is running and shown
+    continueWaiting_ = true;
+    return;
+  }
   ++continueCalls;
   if (Car()) Car()->StartRacing(true);
   if (Ground()) Ground()->TimeAddedStartRacing();
@@ -520,7 +573,13 @@ void UIGamePanel::ShowRewardWindow(int rewardCnt, bool isRedCube) {
   rewardUI->SetRewardText(rewardCnt, isRedCube);
 }
 
-void UIGamePanel::ShowNoAdPopUp() { Show(NoADPopUpUI, true); }
+void UIGamePanel::ShowNoAdPopUp() { ShowNotice(""); }
+
+void UIGamePanel::ShowNotice(const std::string& message) {
+  if (!NoADPopUpUI) return;
+  if (auto* notice = NoADPopUpUI->GetComponent<UINoAdPopUp>()) notice->Show(message);
+  else Show(NoADPopUpUI, true);
+}
 void UIGamePanel::ShowAdViewPopUp() { Show(adViewPopUpUI, true); }
 
 void UIGamePanel::CarportGoodsNotEnough() {

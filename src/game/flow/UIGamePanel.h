@@ -9,7 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/scene/Behaviour.h"
 #include "game/GameConstants.h"
-#include "game/ads/AdControll.h"
+#include "game/ads/RewardAction.h"
 #include "game/car/CarStates.h"
 
 namespace dl {
@@ -70,6 +70,7 @@ class UIGamePanel : public Behaviour {
   void Awake() override;
   void Start() override;
   void OnDestroy() override;
+  void OnApplicationPause(bool paused) override;
 
   // ---- button handlers ----
   void PlayBtnOnClick();
@@ -108,6 +109,9 @@ class UIGamePanel : public Behaviour {
   void ResetSoundVolume();
   void ShowRewardWindow(int rewardCnt, bool isRedCube);
   void ShowNoAdPopUp();
+  // One line on screen for a few seconds: what a button does where its
+  // service is missing (the no-advert notice's place).
+  void ShowNotice(const std::string& message);
   void ShowAdViewPopUp();
   void CarportGoodsNotEnough();
   void SetDistance(float dis);
@@ -119,8 +123,10 @@ class UIGamePanel : public Behaviour {
   // The bonus of a rewarded advert: 1 blue and 300 red cubes, read-outs, popup.
   void GrantBonusReward();
   // A rewarded video whose payout runs `onReward`; without one ready the
-  // no-advert notice opens instead and the result is false.
-  bool WatchRewardedVideo(AdControll::RewardAction onReward);
+  // no-advert notice opens instead and the result is false. The payout runs
+  // only while the window it was asked from is still up and no race runs;
+  // a continue paid while the game is paused starts when it is back.
+  bool WatchRewardedVideo(RewardAction onReward);
 
   // ---- touch steering ----
   void OnTouchDown(const PointerEventData& eventData);
@@ -154,6 +160,8 @@ class UIGamePanel : public Behaviour {
  private:
   void Reward1();  // the continue
   void Reward2();  // the bonus
+  GameObject* AskingWindow() const;  // the window a rewarded video is asked from
+  void PayReward(uint32_t request);
   Routine IPPLBtnReEnable();
   Routine ILobbyTouchOff();
   void Click();
@@ -169,6 +177,13 @@ class UIGamePanel : public Behaviour {
   int boostGauge_ = 0;
   int boosterUses_ = 0;
   bool boosterEffectOn_ = false;
+  // The payout of the last rewarded request, the window it was asked from.
+  RewardAction pendingReward_;
+  GameObject* rewardAsker_ = nullptr;
+  uint32_t rewardRequest_ = 0;
+  int rewardsPaid_ = 0;  // payouts that landed (read-out "rewards.paid")
+  bool appPaused_ = false;
+  bool continueWaiting_ = false;  // a continue paid while paused: it starts on resume
 };
 
 }  // namespace dl

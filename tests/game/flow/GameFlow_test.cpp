@@ -1,5 +1,10 @@
 // The screen flow through the game panel, played as a player plays it: clicks
 // on the named buttons, the back key, runs that end by time, fall or crash.
+#include <optional>
+#include <tuple>
+
+#include "engine/ads/AdSim.h"
+#include "engine/os/Application.h"
 #include "game/windows/UIReward.h"
 #include "support/GameFixture.h"
 
@@ -55,6 +60,59 @@ TEST_F(GameFlow, TheTutorialPagesEndInTheLobbyAndTheNextPlayIsAPaidRace) {
   EXPECT_EQ(g.ground().groundState(), GroundState::CHANGE);
   EXPECT_EQ(g.data().curBlueCube(), blue - 1);
   EXPECT_FALSE(g.hud().tuto1Obj->activeSelf());
+}
+
+TEST_F(GameFlow, EveryTutorialPageIsOneBoxInOnePlaceOverAnUndimmedScene) {
+  ASSERT_TRUE(g.Click("PlayBtn"));
+  std::optional<UiRect> box, button;
+  for (int page = 1; page <= 4; ++page) {
+    SCOPED_TRACE(page);
+    const std::string n = std::to_string(page);
+    GameObject* shown = g.world().FindActive("Tuto" + n);
+    ASSERT_NE(shown, nullptr);
+    const UiRect b = shown->FindDeep("Tuto" + n + "Box")->GetComponent<RectTransform>()->screenRect();
+    const UiRect k = shown->FindDeep("Tuto" + n + "Btn")->GetComponent<RectTransform>()->screenRect();
+    if (!box) box = b, button = k;
+    EXPECT_EQ(std::tie(b.x, b.y, b.width, b.height), std::tie(box->x, box->y, box->width, box->height));
+    EXPECT_EQ(std::tie(k.x, k.y, k.width, k.height), std::tie(button->x, button->y, button->width, button->height));
+    // Nothing outside the box tints the scene.
+    std::vector<Image*> images;
+    shown->GetComponentsInChildren(images);
+    for (Image* img : images) {
+      const UiRect r = img->gameObject().GetComponent<RectTransform>()->screenRect();
+      if (r.width <= b.width || r.height <= b.height) continue;
+      EXPECT_EQ(img->color.a, 0) << img->gameObject().name();
+    }
+    if (page == 4) break;
+    ASSERT_TRUE(g.Click("Tuto" + n + "Btn"));
+  }
+}
+
+TEST_F(GameFlow, TheBackKeyInTheLobbyAsksToQuitAndOnlyYesQuits) {
+  GameObject* question = g.panel().mainUI->quitPopUp;
+  ASSERT_NE(question, nullptr);
+  g.Key(Key::Escape);
+  EXPECT_TRUE(question->activeInHierarchy());
+  g.Key(Key::Escape);  // the back key again: as NO
+  EXPECT_FALSE(question->activeInHierarchy());
+  g.Key(Key::Escape);
+  ASSERT_TRUE(g.Click("QuitNoBtn"));
+  EXPECT_FALSE(question->activeInHierarchy());
+  EXPECT_FALSE(Application::quitRequested());
+  // A window or popup over the lobby takes the key for itself.
+  ASSERT_TRUE(g.Click("ShopBtn"));
+  g.Key(Key::Escape);
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+  g.panel().ShowAdViewPopUp();
+  g.Frames(1);
+  g.Key(Key::Escape);
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+  EXPECT_FALSE(question->activeInHierarchy());
+  g.Key(Key::Escape);
+  ASSERT_TRUE(g.Click("QuitYesBtn"));
+  EXPECT_TRUE(Application::quitRequested());
+  EXPECT_EQ(Application::exitStatus(), 0);
+  Application::ResetQuit();
 }
 
 TEST_F(GameFlow, AFallInTheTutorialRestartsItOnPageOne) {
@@ -249,6 +307,131 @@ TEST_F(GameFlow, TheBonusPaysOneBlueAndThreeHundredRedCubesOnce) {
   EXPECT_EQ(g.Screens(), Screens{"result"});
 }
 
+// A reward the network reports after the player has moved on (home from the
+// result, a new race) pays nothing where it would land: no continue in the
+// lobby, no bonus in the middle of the next race.
+TEST(GameFlowLateReward, ARewardForAWindowNoLongerShownPaysNothing) {
+  struct Case {
+    const char* asked;  // the rewarded button
+    const char* then;   // where the player went while the video ran
+    std::vector<std::string> screens;
+  };
+  const std::vector<Case> cases = {
+      {"TimerAddAdverBtn", "HomeBtn", {"lobby"}},
+      {"BonusAdverBtn", "HomeBtn", {"lobby"}},
+      {"BonusAdverBtn", "ReplayBtn", {"hud"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.asked) + " then " + c.then);
+    test::GameWorld w;
+    test::FakeAdNetwork& ads = w.Ads();
+    ads.rewardedReady = true;
+    w.StartRace();
+    w.Seconds(1);
+    const bool continuing = std::string(c.asked) == "TimerAddAdverBtn";
+    if (continuing) w.Crash();  // a run that can go on
+    else w.RunOutOfTime();
+    ASSERT_TRUE(w.WaitForResult());
+    w.Frames(2);
+    ASSERT_TRUE(w.Click(c.asked));
+    ASSERT_EQ(ads.rewardedShown, 1);
+    // Home and Replay wait for the result view.
+    if (!w.result().resultShown()) {
+      ASSERT_TRUE(w.Click("ADCntCloseBtn"));
+    }
+    ASSERT_TRUE(w.RunUntil([&] { return w.result().resultShown(); }));
+    ASSERT_TRUE(w.Click(c.then));
+    w.Frames(2);
+    const int red = w.data().curRedCube(), blue = w.data().curBlueCube();
+    const int continues = w.panel().continueCalls;
+    test::FakeAdNetwork::WatchToTheEnd();
+    w.Frames(3);
+    EXPECT_EQ(w.Screens(), c.screens);
+    EXPECT_EQ(w.panel().continueCalls, continues);
+    EXPECT_EQ(w.data().curRedCube(), red);
+    EXPECT_EQ(w.data().curBlueCube(), blue);
+  }
+}
+
+// Paused while the continue's video plays (the app sent to the background),
+// the continue paid meanwhile waits: the run goes on only once the game is
+// back on screen, not unseen behind it.
+TEST_F(GameFlow, AContinuePaidWhilePausedStartsOnlyOnResume) {
+  test::FakeAdNetwork& ads = g.Ads();
+  ads.rewardedReady = true;
+  g.StartRace();
+  g.Seconds(2);
+  g.Crash();
+  ASSERT_TRUE(g.WaitForResult());
+  g.Frames(2);
+  ASSERT_TRUE(g.Click("TimerAddAdverBtn"));
+  InputEvent pause{InputEventType::Pause};
+  pause.flag = true;
+  Input::Enqueue(pause);
+  g.Frames(1);
+  test::FakeAdNetwork::WatchToTheEnd();
+  g.Seconds(30);
+  EXPECT_EQ(g.Screens(), Screens{"result"});
+  EXPECT_EQ(g.panel().continueCalls, 0);
+  const float distance = g.car().runningDistance;
+  pause.flag = false;
+  Input::Enqueue(pause);
+  g.Frames(2);
+  EXPECT_EQ(g.Screens(), Screens{"hud"});
+  EXPECT_EQ(g.panel().continueCalls, 1);
+  EXPECT_NEAR(g.car().runningDistance, distance, 1e-3f) << "the run did not go on in the background";
+}
+
+// The back key while a full-screen advert is up belongs to the advert: it
+// skips or closes it as the advert's own buttons do (nothing before they
+// show), and the result window beneath stays.
+TEST_F(GameFlow, TheBackKeyDuringAFullScreenAdvertActsOnTheAdvertOnly) {
+  struct Case {
+    ads::AdKind kind;
+    float after;  // seconds on screen before the back key
+    bool stillUp;
+    ads::AdOutcome outcome;  // when it went
+  };
+  const std::vector<Case> cases = {
+      {ads::AdKind::Interstitial, 1, true, {}},  // no close button yet
+      {ads::AdKind::Interstitial, 4, false, ads::AdOutcome::Closed},
+      {ads::AdKind::Rewarded, 1, true, {}},
+      {ads::AdKind::Rewarded, 4, false, ads::AdOutcome::Skipped},
+  };
+  g.StartRace();
+  g.RunOutOfTime();
+  ASSERT_TRUE(g.WaitForResult());
+  ASSERT_TRUE(g.RunUntil([&] { return g.result().resultShown(); }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(ads::AdKindName(c.kind)) + " after " + std::to_string(c.after) + " s");
+    ads::Presentation p;
+    p.network = ads::AdNetworkId::House;
+    p.kind = c.kind;
+    bool closed = false;
+    ads::AdOutcome outcome{};
+    p.onClosed = [&](ads::AdOutcome o) {
+      closed = true;
+      outcome = o;
+    };
+    ASSERT_TRUE(ads::AdService::Get().Present(std::move(p)));
+    g.Seconds(c.after);
+    g.Key(Key::Escape);
+    EXPECT_EQ(g.Screens(), Screens{"result"}) << "the window under the advert took the back key";
+    EXPECT_EQ(ads::AdService::Get().presenting(), c.stillUp);
+    if (!c.stillUp) {
+      EXPECT_TRUE(closed);
+      EXPECT_EQ(outcome, c.outcome);
+    }
+    if (ads::AdService::Get().presenting()) {
+      g.Seconds(3);
+      ads::AdService::Get().ViewerClose();
+    }
+    g.Frames(2);
+  }
+  g.Key(Key::Escape);  // no advert: the result window's own back key
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+}
+
 TEST_F(GameFlow, TheBoosterButtonNeedsAFullGaugeAndNoRunningBoost) {
   g.StartRace();
   const int need = g.data().boosterCoin();
@@ -277,10 +460,10 @@ TEST_F(GameFlow, TheAdvertOfferButtonRestsForTwoSeconds) {
 }
 
 TEST_F(GameFlow, TheLeaderboardAndMoreGamesButtonsAnswerWithoutLeavingTheLobby) {
-  for (const char* b : {"RankBtn", "MoreGameBtn"}) {
-    ASSERT_TRUE(g.Click(b)) << b;
-    EXPECT_EQ(g.Screens(), Screens{"lobby"}) << b;
-  }
+  ASSERT_TRUE(g.Click("RankBtn"));
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+  ASSERT_TRUE(g.Click("MoreGameBtn"));  // no address to open here: a notice says so
+  EXPECT_EQ(g.Screens(), (Screens{"lobby", "noad"}));
 }
 
 }  // namespace
