@@ -49,8 +49,9 @@ const char* UsageText() {
          "  --runs N              paid races for --autoplay (default 1); with --sandbox race: N timed\n"
          "                        races, then a JSON summary of the driver's races\n"
          "  --patience P          out of blue cubes, --autoplay stops (stop, the default), waits for\n"
-         "                        the refill (wait) or watches the advert offers (ads); patient, it\n"
-         "                        drives every race to its end\n"
+         "                        the refill (wait), watches the advert offers (ads) or buys blue\n"
+         "                        cubes with red ones when a race pays more than they cost, else\n"
+         "                        waits (buy); patient, it drives every race to its end\n"
          "  --car ID --level L    --autoplay races car ID at level L (bought and raised first)\n"
          "  --monkey N            random presses, clicks, back keys, pauses and clock jumps,\n"
          "                        N of them (seeded by --seed), checking the game holds\n"
@@ -199,8 +200,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--patience") {
       if (!value(v)) return false;
       o.patience = v;
-      if (o.patience != "stop" && o.patience != "wait" && o.patience != "ads") {
-        error = "--patience takes stop, wait or ads, not \"" + o.patience + "\"";
+      if (o.patience != "stop" && o.patience != "wait" && o.patience != "ads" && o.patience != "buy") {
+        error = "--patience takes stop, wait, ads or buy, not \"" + o.patience + "\"";
         return false;
       }
     } else if (a == "--car" || a == "--level") {

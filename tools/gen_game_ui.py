@@ -397,7 +397,7 @@ def result():
                                         {"type": "CountUpText", "countSeconds": 1.2, "tickSeconds": 0.07}],
                         oid="resultRed"),
                 ]),
-                button("BonusAdverBtn", rect((0.5, 0), (0, 110), (560, 140)), "BONUS +%d" % BONUS_RED, BTN_AD, "icon_video",
+                button("BonusAdverBtn", rect((0.5, 0), (0, 110), (560, 140)), "+%d RED +%d BLUE" % (BONUS_RED, BONUS_BLUE), BTN_AD, "icon_video",
                        caption_size=44),
             ]),
             button("ReplayBtn", rect((0.5, 0), (-190, 300), (340, 180)), "REPLAY", BTN_GO, "icon_replay",
