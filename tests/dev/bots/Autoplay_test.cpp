@@ -25,6 +25,12 @@ std::vector<nlohmann::json> Lines(const std::string& out) {
 class Autoplay : public ::testing::Test {
  protected:
   void TearDown() override { Application::ResetQuit(); }
+  // The tutorial behind the player and one blue cube left: the next race empties the bar.
+  static void OneBlueCubeLeft(test::GameWorld& g) {
+    g.ClearTutorial();
+    float remain = 0;
+    while (g.data().curBlueCube() > 1) g.data().UseBlueCube(remain);
+  }
   // Runs until the player quits; its stdout.
   std::string Play(test::GameWorld& g, int runs) { return Play(g, AutoplayPlan{runs}); }
   // `everyFrame` plays the part of whatever else acts meanwhile (an advert's viewer).
@@ -67,9 +73,7 @@ TEST_F(Autoplay, PlaysTheTutorialThenItsRacesAndQuits) {
 
 TEST_F(Autoplay, StopsAndSaysSoWhenBlueCubesRunOut) {
   test::GameWorld g;
-  g.ClearTutorial();
-  float remain = 0;
-  while (g.data().curBlueCube() > 1) g.data().UseBlueCube(remain);
+  OneBlueCubeLeft(g);
   const std::string out = Play(g, 3);
   ASSERT_TRUE(Application::quitRequested()) << out;
   const auto lines = Lines(out);
@@ -83,9 +87,7 @@ TEST_F(Autoplay, StopsAndSaysSoWhenBlueCubesRunOut) {
 // its balance as it was.
 TEST_F(Autoplay, WaitsForTheRefillAndRacesTheGivenCar) {
   test::GameWorld g;
-  g.ClearTutorial();
-  float remain = 0;
-  while (g.data().curBlueCube() > 1) g.data().UseBlueCube(remain);
+  OneBlueCubeLeft(g);
   const int red = g.data().curRedCube();
   const std::string out = Play(g, AutoplayPlan{3, Patience::Wait, 1, 3});
   ASSERT_TRUE(Application::quitRequested()) << out;
@@ -117,9 +119,7 @@ TEST_F(Autoplay, WaitsForTheRefillAndRacesTheGivenCar) {
 // cubes, the lobby's offer; it never waits while a video is there.
 TEST_F(Autoplay, WatchesTheAdvertOffersWhenOutOfBlueCubes) {
   test::GameWorld g;
-  g.ClearTutorial();
-  float remain = 0;
-  while (g.data().curBlueCube() > 1) g.data().UseBlueCube(remain);
+  OneBlueCubeLeft(g);
   test::FakeAdNetwork& net = g.Ads();
   net.rewardedReady = true;
   int watched = 0;
@@ -159,9 +159,7 @@ TEST_F(Autoplay, BuysBlueCubesOnlyWhenARacePaysMoreThanTheyCost) {
       std::ofstream(assets / "Data" / "ShopInfo.json") << nlohmann::json{{"ShopInfos", rows}}.dump();
     };
     test::GameWorld g(o);
-    g.ClearTutorial();
-    float remain = 0;
-    while (g.data().curBlueCube() > 1) g.data().UseBlueCube(remain);
+    OneBlueCubeLeft(g);
     const int red = g.data().curRedCube();
     const std::string out = Play(g, AutoplayPlan{3, Patience::Buy, 1, 1});
     ASSERT_TRUE(Application::quitRequested()) << out;
