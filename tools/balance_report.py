@@ -419,6 +419,7 @@ def plots(plt, rows, cars, rate, prog, figs, sets, out):
         first = prog[ppats[0]]
         ax.set_yticks(range(len(first)), [i["item"] for i in first], fontsize=6)
     ax.set_xscale("symlog", linthresh=1)
+    ax.set_xlim(left=0)
     ax.set_xlabel("hours for a new player buying in garage order, racing the best car owned")
     ax.legend(fontsize=8)
     ax.set_title("When each car and upgrade is bought")
