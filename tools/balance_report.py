@@ -170,7 +170,9 @@ def run_process(exe, job, work, progress):
     return rows, fault, (job if stopped == "a race did not end" else None)
 
 
-# ---- the numbers ----
+# =============================================================================
+# [SECTION] The numbers
+# =============================================================================
 
 def median(xs):
     return statistics.median(xs) if xs else 0.0
@@ -365,7 +367,9 @@ def set_falls(rows):
     return sets
 
 
-# ---- the plots ----
+# =============================================================================
+# [SECTION] The plots
+# =============================================================================
 
 def plots(plt, rows, cars, rate, prog, figs, sets, out):
     names = {c["ID"]: c["Name"] for c in cars}
