@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -136,7 +137,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
   if (opt.sandbox == "race")
     SetupRaceSandbox(world, opt.autopilot, opt.humanDriver, opt.runsGiven ? opt.runs : 0)->reportOnExit = true;
   if (opt.autoplay) {
-    AutoplayPlan plan{opt.runs, Patience::Stop, opt.car, opt.level};
+    AutoplayPlan plan{opt.runs, Patience::Stop, opt.car, opt.level, opt.humanDriver};
     if (!opt.patience.empty()) ParsePatience(opt.patience, plan.patience);
     if (world.FindScene("Start")) SetupStartTouch(world, plan);  // touches through the loading screen first
     else SetupAutoplay(world, plan);
@@ -303,8 +304,10 @@ int main(int argc, char** argv) {
   adSettings.autoViewer = Application::headless() || Settings::GetBool("ads_auto_viewer", false);
   if (!scratchDir.empty()) adSettings.enabled = false;  // a replay's continues are its own inputs
   ads::AdService::Get().Reset(adSettings, static_cast<uint32_t>(seed));
+  Application::InstallQuitSignals();
   const int status = RunGame(opt, scenario, scratchDir.empty() ? nullptr : &replay);
   PrefsStore::Close();  // saves what is queued while the log can still say so
+  if (const int sig = Application::quitSignal()) Log::Info("quit on signal %d (%s); progress saved", sig, strsignal(sig));
   Log::Close();
   if (!scratchDir.empty()) {
     std::error_code ec;

@@ -1,5 +1,6 @@
 // A player for whole games with only a finger: clicks buttons by name, steers
-// by pressing the touch panel's halves (the race autopilot picks the side),
+// by pressing the touch panel's halves (the race autopilot picks the side, or
+// the human-like driver steers the paid races),
 // plays the tutorial if not cleared, then `runs` paid races, one JSON line each.
 // Out of blue cubes it stops, or (its patience) waits for the refill or watches
 // the advert offers; a patient player drives every race to its end, on a wall
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dev/bots/AutoPilot.h"
 #include "dev/bots/RaceStats.h"
 
 #include "engine/scene/Behaviour.h"
@@ -18,7 +20,7 @@
 
 namespace dl {
 
-class AutoPilot;
+class HumanDriver;
 class World;
 
 // What the player does when blue cubes run out.
@@ -37,6 +39,7 @@ struct AutoplayPlan {
   Patience patience = Patience::Stop;
   int carID = 0;     // the car to race (bought and raised to carLevel first); 0: the one in use
   int carLevel = 0;  // its level, 1 to the table's maximum
+  bool human = false;  // the paid races are steered by the human-like driver, not the autopilot's rule
 };
 
 class GameAutoplay : public Behaviour {
@@ -60,6 +63,7 @@ class GameAutoplay : public Behaviour {
   int racesFinished = 0;
   bool tutorialPlayed = false;
   AutoPilot* aim = nullptr;  // the race autopilot, disabled: only its aim is used
+  HumanDriver* human = nullptr;  // with AutoplayPlan::human: steers the paid races (the aim lends it its hands)
 
   void Start() override;
   void Update() override;
@@ -73,6 +77,7 @@ class GameAutoplay : public Behaviour {
   void Steer();
   // Takes the result's continue and bonus offers (the stopping player as its races end early, too).
   bool WatchesAdverts() const { return patience == Patience::Ads || patience == Patience::Stop; }
+  void HandsToHuman(bool on);  // the human-like driver steers (on) or lets go
   void Press(MyCarTurnState side);
   void Release();
   bool Click(const char* name);
@@ -129,6 +134,7 @@ class GameAutoplay : public Behaviour {
   };
   std::vector<End> ends_;  // more than one when continues bought more time
   bool endNoted_ = false;
+  AutoPilot::LookBeat look_;  // the steering's beat
 };
 
 // Adds the player to the loaded game scene; it starts on the first frame.

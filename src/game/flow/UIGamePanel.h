@@ -109,6 +109,9 @@ class UIGamePanel : public Behaviour {
   void ResetSoundVolume();
   void ShowRewardWindow(int rewardCnt, bool isRedCube);
   void ShowNoAdPopUp();
+  // One line on screen for a few seconds: what a button does where its
+  // service is missing (the no-advert notice's place).
+  void ShowNotice(const std::string& message);
   void ShowAdViewPopUp();
   void CarportGoodsNotEnough();
   void SetDistance(float dis);

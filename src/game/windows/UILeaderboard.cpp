@@ -22,7 +22,7 @@ void UILeaderboard::Awake() { BindButton(gameObject(), "LeaderboardCloseBtn", [t
 void UILeaderboard::OnEnable() { Refresh(); }
 
 void UILeaderboard::Update() {
-  if (Input::GetKeyDown(Key::Escape)) CloseBtnOnClick();
+  if (Input::TakeBackKey()) CloseBtnOnClick();
 }
 
 std::string UILeaderboard::RowText(int rank, const ScoreEntry* entry, bool replayKept) {

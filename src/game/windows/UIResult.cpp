@@ -138,7 +138,7 @@ void UIResult::OnDisable() {
 
 void UIResult::Update() {
   Juice();
-  if (Input::GetKeyDown(Key::Escape) && resultShown() && UIGamePanel::instance)
+  if (resultShown() && UIGamePanel::instance && Input::TakeBackKey())
     UIGamePanel::instance->HomeBtnOnClick();
 }
 

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -717,6 +718,60 @@ TEST_F(UiDrawing, TextIsLaidOutAgainOnlyWhenItChanges) {
   renderer.Build(1080, 1920);
   EXPECT_GT(text->preferredSize().y, 2 * oneLine);
   EXPECT_LE(text->preferredSize().x, 400);
+}
+
+TEST_F(UiDrawing, EverySizeIsDrawnHoweverManyAreUsed) {
+  GameObject* g = Rect(canvas, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 400});
+  auto* text = g->AddComponent<Text>();
+  text->text = "Ab";
+  UiRenderer renderer;
+  renderer.Build(1080, 1920);
+  if (text->layoutCount() == 1 && renderer.Build(1080, 1920).vertices().empty())
+    GTEST_SKIP() << "DejaVu fonts are not installed";
+  // A label that keeps its size while the others come and go.
+  GameObject* kept = Rect(canvas, "Kept", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 600}, {400, 100});
+  auto* keptText = kept->AddComponent<Text>();
+  keptText->text = "K";
+  keptText->outline = false;
+  const int evictedBefore = UiFont::evictedFaces();
+  // Each outlined size takes two faces: 150 sizes are far more than stay open.
+  for (int size = 10; size < 160; ++size) {
+    text->fontSize = size;
+    const size_t quads = renderer.Build(1080, 1920).vertices().size() / 6;
+    ASSERT_EQ(text->undrawnLetters(), 0) << "size " << size;
+    ASSERT_EQ(quads, 1u + 4u) << "size " << size;  // "K", and "Ab" with its outline
+  }
+  EXPECT_GT(UiFont::evictedFaces(), evictedBefore);
+  EXPECT_LE(UiFont::openFaces(), 64);
+  // A size closed long ago opens again, drawn as the first time.
+  text->fontSize = 10;
+  EXPECT_EQ(renderer.Build(1080, 1920).vertices().size() / 6, 5u);
+  EXPECT_EQ(text->undrawnLetters(), 0);
+}
+
+TEST_F(UiDrawing, LettersDejaVuLacksComeFromTheFallbackAndUnknownOnesAreCounted) {
+  if (!std::filesystem::exists("/usr/share/fonts/truetype/nanum/NanumGothic.ttf"))
+    GTEST_SKIP() << "fonts-nanum is not installed";
+  GameObject* g = Rect(canvas, "Message", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 400});
+  auto* text = g->AddComponent<Text>();
+  text->outline = false;
+  text->fontSize = 40;
+  text->text = "?";
+  UiRenderer renderer;
+  renderer.Build(1080, 1920);
+  const float question = text->preferredSize().x;
+  if (question <= 0) GTEST_SKIP() << "DejaVu fonts are not installed";
+  text->text = "\xED\x95\x9C";  // U+D55C, a Hangul syllable: a square letter, wider than '?'
+  EXPECT_EQ(renderer.Build(1080, 1920).vertices().size() / 6, 1u);
+  EXPECT_EQ(text->undrawnLetters(), 0);
+  EXPECT_GT(text->preferredSize().x, 1.5f * question);
+  text->bold = true;
+  text->text = "\xEA\xB4\x91\xEA\xB3\xA0 OK";  // bold Hangul beside Latin letters
+  renderer.Build(1080, 1920);
+  EXPECT_EQ(text->undrawnLetters(), 0);
+  text->text = "a\xEE\x80\x80" "b";  // U+E000, private use: no font has it
+  renderer.Build(1080, 1920);
+  EXPECT_EQ(text->undrawnLetters(), 1);
 }
 
 TEST_F(UiDrawing, MasksClipDrawingAndScaleZeroHidesATree) {
