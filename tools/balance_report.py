@@ -35,6 +35,8 @@ Options:
     --out DIR      where the report goes (default build/balance-report)
     --seed N       seed of the first process (default 1); the others follow
     --patience P   wait, ads, buy or all (default all)
+    --driver D     who steers the races: autopilot (default) or human (the human-like driver, which
+                   reacts late and falls more)
 
 The plots need matplotlib (Debian's python3-matplotlib): `scripts/setup --report`.
 """
@@ -133,11 +135,11 @@ class Progress:
         sys.stderr.flush()
 
 
-def run_process(exe, job, work, progress):
+def run_process(exe, job, work, progress, driver="autopilot"):
     data = tempfile.mkdtemp(prefix=f"seed{job['seed']}-", dir=work)
     cmd = [exe, "--headless", "--scene", "D", "--autoplay", "--runs", str(job["runs"]), "--seed", str(job["seed"]),
            "--patience", job["patience"], "--car", str(job["car"]), "--level", str(job["level"]),
-           "--data-dir", data]
+           "--data-dir", data] + (["--autopilot", "human"] if driver == "human" else [])
     rows, stopped = [], None
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     for line in proc.stdout:
@@ -476,13 +478,14 @@ def plots(plt, rows, cars, rate, prog, figs, sets, out):
     return files
 
 
-def write_html(out, files, headline, rate, goal_rows, sets, plan, seconds):
+def write_html(out, files, headline, rate, goal_rows, sets, plan, seconds, driver):
     esc = html.escape
     parts = ["<!doctype html><meta charset=utf-8><title>Driftline balance report</title>",
              "<style>body{font-family:sans-serif;max-width:1000px;margin:auto}td,th{padding:2px 8px;"
              "text-align:right}img{max-width:100%}</style>",
              "<h1>Driftline balance report</h1>",
-             f"<p>{sum(r['races'] for r in rate.values())} races in {len(plan)} processes, {seconds:.0f} s.</p>",
+             f"<p>{sum(r['races'] for r in rate.values())} races in {len(plan)} processes, {seconds:.0f} s; "
+             f"steered by the {esc(driver)}.</p>",
              "<h2>Goals</h2><table><tr><th>goal</th><th>measured</th><th>met</th></tr>"]
     for goal, measured, passed in goal_rows:
         parts.append(f"<tr><td style='text-align:left'>{esc(goal)}</td><td style='text-align:left'>{esc(measured)}"
@@ -545,6 +548,7 @@ def main():
     ap.add_argument("--out", default=os.path.join(ROOT, "build", "balance-report"))
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--patience", choices=PATIENCES + ["all"], default="all")
+    ap.add_argument("--driver", choices=["autopilot", "human"], default="autopilot")
     args = ap.parse_args()
     if args.races < 1 or args.jobs < 1 or (args.per_process is not None and args.per_process < 1):
         ap.error("--races, --jobs and --per-process take whole numbers >= 1")
@@ -562,7 +566,7 @@ def main():
     rows, faults, stuck = [], [], []
     with tempfile.TemporaryDirectory(prefix="balance-") as work, \
             concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for got, fault, stuck_job in pool.map(lambda job: run_process(args.exe, job, work, progress), plan):
+        for got, fault, stuck_job in pool.map(lambda job: run_process(args.exe, job, work, progress, args.driver), plan):
             rows += got
             if fault:
                 faults.append(fault)
@@ -587,7 +591,7 @@ def main():
         head.append("a race never ended (the autoplay gave up after 600 s): --seed {seed} --patience {patience} "
                     "--car {car} --level {level}, after its race {n}".format(n=sum(
                         1 for r in rows if r["seed"] == job["seed"]), **job))
-    write_html(args.out, files, head, rate, goal_rows, sets, plan, seconds)
+    write_html(args.out, files, head, rate, goal_rows, sets, plan, seconds, args.driver)
     blank = [n for n, _ in files if not drawn(os.path.join(args.out, n))]
     if blank:
         sys.exit(f"balance_report: plots without a picture: {', '.join(blank)}")
