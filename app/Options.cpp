@@ -172,7 +172,7 @@ constexpr OptionRow kOptions[] = {
      "breaks the game's rules (a car or level the tables lack, more\n"
      "than one continue, a continue where none was offered)",
      [](Options& o, const char*) { return o.verify = true; }},
-    {"--version", nullptr, nullptr, "print the version and exit",
+    {"--version", nullptr, nullptr, "print the version and the content digest, and exit",
      [](Options& o, const char*) { return o.version = true; }},
     {"--help", nullptr, nullptr, "print this help and exit (also -h)",
      [](Options& o, const char*) { return o.help = true; }},

@@ -51,6 +51,7 @@
 #include "game/flow/UIGamePanel.h"
 #include "game/hud/UIInGame.h"
 #include "game/settings/PlayerSettings.h"
+#include "game/replay/ContentDigest.h"
 #include "game/replay/Replay.h"
 #include "game/replay/ReplayPlayer.h"
 #include "game/windows/UIMainWin.h"
@@ -216,7 +217,8 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (opt.version) {
-    std::printf("driftline %s\n", DL_VERSION);
+    // The content digest lets a score service tell which replays it can verify.
+    std::printf("driftline %s\ncontent %s\n", DL_VERSION, ContentDigest().c_str());
     return kExitOk;
   }
   if (!opt.logLevel.empty()) {

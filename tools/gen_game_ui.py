@@ -374,7 +374,8 @@ def result():
                             {"type": "UIResult", "disText": "resultDis", "driftText": "resultDrift",
                              "redCubeText": "resultRed", "timerAdderBtnObj": "TimerAddAdverBtn",
                              "adverPlusBtnObj": "BonusAdverBtn", "redCubeCount": "resultRed",
-                             "newBestObj": "newBest", "newBestPulse": 0.08, "newBestPulseRate": 6}], [
+                             "newBestObj": "newBest", "newBestPulse": 0.08, "newBestPulseRate": 6,
+                             "onlineText": "resultOnline"}], [
         shade(),
         obj("CountDown", [stretch()], [
             label("ContinueTitle", "CONTINUE?", rect((0.5, 0.5), (0, 520), (900, 140)), size=110, bold=True),
@@ -400,6 +401,8 @@ def result():
                 label("ResultDriftLabel", "DRIFT", rect((0.5, 1), (-190, -420), (380, 80)), size=48, align=3),
                 label("DriftText", "0.00km", rect((0.5, 1), (190, -420), (380, 90)), size=64, bold=True, align=5,
                       color=BLUE, oid="resultDrift"),
+                # The race's standing on the online board (empty with the local one).
+                label("OnlineText", "", rect((0.5, 1), (0, -500), (860, 60)), size=38, oid="resultOnline"),
                 obj("ResultRed", [rect((0.5, 1), (0, -620), (600, 150)),
                                   {"type": "Image", "sprite": "gauge_bg", "color": WHITE, "raycastTarget": False,
                                    "imageType": 1}], [

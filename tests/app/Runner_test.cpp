@@ -162,7 +162,15 @@ TEST(Runner, WithNoDisplayStderrHoldsOnlyTheGamesOwnLine) {
     if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
     ::unsetenv(name);
   }
+  // Drawing off screen loads a GL driver that keeps (and partly unloads)
+  // allocations of its own at exit, as in the display tests: under the
+  // sanitizers the leak check would add its report to the output read here.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanWas = asan ? asan : "";
+  ::setenv("ASAN_OPTIONS", (asanWas.empty() ? std::string("detect_leaks=0") : asanWas + ":detect_leaks=0").c_str(), 1);
   auto r = RunDriftline("--frames 2 --data-dir " + scratch.path().string());
+  if (asan) ::setenv("ASAN_OPTIONS", asanWas.c_str(), 1);
+  else ::unsetenv("ASAN_OPTIONS");
   for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output, "[warn] no display found: drawing off screen (screenshots still work)\n");
