@@ -123,10 +123,17 @@ def icon(name, sprite, r, color=WHITE, oid=None):
 
 
 def button(name, r, caption=None, color=BTN, icon_sprite=None, caption_size=52, oid=None, children=None,
-           sprite="rounded"):
+           sprite="rounded", row=False):
+    """A button; with an icon and a caption, the icon above the caption, or
+    (`row`) at its left with the caption at full size beside it."""
     kids = []
     w, h = r["sizeDelta"]
-    if icon_sprite and caption:
+    if icon_sprite and caption and row:
+        ih = min(h * 0.62, 110)
+        kids.append(icon(name + "Icon", icon_sprite, rect((0, 0.5), (24 + ih / 2, 0), (ih, ih))))
+        kids.append(label(name + "Text", caption, rect((0.5, 0.5), ((24 + ih) / 2, 0), (w - ih - 48, h - 16)),
+                          size=caption_size, bold=True))
+    elif icon_sprite and caption:
         ih = min(h * 0.55, 110)
         kids.append(icon(name + "Icon", icon_sprite, rect((0.5, 0.5), (0, h * 0.14), (ih, ih))))
         kids.append(label(name + "Text", caption, rect((0.5, 0.5), (0, -h * 0.3), (w - 16, h * 0.34)),
@@ -220,6 +227,13 @@ def digits(prefix, sprite_set, r, digit_size, spacing, oid_prefix):
     return obj(prefix, [r], kids)
 
 
+def new_badge(name, r, oid):
+    """A small red "NEW" pill on a button: something behind it was never opened."""
+    return obj(name, [r, image("rounded", [1, 0.2, 0.25, 1], imageType=1)], [
+        label(name + "Text", "NEW", stretch(), size=28, bold=True, outline=False),
+    ], oid=oid)
+
+
 def tutorial_page(n, title, body, button_caption, blocks):
     """A page of the tutorial. Every page is the same box in the same place
     (its button too, so a second click lands), over the scene undimmed: the
@@ -281,6 +295,9 @@ def hud():
         ]),
         label("DistanceText", "0m", rect((0.5, 1), (0, -215), (600, 90)), size=68, bold=True, oid="distanceText"),
         obj("Speed", [rect((1, 1), (-200, -330), (330, 200))], [
+            # a dark plate: the white digits read over a bright sky
+            obj("SpeedPlate", [rect((0.5, 0.5), (0, -5), (350, 210)),
+                               image("rounded", [0.03, 0.04, 0.09, 0.45], imageType=1)]),
             digits("SpeedDigits", "digit_b_", rect((0.5, 0.5), (-55, 30), (260, 120)), (72, 108), 74, "speed"),
             label("SpeedUnit", "km/h", rect((0.5, 0.5), (118, 0), (100, 50)), size=30, align=3),
             obj("SpeedGaugeBg", [rect((0.5, 0.5), (0, -60), (280, 30)), image("gauge_bg", WHITE, imageType=1)]),
@@ -348,8 +365,7 @@ def lobby():
         button("MoreGameBtn", rect((0.5, 0), (200, 210), (180, 180)), "MORE", BTN, "icon_more", caption_size=34),
         button("OptionBtn", rect((0.5, 0), (400, 210), (180, 180)), "OPTIONS", BTN, "icon_options",
                caption_size=34, children=[
-                   obj("LobbyAlarm", [rect((1, 1), (-18, -18), (44, 44)), image("circle", [1, 0.2, 0.25, 1])],
-                       oid="lobbyAlarm"),
+                   new_badge("LobbyAlarm", rect((1, 1), (-20, -14), (96, 46)), "lobbyAlarm"),
                ]),
     ], oid="MainUI")
 
@@ -379,11 +395,11 @@ def result():
         shade(),
         obj("CountDown", [stretch()], [
             label("ContinueTitle", "CONTINUE?", rect((0.5, 0.5), (0, 520), (900, 140)), size=110, bold=True),
-            label("ContinueHint", "watch a video and drive on with the time that was left",
-                  rect((0.5, 0.5), (0, 400), (900, 80)), size=38),
+            label("ContinueHint", "Watch a video to drive on with the time you had left.",
+                  rect((0.5, 0.5), (0, 390), (760, 110)), size=42, wrap=True),
         ] + count + [
-            button("TimerAddAdverBtn", rect((0.5, 0.5), (0, -200), (620, 200)), "CONTINUE", BTN_AD, "icon_video",
-                   caption_size=56),
+            button("TimerAddAdverBtn", rect((0.5, 0.5), (0, -200), (620, 170)), "CONTINUE", BTN_AD, "icon_video",
+                   caption_size=64, row=True),
             button("ADCntCloseBtn", rect((0.5, 0.5), (0, -440), (420, 120)), "NO THANKS", BTN_DARK,
                    caption_size=46),
         ], oid="CountDown"),
@@ -412,9 +428,8 @@ def result():
                                         {"type": "CountUpText", "countSeconds": 1.2, "tickSeconds": 0.07}],
                         oid="resultRed"),
                 ]),
-                button("BonusAdverBtn", rect((0.5, 0), (0, 110), (560, 140)),
-                       "+%d RED +%d BLUE" % (BONUS_RED, BONUS_BLUE), BTN_AD, "icon_video",
-                       caption_size=44),
+                button("BonusAdverBtn", rect((0.5, 0), (0, 110), (700, 150)),
+                       "+%d RED +%d BLUE" % (BONUS_RED, BONUS_BLUE), BTN_AD, "icon_video", caption_size=54, row=True),
             ]),
             button("ReplayBtn", rect((0.5, 0), (-190, 300), (340, 180)), "REPLAY", BTN_GO, "icon_replay",
                    caption_size=44),
@@ -449,8 +464,8 @@ def popups():
         shade(),
         panel("RewardBox", rect((0.5, 0.5), (0, 0), (720, 700)), [
             label("RewardTitle", "REWARD", rect((0.5, 1), (0, -90), (600, 110)), size=84, bold=True),
-            icon("RewardIcon", "red_cube", rect((0.5, 0.5), (0, 60), (220, 220)), oid="rewardIcon"),
-            label("RewardText", "0", rect((0.5, 0.5), (0, -120), (600, 120)), size=96, bold=True, color=PINK,
+            icon("RewardIcon", "red_cube", rect((0.5, 0.5), (0, 90), (200, 200)), oid="rewardIcon"),
+            label("RewardText", "0", rect((0.5, 0.5), (0, -110), (600, 120)), size=96, bold=True, color=PINK,
                   oid="rewardText"),
             button("CloseBtn", rect((0.5, 0), (0, 90), (360, 120)), "OK", BTN_GO, caption_size=60,
                    oid="rewardClose"),
@@ -581,7 +596,7 @@ def garage():
         icon("UpgradeLVArrow", "arrow_right", rect((0.5, 1), (0, -300), (70, 70)), color=BLUE),
         label("NextLVText", "LV.02", rect((0.5, 1), (200, -300), (300, 90)), size=64, bold=True, color=BLUE,
               oid="nextLV"),
-        label("UpgradeTimeLabel", "RUN TIME", rect((0.5, 1), (0, -400), (700, 60)), size=40,
+        label("UpgradeTimeLabel", "RUN TIME (3 A SECOND)", rect((0.5, 1), (0, -400), (700, 60)), size=40,
               color=[1, 1, 1, 0.7]),
         label("CurTimerText", "0", rect((0.5, 1), (-200, -480), (300, 90)), size=64, bold=True, oid="curTimer"),
         icon("UpgradeTimeArrow", "arrow_right", rect((0.5, 1), (0, -480), (70, 70)), color=BLUE),
@@ -602,13 +617,19 @@ def garage():
     ], oid="nextIcon")
     return obj("CarportUI", [stretch(), {"type": "UICarport",
         "redCubeText": "garageRedText", "blueCubeText": "garageBlueText", "carNameText": "carName",
-        "carTimerText": "carTimer", "plusImg": "plusImg", "carLVText": "carLV",
+        "carTimerText": "carTimer", "carTimerSecondsText": "carTimerSeconds", "plusImg": "plusImg", "carLVText": "carLV",
         "carLevelObjects": ["pip%d" % (i + 1) for i in range(pips)], "upgradeObj": "upgradeObj",
         "curTimerText": "curTimer", "nextTimerText": "nextTimer", "curLVText": "curLV", "nextLVText": "nextLV",
         "upgraderedCubeText": "upgradePrice", "carLockObj": "carLock", "carBuyObj": "carBuyObj",
         "carBuyPirceText": "carBuyPrice", "nextIconObj": "nextIcon"}], [
-        obj("GarageTopShade", [rect((0.5, 1), (0, -330), (1080, 660)),
+        obj("GarageTopShade", [rect((0.5, 1), (0, -250), (1080, 500)),
                                image("white", [0.03, 0.04, 0.09, 0.55])]),
+    ] + [
+        # it fades out over the scenery below instead of ending in a hard edge
+        obj("GarageTopFade%d" % i, [rect((0.5, 1), (0, -500 - 20 * i - 10), (1080, 20)),
+                                    image("white", [0.03, 0.04, 0.09, round(0.55 * (1 - (i + 1) / 9), 3)])])
+        for i in range(8)
+    ] + [
         label("GarageTitle", "GARAGE", rect((0.5, 1), (0, -110), (600, 130)), size=110, bold=True),
         button("CarportCloseBtn", rect((1, 1), (-90, -110), (130, 130)), None, BTN_DARK, "icon_back"),
         cube_readout("GarageRed", "red_cube", PINK, rect((0, 1), (230, -250), (380, 100)), "garageRedText"),
@@ -623,8 +644,11 @@ def garage():
         hint,
         panel("CarPanel", rect((0.5, 0), (0, BANNER_H + 30 + 180), (980, 360)), [
             label("CarTimerLabel", "RUN TIME", rect((0, 1), (200, -70), (360, 60)), size=40, color=[1, 1, 1, 0.7]),
-            label("CarTimerText", "0", rect((0, 1), (200, -170), (360, 130)), size=110, bold=True,
+            label("CarTimerText", "0", rect((0, 1), (200, -165), (360, 120)), size=104, bold=True,
                   oid="carTimer"),
+            # what the number is: the garage counts run time three to a second
+            label("CarTimerSeconds", "", rect((0, 1), (200, -265), (360, 50)), size=34, color=[1, 1, 1, 0.7],
+                  oid="carTimerSeconds"),
             button("UpgradeOpenBtn", rect((1, 0.5), (-250, 0), (420, 220)), "UPGRADE", BTN_GO, caption_size=60,
                    children=[
                        obj("PlusImg", [rect((1, 1), (-30, -30), (84, 84)),
@@ -672,8 +696,7 @@ def option_row(name, icon_sprite, caption, control, y, oid=None, label_id=None, 
 def option_sound_page():
     """The first page: the two sound switches and the advert settings."""
     ad_button = button("OptionADBtn", rect((1, 0.5), (-140, 0), (220, 104)), "OPEN", BTN_AD, caption_size=40,
-                       children=[obj("OptionAlarm", [rect((1, 1), (-10, -10), (44, 44)),
-                                                     image("circle", [1, 0.2, 0.25, 1])], oid="optionAlarm")])
+                       children=[new_badge("OptionAlarm", rect((1, 1), (-14, -8), (96, 46)), "optionAlarm")])
     sound2 = button("OptionSoundBtn", rect((1, 0.5), (-140, 0), (220, 104)), "OPEN", BTN_DARK, caption_size=40)
     return obj("SoundPage", [stretch()], [
         option_row("EffectRow", "icon_sound", "EFFECTS", switch("OptionEffectBtn", "effectSwitch"), -90),

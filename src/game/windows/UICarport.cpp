@@ -42,11 +42,14 @@ std::string ShownTime(int seconds) {
 
 }  // namespace
 
+std::string UICarport::SecondsText(int seconds) { return Culture::FormatN0(seconds) + " s a race"; }
+
 void UICarport::DescribeFields(FieldTable<UICarport>& t) {
   t.Add("redCubeText", &UICarport::redCubeText);
   t.Add("blueCubeText", &UICarport::blueCubeText);
   t.Add("carNameText", &UICarport::carNameText);
   t.Add("carTimerText", &UICarport::carTimerText);
+  t.Add("carTimerSecondsText", &UICarport::carTimerSecondsText);
   t.Add("plusImg", &UICarport::plusImg);
   t.Add("carLVText", &UICarport::carLVText);
   t.Add("carLevelObjects", &UICarport::carLevelObjects);
@@ -124,6 +127,7 @@ void UICarport::SetCarInfo(int carID, int carLV) {
   const int maxLevel = data->maxLevel();
   Write(carNameText, row.Name);
   Write(carTimerText, ShownTime(TimeAtPosition(row, carLV)));
+  Write(carTimerSecondsText, SecondsText(TimeAtPosition(row, carLV)));
   Write(carLVText, LevelText(carLV, maxLevel));
   for (size_t i = 0; i < carLevelObjects.size(); ++i) Show(carLevelObjects[i], static_cast<int>(i) < carLV);
   Show(carLockObj, carLV == 0);

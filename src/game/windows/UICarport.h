@@ -25,6 +25,7 @@ class UICarport : public Behaviour {
   Text* blueCubeText = nullptr;
   Text* carNameText = nullptr;
   Text* carTimerText = nullptr;              // the shown car's run time at its level, x 3
+  Text* carTimerSecondsText = nullptr;       // that run time in seconds: "30 s a race"; may be unset
   Image* plusImg = nullptr;                  // upgrade marker: an owned car below the top level
   Text* carLVText = nullptr;                 // "LV.07" or "MAX"
   std::vector<GameObject*> carLevelObjects;  // level pips: pip i shown below the car's level
@@ -63,6 +64,7 @@ class UICarport : public Behaviour {
 
   // "LV.07" below `maxLevel`, "MAX" at or above it.
   static std::string LevelText(int level, int maxLevel);
+  static std::string SecondsText(int seconds);  // "30 s a race"
 
  private:
   void Browse(bool next);

@@ -63,6 +63,9 @@ TEST_F(Garage, TheCarPanelShowsLevelTimeLockPipsAndMarkerForEachKindOfLevel) {
     EXPECT_EQ(garage().carLVText->text, c.lv);
     EXPECT_EQ(garage().carTimerText->text,
               Culture::FormatN0(Row(3).CarTime[static_cast<size_t>(c.level)].Time * 3));
+    // and what that number is, in seconds of racing
+    EXPECT_EQ(garage().carTimerSecondsText->text,
+              Culture::FormatN0(Row(3).CarTime[static_cast<size_t>(c.level)].Time) + " s a race");
     EXPECT_EQ(PipsShown(), c.level);
     EXPECT_EQ(garage().carLockObj->activeSelf(), c.locked);
     EXPECT_EQ(garage().plusImg->enabled(), c.marker);
