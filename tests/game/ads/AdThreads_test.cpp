@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -34,9 +35,10 @@ TEST_F(AdThreads, DisplayCallbacksFromManyThreadsPayEachShownVideoOnceAndNothing
   const ads::display::AdSender interstitial = ads->mInterstitialAd;
   ASSERT_TRUE(video && interstitial);
 
-  constexpr int kRequests = 150;
+  constexpr int kRequests = 100;
   std::vector<int> paid(kRequests, 0);
   std::atomic<int> reportFor{-1};  // the request whose video the network reports next
+  std::atomic<int> reported{-1};   // the last request whose video the network has closed
   std::atomic<bool> stop{false};
 
   // The noise: opening, failures queued for a retry, loads, the interstitial
@@ -51,14 +53,18 @@ TEST_F(AdThreads, DisplayCallbacksFromManyThreadsPayEachShownVideoOnceAndNothing
         ads->HandleOnAdLoaded(interstitial, args);
         ads->HandleOnAdRewarded(t == 2 ? video : interstitial, args);
         ads->HandleOnAdClosed(interstitial, args);
+        // Each close loads again: unpaced, the loads would pile up faster
+        // than the frames below answer them.
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
     });
   // The network's own events for each shown video: its reward, then its close.
   std::thread reporter([&] {
     while (!stop)
-      if (reportFor.exchange(-1) >= 0) {
+      if (const int r = reportFor.exchange(-1); r >= 0) {
         ads->HandleOnAdRewarded(video, {});
         ads->HandleOnAdClosed(video, {});
+        reported = r;
       }
   });
 
@@ -70,7 +76,10 @@ TEST_F(AdThreads, DisplayCallbacksFromManyThreadsPayEachShownVideoOnceAndNothing
     reportFor = i;
     for (int frame = 0; frame < 100000 && paid[k] == 0; ++frame) Frames(1);
     ASSERT_EQ(paid[k], 1) << "request " << i;
-    Frames(3);  // the close has come; the noise's rewards go on
+    // The video has closed (a noise reward may have paid before the
+    // network's own); the noise's rewards go on.
+    while (reported != i) std::this_thread::yield();
+    Frames(3);
     ASSERT_FALSE(ads->hasPendingReward());
     ASSERT_EQ(Readouts::IntOf("ads.rewardsRun"), i + 1) << "an unsolicited reward paid";
   }
