@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
   std::string error;
   if (Settings::Load(path, path, error)) {
-    for (const char* key : {"prefs_passphrase", "more_games_url", "dev_reset_key", "missing"}) {
+    for (const char* key : {"prefs_passphrase", "more_games_url", "dev_reset_key", "window_width_px",
+                            "window_height_px", "house_latency_ms", "house_seed", "missing"}) {
       Settings::GetString(key);
       Settings::GetBool(key);
       Settings::GetInt(key);

@@ -1,3 +1,9 @@
+// [SECTION] The plan: patience, set-up
+// [SECTION] Preparing: the car, blue cubes, offers
+// [SECTION] A race: start, end, earnings
+// [SECTION] Hands: clicks and presses
+// [SECTION] The frame: lobby, race, result
+// [SECTION] The report
 #include "dev/bots/GameAutoplay.h"
 
 #include <cmath>
@@ -23,6 +29,7 @@
 #include "game/flow/UIGamePanel.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
+#include "game/windows/ButtonBinding.h"
 #include "game/windows/UIADViewPopUp.h"
 #include "game/windows/UIMainWin.h"
 #include "game/windows/UIResult.h"
@@ -42,13 +49,11 @@ int AdCount(const char* readout) { return static_cast<int>(Readouts::IntOf(reado
 constexpr Vec2 kLeftPress{270, 860};   // reference pixels
 constexpr Vec2 kRightPress{810, 860};
 
-bool Shown(const GameObject* g) { return g && g->activeInHierarchy(); }
-template <class W>
-bool Shown(const W* w) {
-  return w && w->gameObject().activeInHierarchy();
-}
-
 }  // namespace
+
+// =============================================================================
+// [SECTION] The plan: patience, set-up
+// =============================================================================
 
 bool ParsePatience(std::string_view text, Patience& out) {
   for (Patience p : {Patience::Stop, Patience::Wait, Patience::Ads})
@@ -81,6 +86,10 @@ GameAutoplay* SetupAutoplay(World& world, const AutoplayPlan& plan) {
     Log::Error("autoplay: the scene has no game panel or no car; nothing will play");
   return player;
 }
+
+// =============================================================================
+// [SECTION] Preparing: the car, blue cubes, offers
+// =============================================================================
 
 void GameAutoplay::Start() {
   Log::Info("autoplay: %d paid races, patience %s", runs, PatienceName(patience));
@@ -164,6 +173,10 @@ bool GameAutoplay::WatchOffer() {
   return true;
 }
 
+// =============================================================================
+// [SECTION] A race: start, end, earnings
+// =============================================================================
+
 void GameAutoplay::StartPaidRace() {
   ++racesStarted;
   phase_ = Phase::Racing;
@@ -212,6 +225,10 @@ void GameAutoplay::StartRaceEarnings() {
   }
 }
 
+// =============================================================================
+// [SECTION] Hands: clicks and presses
+// =============================================================================
+
 bool GameAutoplay::Click(const char* name) {
   if (sinceAction_ < kActionGap) return false;
   Release();
@@ -234,6 +251,10 @@ void GameAutoplay::Release() {
   Input::Enqueue(e);
   pressed_ = MyCarTurnState::None;
 }
+
+// =============================================================================
+// [SECTION] The frame: lobby, race, result
+// =============================================================================
 
 void GameAutoplay::Finish(int status, const char* why) {
   Release();
@@ -445,6 +466,10 @@ void GameAutoplay::InResult() {
   }
   if (Click("ReplayBtn")) StartPaidRace();
 }
+
+// =============================================================================
+// [SECTION] The report
+// =============================================================================
 
 void GameAutoplay::ReportRace() {
   ++racesFinished;

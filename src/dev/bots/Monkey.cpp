@@ -18,6 +18,7 @@
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiEvents.h"
+#include "game/ExitStatus.h"
 #include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/progress/DataManager.h"
@@ -177,7 +178,7 @@ void Monkey::Fail(const std::string& why) {
   std::printf("{\"monkey\": \"failed\", \"seed\": %u, \"action\": %d, \"why\": \"%s\"}\n", seed, done_, why.c_str());
   std::fflush(stdout);
   Log::Error("monkey (seed %u) after %d actions: %s", seed, done_, why.c_str());
-  Application::Quit(1);
+  Application::Quit(kExitFailed);
 }
 
 void Monkey::Finish() {
@@ -196,7 +197,7 @@ void Monkey::Finish() {
               static_cast<long long>(Readouts::IntOf("ads.rewardsRun")),
               static_cast<long long>(Readouts::IntOf("rewards.paid")));
   std::fflush(stdout);
-  Application::Quit(0);
+  Application::Quit(kExitOk);
 }
 
 Monkey* SetupMonkey(World& world, int actions, std::uint32_t seed) {

@@ -1,8 +1,10 @@
 #include "engine/analytics/LocalAttribution.h"
 
 #include <chrono>
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -13,6 +15,39 @@ namespace {
 AttributionSdk* gInstalled = nullptr;
 
 constexpr std::streamoff kTailBytes = 4096;  // bytes read from the upload file's end: more than one line
+// Bytes of the queue file read at start, from its end: thousands of events,
+// far more than the upload intervals let wait; anything older is dropped.
+constexpr std::streamoff kQueueTailBytes = 1 << 20;
+// Event numbers stay below 2^53, which every JSON reader holds exactly; a
+// larger number in a file is not ours and is ignored.
+constexpr uint64_t kMaxSequence = uint64_t{1} << 53;
+
+// Up to `maxBytes` from the end of `path`, starting at a line's start; `cut`
+// says whether anything before was left unread.
+std::string ReadTail(const std::string& path, std::streamoff maxBytes, bool& cut) {
+  cut = false;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  if (size <= 0) return "";
+  const std::streamoff from = std::max<std::streamoff>(0, size - maxBytes);
+  in.seekg(from);
+  std::string tail(static_cast<size_t>(size - from), '\0');
+  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  tail.resize(static_cast<size_t>(in.gcount()));
+  if (from > 0) {  // the first line is a part of one
+    cut = true;
+    const size_t nl = tail.find('\n');
+    tail.erase(0, nl == std::string::npos ? tail.size() : nl + 1);
+  }
+  return tail;
+}
+
+// The event's number when it is one of ours, else 0.
+uint64_t SequenceOf(const nlohmann::json& e) {
+  if (!e.is_object() || !e.contains("seq") || !e["seq"].is_number_unsigned()) return 0;
+  const uint64_t s = e["seq"].get<uint64_t>();
+  return s < kMaxSequence ? s : 0;
+}
 
 int64_t Millis(WallClock::TimePoint t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
@@ -36,28 +71,26 @@ void LocalAttribution::InitPlugin() {
   initialised_ = true;
   lastUpload_ = WallClock::Now();
   queue_.clear();
-  // What an earlier run queued and never uploaded goes with the next batch.
-  std::ifstream in(queuePath());
+  // What an earlier run queued and never uploaded goes with the next batch:
+  // its newest events, read from the file's end.
+  bool cut = false;
+  std::istringstream in(ReadTail(queuePath(), kQueueTailBytes, cut));
+  if (cut)
+    Log::Warn("attribution: %s is larger than %lld bytes; only its newest events are kept", queuePath().c_str(),
+              static_cast<long long>(kQueueTailBytes));
   for (std::string line; std::getline(in, line);) {
     nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
     if (e.is_discarded() || !e.is_object()) continue;  // a line cut short by a kill
     queue_.push_back(line);
-    if (e.contains("seq") && e["seq"].is_number_unsigned())
-      sequence_ = std::max(sequence_, e["seq"].get<uint64_t>());
+    sequence_ = std::max(sequence_, SequenceOf(e));
   }
   // The upload file only grows: its last line holds the highest number sent.
-  std::ifstream uploaded(uploadPath(), std::ios::binary | std::ios::ate);
-  const std::streamoff size = uploaded ? static_cast<std::streamoff>(uploaded.tellg()) : 0;
-  if (size > 0) {
-    const std::streamoff from = std::max<std::streamoff>(0, size - kTailBytes);
-    uploaded.seekg(from);
-    std::string tail(static_cast<size_t>(size - from), '\0');
-    uploaded.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-    while (!tail.empty() && tail.back() == '\n') tail.pop_back();
+  std::string tail = ReadTail(uploadPath(), kTailBytes, cut);
+  while (!tail.empty() && tail.back() == '\n') tail.pop_back();
+  if (!tail.empty()) {
     const size_t start = tail.rfind('\n');
-    nlohmann::json e = nlohmann::json::parse(tail.substr(start == std::string::npos ? 0 : start + 1), nullptr, false);
-    if (!e.is_discarded() && e.is_object() && e.contains("seq") && e["seq"].is_number_unsigned())
-      sequence_ = std::max(sequence_, e["seq"].get<uint64_t>());
+    sequence_ = std::max(sequence_, SequenceOf(nlohmann::json::parse(
+                                        tail.substr(start == std::string::npos ? 0 : start + 1), nullptr, false)));
   }
 }
 
@@ -67,7 +100,9 @@ void LocalAttribution::Record(const char* kind, const std::string& name) {
     return;
   }
   const WallClock::TimePoint now = WallClock::Now();
-  nlohmann::json e = {{"seq", ++sequence_}, {"time_ms", Millis(now)}, {kind, name}};
+  // Never wraps: at the last number (unreachable by real play) events share it.
+  if (sequence_ + 1 < kMaxSequence) ++sequence_;
+  nlohmann::json e = {{"seq", sequence_}, {"time_ms", Millis(now)}, {kind, name}};
   const std::string line = e.dump();
   std::ofstream out(queuePath(), std::ios::app);
   out << line << '\n';

@@ -1,6 +1,9 @@
 #include "engine/core/Paths.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -62,6 +65,19 @@ bool Paths::EnsureDir(const std::string& dir) {
     return false;
   }
   return true;
+}
+
+std::string Paths::AsideName(const std::string& file, const std::string& tag) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  const std::string base = file + "." + tag + "-" + stamp;
+  std::string name = base;
+  struct stat st;
+  for (int n = 2; stat(name.c_str(), &st) == 0; ++n) name = base + "-" + std::to_string(n);
+  return name;
 }
 
 }  // namespace dl

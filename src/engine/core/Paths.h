@@ -21,6 +21,9 @@ class Paths {
   static std::string DefaultDataDir();
   // Creates the directory and its parents; false with a log line on failure.
   static bool EnsureDir(const std::string& dir);
+  // A free name to keep `file` aside under: "<file>.<tag>-20261224-231500"
+  // (local time; "-2", "-3"... added while the name is taken).
+  static std::string AsideName(const std::string& file, const std::string& tag);
 };
 
 }  // namespace dl

@@ -1,5 +1,8 @@
 #include "engine/core/Settings.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -12,6 +15,24 @@ namespace {
 nlohmann::json& Store() {
   static nlohmann::json store = nlohmann::json::object();
   return store;
+}
+
+template <class T>
+T Get(const std::string& key, T fallback);
+
+LogOnce& Noted() {  // once per key for a value moved into range or replaced
+  static LogOnce once;
+  return once;
+}
+
+template <class T>
+T Within(const std::string& key, T fallback, T lo, T hi) {
+  const T v = Get(key, fallback);
+  const T used = std::clamp(v, lo, hi);
+  if (used != v)
+    Noted().WarnFor(key, "setting \"%s\" is %g; using %g (it takes %g to %g)", key.c_str(), static_cast<double>(v),
+                    static_cast<double>(used), static_cast<double>(lo), static_cast<double>(hi));
+  return used;
 }
 
 bool ReadFile(const std::string& path, nlohmann::json& out, std::string& error) {
@@ -58,15 +79,20 @@ T Get(const std::string& key, T fallback) {
 
 }  // namespace
 
-bool Settings::Load(const std::string& shippedPath, const std::string& overridePath, std::string& error) {
+bool Settings::Load(const std::string& shippedPath, const std::string& overridePath, std::string& error,
+                    std::span<const std::string_view> overrideOnly) {
   nlohmann::json shipped;
   if (!ReadFile(shippedPath, shipped, error)) return false;
   if (!overridePath.empty()) {
     nlohmann::json over;
     if (!ReadFile(overridePath, over, error)) return false;
+    for (const auto& [key, value] : over.items())
+      if (!shipped.contains(key) && std::find(overrideOnly.begin(), overrideOnly.end(), key) == overrideOnly.end())
+        Log::Warn("settings %s: unknown key \"%s\"; nothing reads it", overridePath.c_str(), key.c_str());
     shipped.update(over);
   }
   Store() = std::move(shipped);
+  Noted().Reset();
   return true;
 }
 
@@ -74,8 +100,32 @@ void Settings::SetJson(const nlohmann::json& all) { Store() = all; }
 void Settings::Set(const std::string& key, const nlohmann::json& value) { Store()[key] = value; }
 std::string Settings::GetString(const std::string& key, const std::string& fallback) { return Get(key, fallback); }
 bool Settings::GetBool(const std::string& key, bool fallback) { return Get(key, fallback); }
-int Settings::GetInt(const std::string& key, int fallback) { return Get(key, fallback); }
+int Settings::GetInt(const std::string& key, int fallback) {
+  // A number outside int's range (1e300, a 64-bit count) is no int: converting it is undefined.
+  const nlohmann::json v = GetJson(key);
+  if (v.is_number()) {
+    const double d = v.get<double>();
+    const bool fits = v.is_number_integer()
+                          ? (v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(INT_MAX)
+                                                    : v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX)
+                          : std::isfinite(d) && d > static_cast<double>(INT_MIN) - 1 && d < static_cast<double>(INT_MAX) + 1;
+    if (!fits) {
+      Log::Warn("setting \"%s\" is outside the whole numbers it can hold; using the default", key.c_str());
+      return fallback;
+    }
+  }
+  return Get(key, fallback);
+}
 double Settings::GetDouble(const std::string& key, double fallback) { return Get(key, fallback); }
+int Settings::GetIntIn(const std::string& key, int fallback, int lo, int hi) {
+  return Within(key, fallback, lo, hi);
+}
+double Settings::GetDoubleIn(const std::string& key, double fallback, double lo, double hi) {
+  return Within(key, fallback, lo, hi);
+}
+void Settings::NoteReplaced(const std::string& key, const std::string& given, const std::string& used, const char* why) {
+  Noted().WarnFor(key, "setting \"%s\" is %s, %s; using %s", key.c_str(), given.c_str(), why, used.c_str());
+}
 bool Settings::Has(const std::string& key) { return Store().contains(key); }
 nlohmann::json Settings::GetJson(const std::string& key) {
   const auto& s = Store();

@@ -4,6 +4,10 @@
 // "services_user". Scores go to their own SQLite database in the data dir
 // ("scores.sqlite", WAL, one row per reported score with the user and the
 // time); the leaderboard screen is shown by the presenter the game installs.
+// As the preference store does, a score the database refuses for now
+// (locked by another process, a full disk) is kept and written again from
+// Pump with a growing pause, and a damaged database is kept aside under a
+// timestamped name and a fresh one started, the player told once.
 #pragma once
 
 #include <deque>
@@ -46,6 +50,12 @@ class LocalGameServices final : public GameServices {
   void SetLeaderboardPresenter(std::function<void()> show) { showBoard_ = std::move(show); }
   void SetConsentPresenter(ConsentPresenter ask) { askConsent_ = std::move(ask); }
 
+  // The next message for the player about the scores ("" for none): each
+  // kind of trouble once a session.
+  std::string TakePlayerNotice();
+  // Scores (and replay links) waiting for the database to take them.
+  int unsavedWrites() const { return static_cast<int>(unsaved_.size()); }
+
   // Forgets the sign-in and closes the database (tests, a new data dir).
   void Reset();
   static LocalGameServices& Instance();
@@ -57,12 +67,30 @@ class LocalGameServices final : public GameServices {
   };
   void Later(std::function<void()> run);
   bool OpenDatabase();
+  bool OpenFile(const std::string& path, std::string& error, int& code);
+  void SetAside(const std::string& path, const std::string& why);
+  // A score to insert (id 0) or a stored row to point at its replay.
+  struct Write {
+    int64_t id = 0;
+    std::string leaderboard, user;
+    int64_t score = 0;
+    std::string replay;
+    bool last = false;  // the score this process reported last
+  };
+  bool Apply(Write& w);
+  void WriteUnsaved();
   struct Stored {
     int64_t id = 0;  // 0: none yet
     int64_t score = 0;
     std::string leaderboard;
+    bool written = false;  // false: still among the unsaved writes
   };
   Stored lastStored_;
+  std::deque<Write> unsaved_;
+  double retryAt_ = 0;   // unscaled seconds
+  int backoffMs_ = 0;
+  bool toldDamaged_ = false, toldLocked_ = false;
+  std::vector<std::string> notices_;
   double delay_ = kDefaultDelay;
   bool activated_ = false;
   bool authenticated_ = false;

@@ -69,8 +69,8 @@ void Input::SetPointerDispatcher(Dispatcher d) {
 }
 
 void Input::SetPadTuning(float deadZone, float triggerPress) {
-  deadZone_ = std::clamp(deadZone, 0.0f, 0.95f);
-  triggerPress_ = std::clamp(triggerPress, 0.05f, 1.0f);
+  deadZone_ = std::clamp(deadZone, 0.0f, kMaxDeadZone);
+  triggerPress_ = std::clamp(triggerPress, kMinTriggerPress, 1.0f);
 }
 
 bool Input::NavPressed(PadButton dpad) { return padDown_[static_cast<int>(dpad)]; }

@@ -290,7 +290,7 @@ struct Physics::Impl {
   // of everything from `t` up to the frame (any change there changes it).
   bool InFrame(const Transform& t, uint64_t& stamp) const;
   // A world matrix in the simulation's space.
-  Mat4 ToSim(const Mat4& world) const { return frame.transform ? frame.toFrame * world : world; }
+  Mat4 ToSim(const Mat4& m) const { return frame.transform ? frame.toFrame * m : m; }
 
   // ---- bodies (PhysicsBodies.cpp) ----
   BodyEntry* FindBody(const GameObject& g) const;

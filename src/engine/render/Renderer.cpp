@@ -20,7 +20,7 @@
 #include "engine/mesh/MeshGen.h"
 #include "engine/os/Application.h"
 #include "engine/os/Display.h"
-#include "engine/os/Input.h"
+#include "engine/os/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
@@ -264,8 +264,7 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
   std::sort(drawList_.begin(), drawList_.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
 
   const RenderSettings& rs = RenderSettings::current();
-  const float sunLen = glm::length(rs.sunDirection);
-  const Vec3 sunTo = sunLen > 1e-6f ? -rs.sunDirection / sunLen : Vec3(0, 1, 0);
+  const Vec3 sunTo = rs.sunTo();
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -311,8 +310,7 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
 
 void Renderer::DrawSky(const Camera& cam, const Mat4& viewProj, const Vec3& eye) {
   const RenderSettings& rs = RenderSettings::current();
-  const float sunLen = glm::length(rs.sunDirection);
-  const Vec3 sunTo = sunLen > 1e-6f ? -rs.sunDirection / sunLen : Vec3(0, 1, 0);
+  const Vec3 sunTo = rs.sunTo();
   const Mat4 inv = glm::inverse(viewProj);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);  // only where no mesh was drawn (depth still at the far plane)

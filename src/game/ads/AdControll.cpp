@@ -84,7 +84,9 @@ struct AdControll::HouseInbox {
   }
 };
 
+// =============================================================================
 // [SECTION] Singleton, Init and the frame update
+// =============================================================================
 
 AdControll* AdControll::I() {
   if (_instance) return _instance;
@@ -317,7 +319,9 @@ float AdControll::retryTime() const {
   return DisplayReTryTime;
 }
 
+// =============================================================================
 // [SECTION] Rotation and attempts
+// =============================================================================
 
 bool AdControll::ShowFromRotation(FunFunctionDelegate (&rotation)[kNetworks]) {
   for (int attempt = 0; attempt < kNetworks; ++attempt) {
@@ -427,7 +431,9 @@ bool AdControll::RewardBasedVideoShowVideoNet() {
   return VideoNetAttempt(kVideoNetRewardedPlacement);
 }
 
+// =============================================================================
 // [SECTION] Loading and the banner
+// =============================================================================
 
 void AdControll::AttachAdEvents(AdObject& ad) {
   ad.OnAdLoaded.Add([this](const AdSender& s, const AdEventArgs& a) { HandleOnAdLoaded(s, a); });
@@ -543,7 +549,9 @@ void AdControll::DisplayRetry(const AdSender& sender) {
   // Anything else is a banner view replaced since: dropped.
 }
 
+// =============================================================================
 // [SECTION] Display events
+// =============================================================================
 
 void AdControll::HandleOnAdLoaded(const AdSender& sender, const AdEventArgs&) {
   Log::Info("HandleAdLoaded event received %s", sender->Describe().c_str());
@@ -614,7 +622,9 @@ void AdControll::HandleOnAdLeavingApplication(const AdSender& sender, const AdEv
   Log::Info("HandleAdLeftApplication event received %s", sender->Describe().c_str());
 }
 
+// =============================================================================
 // [SECTION] Offer events
+// =============================================================================
 
 void AdControll::HandlePlacementRequestSuccess(Placement& placement) {
   Log::Info("HandlePlacementRequestSuccess %s", placement.GetName().c_str());
@@ -656,7 +666,9 @@ void AdControll::HandlePlacementContentDismiss(Placement& placement) {
   if (ReloadPlacement(placement)) b_SoundOn = true;
 }
 
+// =============================================================================
 // [SECTION] VideoNet result
+// =============================================================================
 
 void AdControll::OnAdsShowResultCallBack(ShowResult result) {
   Log::Info("OnAdsShowResultCallBack %s", ads::videonet::ShowResultName(result));
@@ -670,7 +682,9 @@ void AdControll::OnAdsShowResultCallBack(ShowResult result) {
   b_SoundOn = true;
 }
 
+// =============================================================================
 // [SECTION] House network callbacks
+// =============================================================================
 
 void AdControll::OnInit(bool isInit, const std::string& message) {
   Log::Info("OnInit : %s message %s", TrueFalse(isInit), message.c_str());
@@ -735,7 +749,9 @@ void AdControll::OnClose(const std::string& product) {
   if (HasText(product, "INTERSTITIAL")) BannerShow();
 }
 
+// =============================================================================
 // [SECTION] Read-outs
+// =============================================================================
 
 void AdControll::RegisterReadouts() {
   Readouts::Add(this, "ads.adIndex", [this](TraceWriter& w) { w.Int(adIndex); });

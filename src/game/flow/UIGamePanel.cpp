@@ -40,26 +40,7 @@ namespace dl {
 
 DL_DEFINE_COMPONENT(UIGamePanel);
 
-// [SECTION] set-up
-// [SECTION] lobby buttons
-// [SECTION] a run: play, tutorial, pause, end, replay, continue, bonus
-// [SECTION] operations for the car, the HUD and the windows
-// [SECTION] touch steering
-
 namespace {
-
-void Show(GameObject* g, bool on) {
-  if (g) g->SetActive(on);
-}
-template <class W>
-void Show(W* w, bool on) {
-  if (w) w->gameObject().SetActive(on);
-}
-bool Shown(const GameObject* g) { return g && g->activeInHierarchy(); }
-template <class W>
-bool Shown(const W* w) {
-  return w && w->gameObject().activeInHierarchy();
-}
 
 MyCarControl* Car() { return MyCarControl::instance; }
 GroundManager* Ground() { return GroundManager::instance; }
@@ -110,6 +91,10 @@ void UIGamePanel::Awake() {
   });
   Readouts::Add(this, "touch.state", [this](TraceWriter& w) { w.String(ToString(touchState)); });
   Readouts::Add(this, "rewards.paid", [this](TraceWriter& w) { w.Int(rewardsPaid_); });
+  Readouts::Add(this, "tutorial.restarts", [this](TraceWriter& w) { w.Int(tutorialRestarts_); });
+  Readouts::Add(this, "booster.gauge", [this](TraceWriter& w) { w.Int(boostGauge_); });
+  Readouts::Add(this, "booster.uses", [this](TraceWriter& w) { w.Int(boosterUses_); });
+  Readouts::Add(this, "booster.effect", [this](TraceWriter& w) { w.Bool(boosterEffectOn_); });
 }
 
 void UIGamePanel::OnDestroy() {
@@ -118,12 +103,7 @@ void UIGamePanel::OnDestroy() {
 }
 
 void UIGamePanel::BindButtons() {
-  GameObject& root = gameObject();
-  struct Binding {
-    const char* name;
-    void (UIGamePanel::*handler)();
-  };
-  static constexpr Binding kBindings[] = {
+  static constexpr ButtonRow<UIGamePanel> kButtons[] = {
       {"PlayBtn", &UIGamePanel::PlayBtnOnClick},
       {"ShopBtn", &UIGamePanel::ShopBtnOnClick},
       {"CarPortBtn", &UIGamePanel::CarPortBtnOnClick},
@@ -149,10 +129,7 @@ void UIGamePanel::BindButtons() {
       {"SettingsBtn", &UIGamePanel::SettingsBtnOnClick},
       {"SettingsCloseBtn", &UIGamePanel::SettingsCloseBtnOnClick},
   };
-  for (const Binding& b : kBindings) {
-    auto handler = b.handler;
-    BindButton(root, b.name, [this, handler] { (this->*handler)(); });
-  }
+  dl::BindButtons<UIGamePanel>(gameObject(), *this, kButtons);
 }
 
 void UIGamePanel::Start() {
@@ -388,7 +365,7 @@ void UIGamePanel::Tuto4BtnOnClick() {
 }
 
 void UIGamePanel::TutorialRestart() {
-  ++tutorialRestartCalls;
+  ++tutorialRestarts_;
   Show(resultUI, false);
   SetHudShown(true);
   if (inGameUI) inGameUI->SetNewGame();
@@ -597,24 +574,22 @@ void UIGamePanel::CarportGoodsNotEnough() {
 }
 
 void UIGamePanel::SetDistance(float dis) {
-  lastDistance = dis;
   if (inGameUI) inGameUI->SetDistance(dis);
 }
 void UIGamePanel::ShowDirftPoint(float dis) {
-  lastDriftPoint = dis;
   if (inGameUI) inGameUI->ShowDirftPoint(dis);
 }
 void UIGamePanel::SetIngameBoostGauge(int cnt, bool isIncrease) {
-  lastBoostGauge = cnt;
+  boostGauge_ = cnt;
   if (isIncrease) ++boostGaugeIncreases;
   if (inGameUI) inGameUI->SetBoosterGauge(cnt, isIncrease);
 }
 void UIGamePanel::SetBoosterUseGauge() {
-  ++boosterUseGaugeCalls;
+  ++boosterUses_;
   if (inGameUI) inGameUI->SetBoosterUseGauge();
 }
 void UIGamePanel::ShowBoosterEffect(bool isShow) {
-  boosterEffectShown = isShow;
+  boosterEffectOn_ = isShow;
   Show(boosterEffect, isShow);  // under reduced motion its streaks stand and its tint stays off
 }
 

@@ -147,17 +147,12 @@ class UIGamePanel : public Behaviour {
   static constexpr int kScreens = 11;
   int ShownScreens(std::array<const char*, kScreens>& out) const;
 
-  // The record of what the car asked for (the race sandbox and its tests read it).
+  // Counts of a session's run events, which the race recorder, the replay
+  // player and the race sandbox follow.
   int showGameEndCalls = 0;
-  int tutorialRestartCalls = 0;
-  int raceStartCalls = 0;  // paid races started, from the lobby or the result window (the replay recorder reads it)
+  int raceStartCalls = 0;  // paid races started, from the lobby or the result window
   int continueCalls = 0;   // runs continued after the rewarded advert
   int boostGaugeIncreases = 0;  // SetIngameBoostGauge(_, true): one per coin taken
-  int lastBoostGauge = 0;
-  int boosterUseGaugeCalls = 0;
-  bool boosterEffectShown = false;
-  float lastDistance = 0;
-  float lastDriftPoint = 0;
 
  private:
   void Reward1();  // the continue
@@ -180,6 +175,12 @@ class UIGamePanel : public Behaviour {
   int rewardsPaid_ = 0;  // payouts that landed (read-out "rewards.paid")
   bool appPaused_ = false;
   bool continueWaiting_ = false;  // a continue paid while paused: it starts on resume
+  // Published as read-outs: "tutorial.restarts", "booster.gauge",
+  // "booster.uses" and "booster.effect".
+  int tutorialRestarts_ = 0;
+  int boostGauge_ = 0;
+  int boosterUses_ = 0;
+  bool boosterEffectOn_ = false;
 };
 
 }  // namespace dl

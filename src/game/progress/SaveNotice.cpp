@@ -1,6 +1,7 @@
 #include "game/progress/SaveNotice.h"
 
 #include "engine/core/Time.h"
+#include "engine/gameservices/LocalGameServices.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/services/PrefsStore.h"
@@ -39,6 +40,7 @@ void SaveNotice::Update() {
     text_->gameObject().SetActive(false);
   }
   std::string next = PrefsStore::TakePlayerNotice();
+  if (next.empty()) next = LocalGameServices::Instance().TakePlayerNotice();
   if (next.empty()) return;
   shown_ = std::move(next);
   text_->text = shown_;

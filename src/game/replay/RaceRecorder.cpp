@@ -29,6 +29,7 @@ void RaceRecorder::Awake() {
   replay_.continues.reserve(4);
   pending_.reserve(256);
   if (!enabled) return;
+  ReplayStore::CleanUp();  // a write a kill cut off
   world_ = &World::Get();
   world_->AddSystem(this);
   registered_ = true;

@@ -1,15 +1,14 @@
 #include "game/replay/Replay.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/core/Time.h"
 #include "game/replay/ContentDigest.h"
@@ -86,7 +85,6 @@ struct Reader {
   }
 };
 
-constexpr double kMaxFrames = 1e8;
 
 bool ReadBody(const json& doc, Replay& r, Reader& rd) {
   using T = json::value_t;
@@ -94,7 +92,10 @@ bool ReadBody(const json& doc, Replay& r, Reader& rd) {
   const json* v;
   if ((v = rd.Field(doc, "car", kInt, kSigned))) rd.Int(*v, 0, 1e6, r.car, "\"car\"");
   if ((v = rd.Field(doc, "level", kInt, kSigned))) rd.Int(*v, 0, 1e6, r.level, "\"level\"");
-  if ((v = rd.Field(doc, "wallClockMs", kInt, kSigned))) r.wallClockMs = v->get<int64_t>();
+  if ((v = rd.Field(doc, "wallClockMs", kInt, kSigned))) {
+    double ms = 0;
+    if (rd.Number(*v, 0, static_cast<double>(kMaxWallClockMs), ms, "\"wallClockMs\"")) r.wallClockMs = static_cast<int64_t>(ms);
+  }
   if (!rd.ok) return false;
 
   const json* st = rd.Field(doc, "start", T::object);
@@ -179,7 +180,10 @@ bool ReadBody(const json& doc, Replay& r, Reader& rd) {
 
   const json* times = rd.Field(doc, "frameTimes", T::array);
   if (!times) return false;
-  if (times->empty() || static_cast<double>(times->size()) > kMaxFrames) return rd.Fail("\"frameTimes\" is empty or too long");
+  if (times->empty()) return rd.Fail("\"frameTimes\" is empty");
+  if (times->size() > static_cast<size_t>(kMaxReplayFrames))
+    return rd.Fail("\"frameTimes\" holds " + std::to_string(times->size()) + " frames; a race makes at most " +
+                   std::to_string(kMaxReplayFrames) + " (4.6 hours at 60 frames a second)");
   r.frameTimes.resize(times->size());
   for (size_t i = 0; i < times->size(); ++i)
     if (!rd.Float((*times)[i], 0, Time::kMaxDeltaTime, r.frameTimes[i], "a frame time")) return false;
@@ -187,6 +191,9 @@ bool ReadBody(const json& doc, Replay& r, Reader& rd) {
 
   const json* inputs = rd.Field(doc, "inputs", T::array);
   if (!inputs) return false;
+  if (inputs->size() > static_cast<size_t>(kMaxReplayInputs))
+    return rd.Fail("\"inputs\" holds " + std::to_string(inputs->size()) + " events; a race makes at most " +
+                   std::to_string(kMaxReplayInputs));
   r.inputs.resize(inputs->size());
   int last = 0;
   for (size_t i = 0; i < inputs->size(); ++i) {
@@ -333,15 +340,46 @@ ReplayLoad ParseReplay(const std::string& text, Replay& out, std::string& error)
   return ReplayLoad::Ok;
 }
 
-ReplayLoad LoadReplay(const std::string& path, Replay& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot be read";
-    return ReplayLoad::Unreadable;
+bool ReadReplayText(const std::string& path, std::string& text, std::string& error) {
+  error.clear();
+  // Opened without waiting (a pipe with no writer would block) and checked as opened.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ParseReplay(ss.str(), out, error);
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) error = std::string("cannot be read: ") + std::strerror(errno);
+  else if (!S_ISREG(st.st_mode)) error = "is not a regular file (a pipe, device or folder is never a replay)";
+  else if (st.st_size > kMaxReplayBytes)
+    error = "is " + std::to_string(st.st_size) + " bytes; a replay is at most " + std::to_string(kMaxReplayBytes) +
+            " bytes (a race of " + std::to_string(kMaxReplayFrames) + " frames fits in half)";
+  ok = ok && error.empty();
+  text.clear();
+  if (ok) {
+    text.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (ok && done < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = std::string("cannot be read: ") + std::strerror(errno);
+        ok = false;
+      }
+      if (n <= 0) break;  // shorter than it was a moment ago: parse what is there
+      done += static_cast<size_t>(n);
+    }
+    text.resize(done);
+  }
+  ::close(fd);
+  return ok;
+}
+
+ReplayLoad LoadReplay(const std::string& path, Replay& out, std::string& error) {
+  std::string text;
+  if (!ReadReplayText(path, text, error)) return ReplayLoad::Unreadable;
+  return ParseReplay(text, out, error);
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& text, std::string& error) {

@@ -81,6 +81,19 @@ struct Replay {
 
 enum class ReplayLoad : uint8_t { Ok, Unreadable, Corrupt, OtherBuild };
 
+// What a real race can make, with room to spare: a file past these is
+// refused unread. The recorder's frames run while the race is paused too,
+// so the frame cap is hours of play, not the longest timer.
+inline constexpr int kMaxReplayFrames = 1'000'000;          // 4.6 hours at 60 frames a second
+inline constexpr int kMaxReplayInputs = 1'000'000;          // presses, releases and keys
+inline constexpr int64_t kMaxReplayBytes = 24ll << 20;      // bytes: a million frames and inputs fit in half
+inline constexpr int64_t kMaxWallClockMs = 253402300799999;  // ms since 1970: the last of the year 9999
+
+// Reads a replay file's text: a regular file (never a pipe, device or
+// folder, which could block or never end) of at most kMaxReplayBytes; false
+// with `error` saying why.
+bool ReadReplayText(const std::string& path, std::string& text, std::string& error);
+
 // Reads and checks a replay file; anything but Ok leaves `error` saying why.
 // OtherBuild: another version of the game or other content.
 ReplayLoad LoadReplay(const std::string& path, Replay& out, std::string& error);

@@ -11,8 +11,10 @@
 #include "engine/os/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/services/PrefsStore.h"
+#include "game/ExitStatus.h"
 #include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
+#include "game/progress/DataManager.h"
 #include "game/progress/SaveLoadScript.h"
 #include "game/replay/RaceRecorder.h"
 #include "game/replay/RaceStart.h"
@@ -46,6 +48,11 @@ ReplayPlayer* SetupReplayPlayer(World& world, Replay replay, bool verify, bool q
 }
 
 bool PrepareReplayRun(const Replay& replay, const std::string& scratchDir, std::string& error) {
+  // The clock counts finer than milliseconds: a time past its range would overflow it.
+  if (replay.wallClockMs < 0 || replay.wallClockMs > kMaxWallClockMs) {
+    error = "the replay's start time " + std::to_string(replay.wallClockMs) + " ms is not a date the game can hold";
+    return false;
+  }
   if (!PrefsStore::Open(scratchDir)) {
     error = "cannot make the replay's own store in " + scratchDir;
     return false;
@@ -93,6 +100,10 @@ void ReplayPlayer::StartRace() {
     Finish(false);
     return;
   }
+  if (const std::string rule = StartProblem(); !rule.empty()) {
+    BreaksRules(rule);
+    return;
+  }
   const int starts = panel->raceStartCalls;
   RestoreRaceStart(replay.start);
   if (replay.start.kind == RaceStartKind::Lobby) {
@@ -118,9 +129,40 @@ void ReplayPlayer::ProcessInput() {
   if (tick_ == kStartTick && !started_ && !finished_) StartRace();
 }
 
+std::string ReplayPlayer::StartProblem() const {
+  const DataManager* data = DataManager::instance;
+  if (!data) return "no car table to check the car against";
+  if (data->GetCarInfoData(replay.car).ID != replay.car || replay.car < 1)
+    return "car " + std::to_string(replay.car) + " is not in the car table";
+  if (replay.level < 1 || replay.level > data->maxLevel())
+    return "level " + std::to_string(replay.level) + " of car " + std::to_string(replay.car) +
+           " is not a level the car table holds (1 to " + std::to_string(data->maxLevel()) + ")";
+  if (replay.continues.size() > static_cast<size_t>(kMaxContinues))
+    return std::to_string(replay.continues.size()) + " continues, where a race has " + std::to_string(kMaxContinues) +
+           " at most";
+  return "";
+}
+
+void ReplayPlayer::BreaksRules(const std::string& rule) {
+  rulesBroken_ = true;
+  verdict_ = "breaks the game's rules: " + rule;
+  Finish(false);
+}
+
 void ReplayPlayer::Continue() {
   UIGamePanel* panel = UIGamePanel::instance;
   if (!panel) return;
+  // As the result window offers it: after a run end, with time left, once.
+  const int k = RaceFrame();
+  if (ends_ <= continuesTaken_) {
+    BreaksRules("a continue at frame " + std::to_string(k) + " while the run had not ended");
+    return;
+  }
+  if (!(panel->GetIngameRemainTime() > 0 && panel->CanContinue())) {
+    BreaksRules("a continue at frame " + std::to_string(k) + " where the run could not be continued");
+    return;
+  }
+  ++continuesTaken_;
   // What the continue advert's reward does, without the advert.
   ++panel->continueCalls;
   if (MyCarControl::instance) MyCarControl::instance->StartRacing(true);
@@ -131,7 +173,7 @@ void ReplayPlayer::Continue() {
 void ReplayPlayer::Update() {
   if (!started_ || finished_) return;
   const int k = RaceFrame();
-  while (nextContinue_ < replay.continues.size() && replay.continues[nextContinue_] <= k) {
+  while (!finished_ && nextContinue_ < replay.continues.size() && replay.continues[nextContinue_] <= k) {
     if (replay.continues[nextContinue_] == k) Continue();
     ++nextContinue_;
   }
@@ -196,8 +238,8 @@ void ReplayPlayer::Finish(bool ended) {
   else Log::Warn("replay: %s", verdict_.c_str());
   std::printf("%s\n", matched_ ? verdict_.c_str() : ("replay " + verdict_).c_str());
   std::fflush(stdout);
-  if (verify) Application::Quit(matched_ ? 0 : kExitDiffers);
-  else if (quitAtEnd) Application::Quit(0);
+  if (verify) Application::Quit(matched_ ? kExitOk : rulesBroken_ ? kExitReplayBreaksRules : kExitReplayDiffers);
+  else if (quitAtEnd) Application::Quit(kExitOk);
   else Input::SetReplaying(false);  // in the window, the player takes over the result window
 }
 

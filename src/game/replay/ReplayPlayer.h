@@ -6,6 +6,11 @@
 // At the race's last end, or when its frames run out, it compares distance,
 // drift, coins and reward with the recorded ones; with `verify` the run then
 // quits with 0 when all are identical, else 4 naming the first that differs.
+// It also holds the replay to the game's rules, since a leaderboard trusts
+// the answer: a car and level the tables hold, at most one continue, and a
+// continue only where the result window offered one (the run ended with
+// time left and not continued before); a replay that breaks one quits with
+// 8 naming the rule.
 // Installed by the runner after scene "D" loads (SetupReplayPlayer).
 #pragma once
 
@@ -21,7 +26,7 @@ class ReplayPlayer : public Behaviour, public EngineSystem {
   DL_COMPONENT(ReplayPlayer)
 
  public:
-  static constexpr int kExitDiffers = 4;
+  static constexpr int kMaxContinues = 1;  // a run is continued once at most
   static constexpr int kStartTick = 3;  // world frames of lobby before the race (every Start has run)
 
   Replay replay;
@@ -36,6 +41,7 @@ class ReplayPlayer : public Behaviour, public EngineSystem {
   bool NextFrameTime(float& dt);
   bool finished() const { return finished_; }
   bool matched() const { return matched_; }
+  bool rulesBroken() const { return rulesBroken_; }
   const std::string& verdict() const { return verdict_; }
   void Install();
 
@@ -44,11 +50,14 @@ class ReplayPlayer : public Behaviour, public EngineSystem {
   void StartRace();
   void Continue();
   void Finish(bool ended);
+  void BreaksRules(const std::string& rule);
+  // The rule a replay's car, level and number of continues break; "" for none.
+  std::string StartProblem() const;
 
   int tick_ = -1;  // world frames ticked so far, less one
   size_t nextInput_ = 0, nextContinue_ = 0, nextScale_ = 0;
-  int seenEnds_ = 0, ends_ = 0, coinsAtStart_ = 0;
-  bool started_ = false, finished_ = false, matched_ = false, registered_ = false;
+  int seenEnds_ = 0, ends_ = 0, coinsAtStart_ = 0, continuesTaken_ = 0;
+  bool started_ = false, finished_ = false, matched_ = false, registered_ = false, rulesBroken_ = false;
   World* world_ = nullptr;  // the one it joined
   std::string verdict_;
 };

@@ -1,5 +1,8 @@
 #include "game/services/WebViewScript.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
 #include "engine/os/Application.h"
@@ -51,6 +54,21 @@ void WebViewScript::StartWebView() {
   webView_->SetMargins(0, 0, 0, 0);
 }
 
+bool WebViewScript::IsStoreLink(const std::string& url, const std::string& prefix) {
+  const size_t scheme = prefix.find("://");
+  if (prefix.empty() || scheme == std::string::npos || url.size() < prefix.size()) return false;
+  // The scheme and host: up to the first '/' after "://" (or the prefix's end).
+  const size_t hostEnd = std::min(prefix.find('/', scheme + 3), prefix.size());
+  for (size_t i = 0; i < hostEnd; ++i)
+    if (std::tolower(static_cast<unsigned char>(url[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  if (url.compare(hostEnd, prefix.size() - hostEnd, prefix, hostEnd) != 0) return false;
+  // "https://apps.apple.com" must not take "https://apps.apple.com.evil.example".
+  if (prefix.back() == '/' || url.size() == prefix.size()) return true;
+  const char next = url[prefix.size()];
+  return next == '/' || next == '?' || next == '#';
+}
+
 void WebViewScript::StartCheck(const std::string& url) {
   Log::Info("%s", url.c_str());
   if (url.find("close") != std::string::npos) {
@@ -59,7 +77,7 @@ void WebViewScript::StartCheck(const std::string& url) {
   }
   for (const char* key : {"store_prefix_android", "store_prefix_ios"}) {
     const std::string prefix = Settings::GetString(key);
-    if (prefix.empty() || url.find(prefix) == std::string::npos) continue;
+    if (!IsStoreLink(url, prefix)) continue;
     webView_->GoBack();
     if (!Application::OpenURL(url)) Log::Warn("the store page \"%s\" could not be opened", url.c_str());
     return;

@@ -3,7 +3,8 @@
 // first frame it hands over at once, unless the setting "webview_at_start"
 // asks for the page: StartWebView() shows it until it navigates to an address
 // containing "close", fails, or the player backs out; app-store links leave
-// the app through the safe opener. Reads the settings "webview_url",
+// the app through the safe opener (a link is the store's when it starts
+// with a store prefix: scheme, host and path, not merely contains it). Reads the settings "webview_url",
 // "store_prefix_android", "store_prefix_ios", "webview_at_start".
 #pragma once
 
@@ -30,6 +31,9 @@ class WebViewScript : public Behaviour {
 
   void StartWebView();
   WebView* webView() const { return webView_; }
+  // Whether `url` begins with `prefix` as an address: scheme and host alike
+  // (letter case aside), then the prefix's path, ending where a path part ends.
+  static bool IsStoreLink(const std::string& url, const std::string& prefix);
 
  private:
   void GameStart();

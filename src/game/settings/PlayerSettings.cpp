@@ -1,6 +1,7 @@
 #include "game/settings/PlayerSettings.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Settings.h"
@@ -25,16 +26,33 @@ int Read(const char* key, const char* setting, int fallback) {
   return Settings::Has(setting) ? Settings::GetInt(setting, stored) : stored;
 }
 
+// The same for a number in [lo, hi]: a `--settings` value outside says so.
+int ReadIn(const char* key, const char* setting, int fallback, int lo, int hi) {
+  const int stored = std::clamp(PrefsStore::GetInt(key, fallback), lo, hi);
+  return Settings::Has(setting) ? Settings::GetIntIn(setting, stored, lo, hi) : stored;
+}
+
+int ReadFrameCap(int fallback) {
+  const int given = Read(PlayerSettings::kFrameCapKey, PlayerSettings::kFrameCapSetting, fallback);
+  const int used = Cap(given);
+  if (used != given && Settings::Has(PlayerSettings::kFrameCapSetting)) {
+    std::string why = "not one of";
+    for (int c : PlayerSettings::kFrameCaps) why += (why.back() == 'f' ? " " : ", ") + std::to_string(c);
+    Settings::NoteReplaced(PlayerSettings::kFrameCapSetting, std::to_string(given), std::to_string(used), why.c_str());
+  }
+  return used;
+}
+
 }  // namespace
 
 PlayerSettings::Values PlayerSettings::values_;
 
 void PlayerSettings::Load() {
   const Values d;
-  values_.musicLevel = Level(Read(kMusicLevelKey, kMusicLevelSetting, d.musicLevel));
-  values_.effectsLevel = Level(Read(kEffectsLevelKey, kEffectsLevelSetting, d.effectsLevel));
-  values_.frameCap = Cap(Read(kFrameCapKey, kFrameCapSetting, d.frameCap));
-  values_.renderScale = Scale(Read(kRenderScaleKey, kRenderScaleSetting, d.renderScale));
+  values_.musicLevel = ReadIn(kMusicLevelKey, kMusicLevelSetting, d.musicLevel, 0, 100);
+  values_.effectsLevel = ReadIn(kEffectsLevelKey, kEffectsLevelSetting, d.effectsLevel, 0, 100);
+  values_.frameCap = ReadFrameCap(d.frameCap);
+  values_.renderScale = ReadIn(kRenderScaleKey, kRenderScaleSetting, d.renderScale, kMinRenderScale, 100);
   values_.reducedMotion = Read(kReducedMotionKey, kReducedMotionSetting, d.reducedMotion ? 1 : 0) != 0;
   values_.vsync = Read(kVsyncKey, kVsyncSetting, d.vsync ? 1 : 0) != 0;
   values_.antiAliasing = Read(kAntiAliasingKey, kAntiAliasingSetting, Display::antiAliasingDefault() ? 1 : 0) != 0;

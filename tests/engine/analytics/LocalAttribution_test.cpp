@@ -79,5 +79,42 @@ TEST_F(AttributionUpload, WhatAKilledRunQueuedGoesWithTheNextRunsFirstBatch) {
   EXPECT_EQ(later[3]["seq"], up[2]["seq"].get<uint64_t>() + 1);
 }
 
+// A queue file grown huge (or planted) is read from its end only: the newest
+// events go on, the start-up never reads the whole of it.
+TEST_F(AttributionUpload, OnlyTheNewestEventsOfAHugeQueueAreRead) {
+  {
+    std::ofstream q(dir_.path() / "attribution-queue.jsonl");
+    const std::string filler = "{\"seq\": 1, \"event\": \"" + std::string(1000, 'x') + "\"}\n";
+    for (int i = 0; i < 3000; ++i) q << filler;  // 3 MB
+    q << "{\"seq\": 77, \"event\": \"newest\"}\n";
+  }
+  LocalAttribution sdk(dir_.str());
+  sdk.InitPlugin();
+  EXPECT_GT(sdk.queued(), 100u);
+  EXPECT_LT(sdk.queued(), 1100u) << "about a megabyte of lines, not three";
+  sdk.EndSession();
+  const auto up = Lines(sdk.uploadPath());
+  ASSERT_GE(up.size(), 2u) << "every line sent is whole";
+  EXPECT_EQ(up[up.size() - 2]["event"], "newest");
+  EXPECT_EQ(up.back()["seq"], 78);
+}
+
+// The event number never wraps to 0: a number past what we write is ignored,
+// and at the last one the numbers stay.
+TEST_F(AttributionUpload, TheEventNumberNeverWraps) {
+  const uint64_t last = (uint64_t{1} << 53) - 1;
+  struct Case {
+    uint64_t sent;
+    uint64_t next;
+  } cases[] = {{UINT64_MAX, 1}, {last - 1, last}, {last, last}};
+  for (const Case& c : cases) {
+    std::ofstream(dir_.path() / "attribution.jsonl", std::ios::trunc) << "{\"seq\": " << c.sent << "}\n";
+    LocalAttribution sdk(dir_.str());
+    sdk.InitPlugin();
+    sdk.EndSession();
+    EXPECT_EQ(Lines(sdk.uploadPath()).back()["seq"].get<uint64_t>(), c.next) << c.sent;
+  }
+}
+
 }  // namespace
 }  // namespace dl::test

@@ -63,7 +63,7 @@ TEST_F(GameFlow, AFallInTheTutorialRestartsItOnPageOne) {
   g.race().Settle();
   ASSERT_TRUE(g.Click("Tuto1Btn"));
   g.Crash();
-  ASSERT_TRUE(g.RunUntil([&] { return g.panel().tutorialRestartCalls > 0; }, 60));
+  ASSERT_TRUE(g.RunUntil([&] { return test::ReadoutInt("tutorial.restarts") > 0; }, 60));
   EXPECT_EQ(g.Screens(), Screens{"hud"});
   EXPECT_TRUE(g.hud().tuto1Obj->activeSelf());
   EXPECT_FALSE(g.hud().tuto2Obj->activeSelf());
@@ -385,9 +385,9 @@ TEST_F(GameFlow, TheBoosterButtonNeedsAFullGaugeAndNoRunningBoost) {
   g.panel().BoosterBtnOnClick();
   EXPECT_EQ(g.car().carDriftState, MyCarDriftState::Boost);
   g.car().runningAcquireCoin = 2 * need;
-  const int uses = g.panel().boosterUseGaugeCalls;
+  const int uses = test::ReadoutInt("booster.uses");
   g.panel().BoosterBtnOnClick();  // during a boost: nothing
-  EXPECT_EQ(g.panel().boosterUseGaugeCalls, uses);
+  EXPECT_EQ(test::ReadoutInt("booster.uses"), uses);
 }
 
 TEST_F(GameFlow, TheAdvertOfferButtonRestsForTwoSeconds) {

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -143,7 +145,9 @@ TEST_F(Replays, DamagedFilesAndOtherBuildsAreRefusedWithTheirOwnCodes) {
     int status;
     const char* says;
   };
-  json otherVersion = doc, otherContent = doc, badTime = doc, noInputs = doc;
+  json otherVersion = doc, otherContent = doc, badTime = doc, noInputs = doc, lastClock = doc, firstClock = doc;
+  lastClock["wallClockMs"] = INT64_MAX;  // milliseconds past what the clock's nanoseconds hold
+  firstClock["wallClockMs"] = INT64_MIN;
   otherVersion["version"] = "0.0.0-elsewhere";
   otherContent["content"] = std::string(64, '0');
   badTime["frameTimes"][3] = -1;
@@ -153,6 +157,8 @@ TEST_F(Replays, DamagedFilesAndOtherBuildsAreRefusedWithTheirOwnCodes) {
       {"not JSON at all", "\x01\x02 garbage", 5, "not a replay"},
       {"a negative frame time", badTime.dump(), 5, "damaged"},
       {"no inputs", noInputs.dump(), 5, "\"inputs\" is missing"},
+      {"a start at the clock's upper limit", lastClock.dump(), 5, "\"wallClockMs\" is not a number"},
+      {"a start at the clock's lower limit", firstClock.dump(), 5, "\"wallClockMs\" is not a number"},
       {"another version", otherVersion.dump(), 6, "0.0.0-elsewhere"},
       {"other content", otherContent.dump(), 6, "other content"},
   };
@@ -164,6 +170,46 @@ TEST_F(Replays, DamagedFilesAndOtherBuildsAreRefusedWithTheirOwnCodes) {
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
   }
   EXPECT_EQ(Verify(dir_->path() / "no-such-file.json").status, 5);
+}
+
+// Hostile files are refused at once with the reason: what is not a regular
+// file (a device never ends, a pipe blocks), and what is larger or longer
+// than any real race.
+TEST_F(Replays, FilesNoRaceCouldMakeAreRefusedUnreadWithTheReason) {
+  const fs::path fifo = dir_->path() / "pipe.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path huge = dir_->path() / "huge.json";
+  { std::ofstream(huge) << "{"; }
+  fs::resize_file(huge, static_cast<uintmax_t>(kMaxReplayBytes) + 1);  // sparse: no disk spent
+  json longRace = ReadJson(Saved()[0]);
+  longRace["frameTimes"] = std::vector<int>(static_cast<size_t>(kMaxReplayFrames) + 1, 0);
+  const fs::path tooLong = dir_->path() / "too-long.json";
+  WriteFile(tooLong, longRace.dump());
+  struct Case {
+    fs::path file;
+    const char* says;
+  } cases[] = {{"/dev/zero", "is not a regular file"},
+               {fifo, "is not a regular file"},
+               {dir_->path(), "is not a regular file"},
+               {huge, "bytes; a replay is at most"},
+               {tooLong, "frames; a race makes at most"}};
+  for (const Case& c : cases) {
+    const RunResult r = Verify(c.file);
+    EXPECT_EQ(r.status, 5) << c.file << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.file << "\n" << r.output;
+  }
+}
+
+// A write cut off by a kill leaves a temporary file: the next start removes it.
+TEST(ReplayStore, TemporaryFilesAKillLeftAreRemovedAtStart) {
+  const TempDir dir;
+  fs::create_directories(dir.path() / "replays");
+  WriteFile(dir.path() / "replays" / "race-000000000001000.json.tmp", "{\"cut");
+  WriteFile(dir.path() / "replays" / "race-000000000001000.json", "{}");
+  const RunResult r = RunDriftline("--headless --scene D --frames 5 --data-dir " + dir.str());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(fs::exists(dir.path() / "replays" / "race-000000000001000.json.tmp"));
+  EXPECT_TRUE(fs::exists(dir.path() / "replays" / "race-000000000001000.json")) << "a replay stays";
 }
 
 // In a window the frames take what they take: the replay keeps each one's
@@ -215,6 +261,34 @@ TEST(ReplayContinue, ARaceContinuedAfterTheAdvertVerifiesWithTheDecisionAndFails
   WriteFile(dir.path() / "no-continue.json", doc.dump());
   const RunResult without = RunDriftline("--headless --replay " + (dir.path() / "no-continue.json").string() + " --verify");
   EXPECT_EQ(without.status, 4) << without.output;
+
+  // A leaderboard trusts --verify: a replay edited to break the game's rules
+  // is refused with its own status, naming the rule, whatever it replays to.
+  const json original = ReadJson(continued);
+  const int at = original["continues"][0].get<int>();
+  struct Case {
+    const char* what;
+    const char* field;
+    json value;
+    const char* says;
+  } cases[] = {
+      {"eight continues", "continues", json::array({at, at, at, at, at, at, at, at}), "8 continues"},
+      {"a second continue later", "continues", json::array({at, original["frameTimes"].size() - 2}), "2 continues"},
+      {"a continue before the run ended", "continues", json::array({10}), "had not ended"},
+      {"a car the table lacks", "car", 10, "car 10 is not in the car table"},
+      {"car 0", "car", 0, "car 0 is not"},
+      {"level 0", "level", 0, "level 0 of car"},
+      {"a level past the table", "level", 999999, "level 999999 of car"},
+  };
+  for (const Case& c : cases) {
+    json edited = original;
+    edited[c.field] = c.value;
+    WriteFile(dir.path() / "edited.json", edited.dump());
+    const RunResult r = RunDriftline("--headless --replay " + (dir.path() / "edited.json").string() + " --verify");
+    EXPECT_EQ(r.status, 8) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find("breaks the game's rules: "), std::string::npos) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+  }
 }
 
 TEST(ReplayStore, KeepsTheLastTwentyAndTheBestFiveByDistance) {
@@ -230,6 +304,9 @@ TEST(ReplayStore, KeepsTheLastTwentyAndTheBestFiveByDistance) {
     WriteFile(dir.path() / "replays" / name, json{{"result", {{"distance", distance}}}}.dump());
   }
   WriteFile(dir.path() / "replays" / "race-000000000000001.json", "{broken");  // oldest, unreadable
+  // Larger than any replay: not read (its distance would make it the best), counted by age.
+  WriteFile(dir.path() / "replays" / "race-000000000000002.json",
+            json{{"result", {{"distance", 1e6}}}, {"pad", std::string(static_cast<size_t>(kMaxReplayBytes), ' ')}}.dump());
   ReplayStore::Prune();
   const std::vector<std::string> kept = ReplayStore::List();
   Paths::SetDataDir(old);
@@ -241,6 +318,7 @@ TEST(ReplayStore, KeepsTheLastTwentyAndTheBestFiveByDistance) {
   }
   EXPECT_EQ(kept.back(), "race-000000000001029.json");
   EXPECT_EQ(std::find(kept.begin(), kept.end(), "race-000000000000001.json"), kept.end());
+  EXPECT_EQ(std::find(kept.begin(), kept.end(), "race-000000000000002.json"), kept.end());
 }
 
 }  // namespace

@@ -120,6 +120,39 @@ TEST_F(StartPage, AStoreLinkOpensOutsideAndThePageGoesBack) {
   EXPECT_FALSE(Loading()) << "a store link does not end the page";
 }
 
+// A store link is one that begins with a store prefix; an address that only
+// carries one (a phishing page's query) stays in the page.
+TEST(StoreLinks, OnlyAnAddressThatBeginsWithAStorePrefixIsTheStores) {
+  const std::string play = "https://play.google.com/store/apps/", apple = "https://apps.apple.com";
+  struct Case {
+    std::string url, prefix;
+    bool store;
+  } cases[] = {
+      {kStore, play, true},
+      {"HTTPS://Play.Google.com/store/apps/details?id=game", play, true},  // scheme and host ignore case
+      {"https://evil.example/phish?u=" + play + "details", play, false},
+      {"https://play.google.com.evil.example/store/apps/", play, false},
+      {"https://play.google.com@evil.example/store/apps/", play, false},
+      {"https://play.google.com/store/APPS/details", play, false},  // the path keeps its case
+      {"http://play.google.com/store/apps/details", play, false},
+      {"https://play.google.com/store/", play, false},
+      {"https://apps.apple.com/app/id1", apple, true},
+      {"https://apps.apple.com", apple, true},
+      {"https://apps.apple.com.evil.example/app", apple, false},
+      {"https://apps.apple.comfort.example/", apple, false},
+      {kStore, "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WebViewScript::IsStoreLink(c.url, c.prefix), c.store) << c.url;
+}
+
+TEST_F(StartPage, AnAddressThatOnlyCarriesAStorePrefixStaysInThePage) {
+  const std::string phish = std::string("https://evil.example/phish?u=") + kStore;
+  Open(R"([{"started": ")" + phish + R"("}])");
+  Frames(3);
+  EXPECT_EQ(View().history(), (std::vector<std::string>{kPage, phish})) << "not sent back nor opened";
+  EXPECT_EQ(Log::LastLine().find("open"), std::string::npos) << Log::LastLine();
+}
+
 TEST_F(StartPage, TheBackKeyGoesBackAPageAndOnTheFirstPageHandsOver) {
   Open(R"([{"started": "https://page.example/more"}])");
   Frames(2);

@@ -12,14 +12,15 @@ HouseLibraryNames HouseLibraryNames::FromSettings() {
           Settings::GetString("house_listener_class", "com.driftline.house.HouseAdsListener")};
 }
 
-ClientAOS::ClientAOS(HouseLibraryNames names) : names_(std::move(names)) {
-  if (JavaBridge::running()) Attach();
+ClientAOS::ClientAOS(HouseLibraryNames names, bool attachNow) : names_(std::move(names)) {
+  if (attachNow && JavaBridge::running()) Attach();
 }
 
 ClientAOS::~ClientAOS() = default;
 
 bool ClientAOS::Attach() {
   bool initNow = false;
+  std::vector<std::pair<std::string, std::vector<JavaValue>>> waiting;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (attached_) return true;
@@ -34,10 +35,24 @@ bool ClientAOS::Attach() {
     }
     attached_ = true;
     initNow = initWaiting_;
+    waiting.swap(waitingCalls_);
   }
   Log::Info("Client AOS");
   if (initNow) InitNow();
+  for (const auto& [method, args] : waiting) CallLibrary(method, args);
   return true;
+}
+
+void ClientAOS::CallOrKeep(const std::string& method, std::vector<JavaValue> args) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!attached_) {
+      if (waitingCalls_.size() >= kMaxWaitingCalls) waitingCalls_.erase(waitingCalls_.begin());
+      waitingCalls_.emplace_back(method, std::move(args));
+      return;
+    }
+  }
+  CallLibrary(method, args);
 }
 
 JavaValue ClientAOS::CallLibrary(const std::string& method, const std::vector<JavaValue>& args) {
@@ -75,7 +90,7 @@ void ClientAOS::InitNow() {
   lib.Call("init", {activity, listener_->object()});
 }
 
-void ClientAOS::ReadyAd(Product type, const std::string& medID) { CallLibrary("readyAd", {static_cast<int>(type), medID}); }
+void ClientAOS::ReadyAd(Product type, const std::string& medID) { CallOrKeep("readyAd", {static_cast<int>(type), medID}); }
 
 bool ClientAOS::IsReadyAd(Product type) { return CallLibrary("isReadyAd", {static_cast<int>(type)}).AsBool(); }
 
@@ -86,7 +101,7 @@ void ClientAOS::RemoveBanner() { CallLibrary("removeBanner"); }
 void ClientAOS::CreatePointWindow() { CallLibrary("createPointWindow"); }
 
 void ClientAOS::SetServer(Server server, const std::vector<std::string>&) {
-  CallLibrary("setServer", {static_cast<int>(server)});  // the arguments go nowhere
+  CallOrKeep("setServer", {static_cast<int>(server)});  // the arguments go nowhere
 }
 
 int ClientAOS::GetServer() {

@@ -4,7 +4,8 @@
 // come back here as IKovra and go on to the callback slots. Built by
 // KovraClient when the house library is on. On the desktop the Java VM may
 // still be starting when the client is built: until it is up, the client is
-// not ready for anything and an Init waits for it.
+// not ready for anything, an Init waits for it, and the load requests and the
+// server choice made meanwhile are kept (in order) and sent once it is.
 #pragma once
 
 #include <memory>
@@ -28,7 +29,10 @@ struct HouseLibraryNames {
 
 class ClientAOS final : public Client, public IKovra {
  public:
-  explicit ClientAOS(HouseLibraryNames names = HouseLibraryNames::FromSettings());
+  // `attachNow` false: wait for an Attach even when the VM runs (as a client
+  // built while it starts does; tests).
+  explicit ClientAOS(HouseLibraryNames names = HouseLibraryNames::FromSettings(), bool attachNow = true);
+  static constexpr size_t kMaxWaitingCalls = 32;  // calls kept for the VM; older ones go first
   ~ClientAOS() override;
 
   // Takes the bridge's handles (the constructor does when the VM runs; the
@@ -59,6 +63,8 @@ class ClientAOS final : public Client, public IKovra {
 
  private:
   JavaValue CallLibrary(const std::string& method, const std::vector<JavaValue>& args = {});
+  // As CallLibrary, but kept for the VM when it is not attached yet.
+  void CallOrKeep(const std::string& method, std::vector<JavaValue> args);
   void InitNow();
   HouseLibraryNames names_;
   std::mutex mutex_;  // the handles, which the VM's start may set from its thread
@@ -69,6 +75,7 @@ class ClientAOS final : public Client, public IKovra {
   bool attached_ = false;
   bool isInit_ = false;
   bool initWaiting_ = false;  // Init came before the VM
+  std::vector<std::pair<std::string, std::vector<JavaValue>>> waitingCalls_;  // before the VM, in order
 };
 
 }  // namespace dl

@@ -74,6 +74,27 @@ TEST(HouseClientOnJvm, TheServerGoesAsItsIntAloneAndAnUnassignedSlotIsSkipped) {
   EXPECT_EQ(f.get().rfind("1 med-1-", 0), 0u);
 }
 
+// A client built while the VM starts: its Init, server choice and load
+// request wait for the VM and go, in order, once the client attaches.
+TEST(HouseClientOnJvm, RequestsMadeBeforeTheVmAttachesAreSentOnceItDoes) {
+  ASSERT_TRUE(HouseVm());
+  // Kept for the process, as every client is: the library's thread may still call its listener.
+  ClientAOS& c = *new ClientAOS(HouseLibraryNames::FromSettings(), false);
+  const int before = InitCalls();
+  c.Init();
+  c.SetServer(Server::TEST, {});
+  c.ReadyAd(Product::INTERSTITIAL, "early");
+  EXPECT_FALSE(c.IsReadyAd(Product::INTERSTITIAL)) << "nothing answers before the VM";
+  EXPECT_EQ(InitCalls(), before);
+  ASSERT_TRUE(c.Attach());
+  EXPECT_EQ(InitCalls(), before + 1);
+  EXPECT_EQ(c.GetServer(), 3);
+  for (int i = 0; i < 200 && !c.IsReadyAd(Product::INTERSTITIAL); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(c.IsReadyAd(Product::INTERSTITIAL)) << "the early load request was sent";
+  c.SetServer(Server::PRODUCT, {});
+}
+
 TEST(HouseClientOnJvm, TheDummyIsNeverReadyAndAnswersServerChange) {
   Settings::SetJson({{"house_library", false}});
   auto c = KovraClient::BuildClient();
