@@ -121,7 +121,7 @@ constexpr OptionRow kOptions[] = {
        return o.sandbox == "race";
      }},
     {"--autopilot", "[human]", "nothing or \"human\"",
-     "a bot drives the sandbox race (human: one that holds through bends)",
+     "a bot drives the sandbox race (human: one that holds through bends;\nwith --autoplay, human steers its paid races)",
      [](Options& o, const char* v) {
        o.autopilot = true;
        o.humanDriver = v != nullptr;
@@ -171,7 +171,7 @@ constexpr OptionRow kOptions[] = {
      "breaks the game's rules (a car or level the tables lack, more\n"
      "than one continue, a continue where none was offered)",
      [](Options& o, const char*) { return o.verify = true; }},
-    {"--version", nullptr, nullptr, "print the version and exit",
+    {"--version", nullptr, nullptr, "print the version and the content digest, and exit",
      [](Options& o, const char*) { return o.version = true; }},
     {"--help", nullptr, nullptr, "print this help and exit (also -h)",
      [](Options& o, const char*) { return o.help = true; }},
@@ -204,7 +204,8 @@ std::string CheckTogether(Options& o) {
   if ((!o.patience.empty() || o.car || o.level) && !o.autoplay) return "--patience, --car and --level belong to --autoplay";
   if ((o.car == 0) != (o.level == 0)) return "--car and --level go together";
   if (!o.sceneGiven && !o.sandbox.empty()) o.scene = "D";
-  if (o.autopilot && o.sandbox.empty()) return "--autopilot drives the race sandbox: add --sandbox race";
+  if (o.autopilot && o.sandbox.empty() && !(o.autoplay && o.humanDriver))
+    return "--autopilot drives the race sandbox (or, as --autopilot human, --autoplay's races): add --sandbox race";
   return {};
 }
 

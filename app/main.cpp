@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -48,7 +49,9 @@
 #include "game/ExitStatus.h"
 #include "game/content/AssetCheck.h"
 #include "game/flow/UIGamePanel.h"
+#include "game/hud/UIInGame.h"
 #include "game/settings/PlayerSettings.h"
+#include "game/replay/ContentDigest.h"
 #include "game/replay/Replay.h"
 #include "game/replay/ReplayPlayer.h"
 #include "game/windows/UIMainWin.h"
@@ -84,6 +87,12 @@ std::string DataDirProblem(const std::string& dir) {
 bool LobbyShown(const dl::World& world) {
   const dl::UIGamePanel* panel = dl::UIGamePanel::instance;
   return panel && panel->mainUI && panel->mainUI->isActiveAndEnabled() && !world.FindScene("Start");
+}
+
+// The menus: the lobby or a window over it, no race on and the loading screen gone.
+bool InMenus(const dl::World& world) {
+  const dl::UIGamePanel* panel = dl::UIGamePanel::instance;
+  return panel && !(panel->inGameUI && panel->inGameUI->isActiveAndEnabled()) && !world.FindScene("Start");
 }
 
 }  // namespace
@@ -129,7 +138,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
   if (opt.sandbox == "race")
     SetupRaceSandbox(world, opt.autopilot, opt.humanDriver, opt.runsGiven ? opt.runs : 0)->reportOnExit = true;
   if (opt.autoplay) {
-    AutoplayPlan plan{opt.runs, Patience::Stop, opt.car, opt.level};
+    AutoplayPlan plan{opt.runs, Patience::Stop, opt.car, opt.level, opt.humanDriver};
     if (!opt.patience.empty()) ParsePatience(opt.patience, plan.patience);
     if (world.FindScene("Start")) SetupStartTouch(world, plan);  // touches through the loading screen first
     else SetupAutoplay(world, plan);
@@ -171,6 +180,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
     dt = Application::FrameTime(dt);  // a replay plays its recorded times back
     world.Tick(dt);
     ++frames;
+    if (window.isOpen()) Display::SetInMenus(InMenus(world));  // the menus may run at a lower cap
     if (window.isOpen() && Input::GetKeyDown(Key::F11)) window.ToggleFullscreen();  // keyboard or scenario
     if (window.isOpen()) {
       const bool lastFrame = limitReached() || Application::quitRequested() || Input::QuitRequested();
@@ -207,7 +217,8 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (opt.version) {
-    std::printf("driftline %s\n", DL_VERSION);
+    // The content digest lets a score service tell which replays it can verify.
+    std::printf("driftline %s\ncontent %s\n", DL_VERSION, ContentDigest().c_str());
     return kExitOk;
   }
   if (!opt.logLevel.empty()) {
@@ -295,8 +306,10 @@ int main(int argc, char** argv) {
   adSettings.autoViewer = Application::headless() || Settings::GetBool("ads_auto_viewer", false);
   if (!scratchDir.empty()) adSettings.enabled = false;  // a replay's continues are its own inputs
   ads::AdService::Get().Reset(adSettings, static_cast<uint32_t>(seed));
+  Application::InstallQuitSignals();
   const int status = RunGame(opt, scenario, scratchDir.empty() ? nullptr : &replay);
   PrefsStore::Close();  // saves what is queued while the log can still say so
+  if (const int sig = Application::quitSignal()) Log::Info("quit on signal %d (%s); progress saved", sig, strsignal(sig));
   Log::Close();
   if (!scratchDir.empty()) {
     std::error_code ec;

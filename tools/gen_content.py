@@ -98,6 +98,11 @@ END_STRAIGHT = 40.0    # straight run at each end of every segment
 LOBBY_LENGTH = 1200.0  # the race's start segment is as long (the asset check's rule)
 COIN_SIDE = 3.8        # a coin line's offset from the racing line (before the width scale)
 COIN_CLEAR = 2.8       # world units a coin keeps from the racing line: its radius and half a car
+COIN_GAP = (70, 130)   # world units between two coin lines
+# The segments a race opens on (a set's start, the first middle segment that
+# every replay and continue opens on) carry their lines closer, so the first
+# booster of a race comes early.
+OPENING_COIN_GAP = (30, 55)
 END_LENGTH = 900.0
 FLOOR = -80.0          # the ground far below the road: under the catch volume (about 60 below)
 
@@ -350,10 +355,11 @@ class Course:
         return self.shift(q, dx)
 
     # -- overlays --
-    def hole(self, length, side, lead=45.0, free=None):
+    def hole(self, length, side, lead=45.0, free=None, turn_in=42.0):
         """a hole starting `lead` after the cursor; side L, R or C (the racing
-        line moves to the free part of the road first and back after it), or
-        EL, ER: a bite out of the left or right edge that the line ignores."""
+        line moves to the free part of the road over `turn_in`, ending 8 before
+        the hole, and back after it), or EL, ER: a bite out of the left or
+        right edge that the line ignores."""
         d0 = self.d + lead
         d1 = d0 + length
         if side in ("EL", "ER"):  # a bite out of one edge: the middle of the road stays whole
@@ -369,7 +375,7 @@ class Course:
             l0, l1 = -2.4, 2.4
             line = free if free is not None else (4.7 if self.rng.random() < 0.5 else -4.7)
         self.holes.append((d0, d1, l0, l1))
-        self.line.append((d0 - 50, d0 - 8, line))
+        self.line.append((d0 - 8 - turn_in, d0 - 8, line))
         self.line.append((d1 + 6, d1 + 45, -line))
         self.d = max(self.d, d1 + 45)
         return self
@@ -506,6 +512,7 @@ class Segment:
         self.scenery = []     # bg_ objects
         self.lines = []       # paint
         self.boxes = []       # building footprints for the simulated driver: (corners xz)
+        self.coin_gap = COIN_GAP  # world units between two coin lines, drawn from this range
 
     # -- geometry helpers, by distance d from the near end --
     def s(self, d):
@@ -685,7 +692,7 @@ class Segment:
                     continue
                 p = self.at(dk, lc, lift=1.1)
                 out.append(obj("Coin%02d" % len(out), template="Prefabs/Coin", position=p))
-            d += count * 7.0 + self.rng.uniform(70, 130)
+            d += count * 7.0 + self.rng.uniform(*self.coin_gap)
         return out
 
 
@@ -1198,24 +1205,29 @@ SETS = {
         "Start": lambda c: (c.straight(200).sbend(200, 4, 40).hill(300, 4).straight(40).narrow(160, 0.8).straight(160)
                             .sbend(160, -4, 20).hole(40, "ER", lead=20).straight(70).shift(70, 12).straight(20)
                             .shift(70, -12)),
-        "Mid1": lambda c: (c.shift(90, 13).straight(40).hole(40, "L", lead=30).shift(90, -13).straight(40).hill(240, 5)
+        # The first middle segment opens every replay and every continue: a calm bend first, then a hole
+        # seen coming down a long straight.
+        "Mid1": lambda c: (c.straight(80).sbend(200, 8, 40).straight(30).hole(40, "L", lead=35).hill(240, 5)
                            .sbend(200, 15, 40).straight(50).chicane(150, 6).straight(40)),
-        "Mid2": lambda c: (c.narrow(260, 0.6).straight(260).shift(80, -12).hole(45, "C", lead=45).shift(80, 12)
+        "Mid2": lambda c: (c.narrow(260, 0.6).straight(260).shift(80, -12).hole(45, "C", lead=15).shift(80, 12)
                            .straight(50).shift(70, 16).straight(40).shift(70, -16).straight(40)),
-        "Mid3": lambda c: (c.sbend(220, 18, 60).straight(60).sbend(180, -14, 30).straight(30).hill(300, 6)
-                           .chicane(180, 8).straight(50).shift(60, 10).straight(50).shift(60, -10)),
-        "Mid4": lambda c: (c.hole(40, "L", lead=20).hole(40, "R", lead=20).shift(90, 14).hole(40, "C", lead=20)
-                           .shift(90, -14).straight(30).sbend(160, -12, 20).straight(30).hill(200, 4).straight(60)),
+        "Mid3": lambda c: (c.sbend(220, 18, 60).straight(60).sbend(180, -14, 30).straight(40).hole(40, "R", lead=30)
+                           .hill(300, 6).chicane(180, 8).straight(50)),
+        "Mid4": lambda c: (c.hole(40, "L", lead=30).hole(40, "R", lead=25).shift(90, 14).straight(10)
+                           .hole(40, "L", lead=25).shift(90, -14).straight(30).sbend(160, -12, 20).straight(30)
+                           .hill(200, 4).straight(60)),
         "Mid5": lambda c: (c.straight(30).shift(60, 20).straight(80).shift(60, -20).straight(50).hill(200, 4)
-                           .shift(60, -20).straight(70).shift(60, 20).straight(60).narrow(220, 0.65).straight(250)),
-        "End": lambda c: (c.straight(120).sbend(200, 13, 40).straight(60).narrow(180, 0.7).straight(180)
-                          .shift(80, -10).straight(40).shift(80, 10)),
+                           .shift(60, -20).straight(70).shift(60, 20).straight(60).narrow(220, 0.75).straight(200)
+                           .hole(40, "C", lead=25, turn_in=90)),
+        "End": lambda c: (c.straight(20).hole(40, "L", lead=30).sbend(200, 13, 40).straight(60).narrow(180, 0.7)
+                          .straight(180).shift(80, -10).straight(40).shift(80, 10)),
     },
     "Canyon": {
         "Start": lambda c: (c.straight(160).hill(400, 7).sbend(240, 4.5, 40).straight(20).hole(40, "EL", lead=20)
                             .sbend(200, -4, 30).narrow(120, 0.8).straight(200).shift(70, -12).straight(20)
                             .shift(70, 12)),
-        "Mid1": lambda c: (c.sbend(300, 24, 80).straight(40).hill(360, 8).hole(50, "C", lead=30).straight(20)
+        # The hole lies on the flat before the crest, seen from well back, not just past it.
+        "Mid1": lambda c: (c.sbend(300, 24, 80).straight(40).hole(50, "C", lead=50).hill(360, 8).straight(20)
                            .sbend(260, -20, 60).straight(40)),
         "Mid2": lambda c: (c.shift(120, -18).straight(60).hole(45, "R", lead=20).straight(20).shift(120, 30)
                            .straight(50).narrow(200, 0.6).straight(200).shift(100, -12)),
@@ -1240,7 +1252,8 @@ SETS = {
         "Mid3": lambda c: (c.shift(60, -20).straight(40).hole(40, "C", lead=40).shift(60, 20).straight(40)
                            .chicane(150, 8).straight(60).hill(240, 5).sbend(240, 18, 60).straight(40)
                            .hole(40, "R", lead=20)),
-        "Mid4": lambda c: (c.hole(40, "L", lead=20).hole(40, "R", lead=10).hole(40, "C", lead=10).straight(20)
+        # Three holes in a row, with room between them to change sides.
+        "Mid4": lambda c: (c.hole(40, "L", lead=30).hole(40, "R", lead=40).hole(40, "C", lead=40).straight(20)
                            .shift(70, 15).straight(50).shift(70, -15).straight(40).narrow(200, 0.6).chicane(150, 5)
                            .straight(100)),
         "Mid5": lambda c: (c.sbend(200, 20, 20).straight(40).sbend(200, -20, 20).straight(50).hill(260, 6)
@@ -1293,6 +1306,8 @@ def set_segments():
                 raise SystemExit("%s/%s is %.0f long; middle segments are %d to %d" % (set_name, part, c.length,
                                                                                     MID_MIN, MID_MAX))
             seg = Segment("%s_%s" % (set_name, part), c, dict(theme), random.Random(seed + 7))
+            if part == "Start" or (si == 0 and part == mids[0]):
+                seg.coin_gap = OPENING_COIN_GAP
             out.append(("Segments/%s/%s" % (set_name, part), seg))
     return out
 

@@ -54,6 +54,9 @@ BTN = [0.16, 0.42, 0.95, 1]
 BTN_GO = [0.1, 0.78, 0.42, 1]
 BTN_AD = [0.95, 0.55, 0.1, 1]
 BTN_DARK = [0.22, 0.24, 0.32, 1]
+# The advert banner's strip at the bottom of the lobby's windows, reference
+# pixels; what those windows show keeps above it.
+BANNER_H = 110
 CLEAR = [0, 0, 0, 0]
 
 # The bars' geometry, which the HUD's code moves and sizes (assets/Data/GameConstants.json).
@@ -171,8 +174,8 @@ TIME_BAR_SPAN = 670     # reference pixels: a full bar's drawn width, clear of t
 GAUGE_INSET = 16        # reference pixels between a booster gauge's slot and its fill
 # The tutorial's pages over the race: a box between the top read-outs and the
 # drift read-out, which stays clear of it.
-TUTO_BOX_Y = 0.698      # of the screen's height: the box's centre
-TUTO_BOX_HEIGHT = 360   # reference pixels
+TUTO_BOX_Y = 0.665      # of the screen's height: the box's centre, under the speed gauge
+TUTO_BOX_HEIGHT = 440   # reference pixels, every page
 DRIFT_Y = 60            # reference pixels above the screen's centre
 
 def touch_panel():
@@ -217,16 +220,20 @@ def digits(prefix, sprite_set, r, digit_size, spacing, oid_prefix):
     return obj(prefix, [r], kids)
 
 
-def tutorial_page(n, title, body, button_caption, blocks, anchor_y, height=440):
-    """A page of the tutorial; a page that does not block lets the finger
+def tutorial_page(n, title, body, button_caption, blocks):
+    """A page of the tutorial. Every page is the same box in the same place
+    (its button too, so a second click lands), over the scene undimmed: the
+    player learns on the road itself. A page that waits for its button
+    catches stray touches on a clear layer; one that does not lets the finger
     through to the touch panel everywhere but on its box."""
-    box = panel("Tuto%dBox" % n, rect((0.5, anchor_y), (0, 0), (900, height)), [
+    height = TUTO_BOX_HEIGHT
+    box = panel("Tuto%dBox" % n, rect((0.5, TUTO_BOX_Y), (0, 0), (900, height)), [
         label("Tuto%dTitle" % n, title, rect((0.5, 1), (0, -60), (820, 80)), size=56, bold=True, color=BLUE),
         label("Tuto%dText" % n, body, rect((0.5, 0), (0, (height + 20) / 2), (820, height - 220)),
               size=36, wrap=True),
         button("Tuto%dBtn" % n, rect((0.5, 0), (0, 65), (340, 96)), button_caption, BTN_GO, caption_size=44),
     ], color=[0.05, 0.06, 0.12, 0.88], blocks=True)
-    kids = [shade("Tuto%dShade" % n, [0, 0, 0, 0.45], blocks)] if blocks else []
+    kids = [shade("Tuto%dShade" % n, [0, 0, 0, 0], True)] if blocks else []
     return obj("Tuto%d" % n, [stretch()], kids + [box], active=False, oid="tuto%d" % n)
 
 
@@ -293,15 +300,15 @@ def hud():
         # the tutorial pages: 2 and 3 let the finger through to the touch panel
         tutorial_page(1, "HOW TO DRIVE",
                       "Hold the left or right half of the screen to turn. Hold it longer and the turn "
-                      "becomes a drift: the game slows down and counts your drift.", "NEXT", True, 0.55),
+                      "becomes a drift: the game slows down and counts your drift.", "NEXT", True),
         tutorial_page(2, "TURN LEFT", "Hold the LEFT half of the screen and steer across the road to the left.",
-                      "NEXT", False, TUTO_BOX_Y, TUTO_BOX_HEIGHT),
+                      "NEXT", False),
         tutorial_page(3, "TURN RIGHT", "Now hold the RIGHT half and steer back across the road to the right.",
-                      "NEXT", False, TUTO_BOX_Y, TUTO_BOX_HEIGHT),
+                      "NEXT", False),
         tutorial_page(4, "BOOSTER",
                       "Coins fill the gauges below. With a full one, tap BOOST or swipe down fast. "
                       "Keep off the red die zone!",
-                      "LET'S RACE", True, TUTO_BOX_Y, TUTO_BOX_HEIGHT),
+                      "LET'S RACE", True),
         # over the tutorial's box: the drift read-out is never cut by it
         # centre: the drift read-out
         obj("Drift", [rect((0.5, 0.5), (0, DRIFT_Y), (500, 260))], [
@@ -316,7 +323,8 @@ def lobby():
     return obj("MainUI", [stretch(), {"type": "UIMainWin", "redCubeText": "lobbyRedText",
                                        "blueCubeText": "lobbyBlueText", "timerObj": "lobbyTimer",
                                        "timerText": "lobbyTimerText", "pplBtn": "PPLBtn",
-                                       "alarmObj": "lobbyAlarm", "bestText": "lobbyBest"}], [
+                                       "alarmObj": "lobbyAlarm", "bestText": "lobbyBest",
+                                       "quitPopUp": "QuitPopUpUI"}], [
         cube_readout("LobbyRed", "red_cube", PINK, rect((0, 1), (230, -90), (380, 100)), "lobbyRedText"),
         cube_readout("LobbyBlue", "blue_cube", BLUE, rect((1, 1), (-330, -90), (300, 100)), "lobbyBlueText"),
         obj("LobbyTimer", [rect((1, 1), (-330, -175), (220, 60)),
@@ -366,7 +374,8 @@ def result():
                             {"type": "UIResult", "disText": "resultDis", "driftText": "resultDrift",
                              "redCubeText": "resultRed", "timerAdderBtnObj": "TimerAddAdverBtn",
                              "adverPlusBtnObj": "BonusAdverBtn", "redCubeCount": "resultRed",
-                             "newBestObj": "newBest", "newBestPulse": 0.08, "newBestPulseRate": 6}], [
+                             "newBestObj": "newBest", "newBestPulse": 0.08, "newBestPulseRate": 6,
+                             "onlineText": "resultOnline"}], [
         shade(),
         obj("CountDown", [stretch()], [
             label("ContinueTitle", "CONTINUE?", rect((0.5, 0.5), (0, 520), (900, 140)), size=110, bold=True),
@@ -392,6 +401,8 @@ def result():
                 label("ResultDriftLabel", "DRIFT", rect((0.5, 1), (-190, -420), (380, 80)), size=48, align=3),
                 label("DriftText", "0.00km", rect((0.5, 1), (190, -420), (380, 90)), size=64, bold=True, align=5,
                       color=BLUE, oid="resultDrift"),
+                # The race's standing on the online board (empty with the local one).
+                label("OnlineText", "", rect((0.5, 1), (0, -500), (860, 60)), size=38, oid="resultOnline"),
                 obj("ResultRed", [rect((0.5, 1), (0, -620), (600, 150)),
                                   {"type": "Image", "sprite": "gauge_bg", "color": WHITE, "raycastTarget": False,
                                    "imageType": 1}], [
@@ -444,10 +455,10 @@ def popups():
                    oid="rewardClose"),
         ]),
     ], active=False, oid="RewardUI")
-    noad = obj("NoADPopUpUI", [stretch(), {"type": "UINoAdPopUp"}], [
+    noad = obj("NoADPopUpUI", [stretch(), {"type": "UINoAdPopUp", "text": "noAdText"}], [
         panel("NoAdBox", rect((0.5, 0.5), (0, -300), (860, 220)), [
             label("NoAdText", "No video is available right now. Please try again later.",
-                  rect((0.5, 0.5), (0, 0), (800, 180)), size=44, wrap=True),
+                  rect((0.5, 0.5), (0, 0), (800, 180)), size=44, wrap=True, oid="noAdText"),
         ], color=[0.12, 0.05, 0.08, 0.95], blocks=False),
     ], active=False, oid="NoADPopUpUI")
     adview = obj("ADViewPopUpUI", [stretch(), {"type": "UIADViewPopUp"}], [
@@ -468,7 +479,18 @@ def popups():
                    oid="adviewClose"),
         ]),
     ], active=False, oid="ADViewPopUpUI")
-    return [reward, noad, adview]
+    # the back key's question in the lobby: the desktop's way out of the game
+    quit = obj("QuitPopUpUI", [stretch(), {"type": "UIQuitPopUp"}], [
+        shade(),
+        panel("QuitBox", rect((0.5, 0.5), (0, 0), (820, 520)), [
+            label("QuitTitle", "QUIT?", rect((0.5, 1), (0, -90), (760, 110)), size=80, bold=True),
+            label("QuitText", "Leave the game? Your cubes and cars are saved.",
+                  rect((0.5, 0.5), (0, 20), (740, 130)), size=44, wrap=True),
+            button("QuitYesBtn", rect((0.5, 0), (-170, 90), (300, 130)), "YES", BTN_AD, caption_size=56),
+            button("QuitNoBtn", rect((0.5, 0), (170, 90), (300, 130)), "NO", BTN_DARK, caption_size=56),
+        ]),
+    ], active=False, oid="QuitPopUpUI")
+    return [reward, noad, adview, quit]
 
 
 def settings_page():
@@ -598,7 +620,7 @@ def garage():
         button("PrevCarSelectBtn", rect((0, 0.5), (100, -170), (150, 200)), None, [0, 0, 0, 0.45], "arrow_left"),
         button("NextCarSelectBtn", rect((1, 0.5), (-100, -170), (150, 200)), None, [0, 0, 0, 0.45], "arrow_right"),
         hint,
-        panel("CarPanel", rect((0.5, 0), (0, 250), (980, 360)), [
+        panel("CarPanel", rect((0.5, 0), (0, BANNER_H + 30 + 180), (980, 360)), [
             label("CarTimerLabel", "RUN TIME", rect((0, 1), (200, -70), (360, 60)), size=40, color=[1, 1, 1, 0.7]),
             label("CarTimerText", "0", rect((0, 1), (200, -170), (360, 130)), size=110, bold=True,
                   oid="carTimer"),
@@ -614,7 +636,7 @@ def garage():
                 label("LockText", "LOCKED", rect((0.5, 0.5), (0, -82), (220, 50)), size=34, bold=True),
             ]),
             # over the upgrade button, which a car not owned cannot use
-            button("CarBuyOpenBtn", rect((0.5, 0), (240, 250), (440, 240)), "BUY", BTN_AD, "icon_lock",
+            button("CarBuyOpenBtn", rect((0.5, 0), (240, BANNER_H + 30 + 180), (440, 240)), "BUY", BTN_AD, "icon_lock",
                    caption_size=60),
         ], active=False, oid="carLock"),
         upgrade,

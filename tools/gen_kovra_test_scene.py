@@ -6,8 +6,9 @@ Regenerate:  python3 tools/gen_kovra_test_scene.py
 Verify:      python3 tools/gen_kovra_test_scene.py --check   (exit 1 when the committed scene differs)
 
 Four buttons named for the test screen's actions (ReadyAdBtn, CreateAdBtn,
-RemoveBannerBtn, CreatePointBtn) and the text that shows the latest
-callback line of the library.
+RemoveBannerBtn, CreatePointBtn), a back button (BackBtn, as the back key:
+to the start screen) and the text that shows the latest callback line of
+the library.
 """
 
 import os
@@ -27,7 +28,8 @@ def screen():
     buttons = [("ReadyAdBtn", "READY BANNER", ui.BTN), ("CreateAdBtn", "SHOW BANNER", ui.BTN_GO),
                ("RemoveBannerBtn", "REMOVE BANNER", ui.BTN_DARK), ("CreatePointBtn", "POINT WINDOW", ui.BTN_AD)]
     kids = [ui.obj("Background", [ui.stretch(), ui.image("white", BACKGROUND)]),
-            ui.label("Title", "HOUSE ADS TEST", r((0.5, 1), (0, -140), (1000, 120)), size=84, bold=True),
+            ui.label("Title", "HOUSE ADS TEST", r((0.5, 1), (60, -140), (800, 120)), size=68, bold=True),
+            ui.button("BackBtn", r((0, 1), (90, -140), (130, 130)), None, ui.BTN_DARK, "icon_back"),
             ui.obj("CallbackPanel", [r((0.5, 1), (0, -420), (980, 300)),
                                      ui.image("rounded", [0, 0, 0, 0.5], imageType=1)],
                    children=[ui.label("CallbackText", "", ui.stretch(24), size=44, wrap=True)])]

@@ -7,7 +7,7 @@ Regenerate:  python3 tools/gen_start_scene.py
 Verify:      python3 tools/gen_start_scene.py --check   (write nothing; exit 1 naming the file that differs)
 
 The screen (1080 x 1920 reference pixels): a dusk sky with the sun low behind
-the title, the car's silhouette on a strip of road, the touch prompt and,
+the title, the lobby's car in the game's low-poly look on a strip of road, the touch prompt and,
 once the player has touched the screen, the progress in percent. A dark cover
 hides it all for the frame before loading begins. The loading screen reads
 the road sets and the cars before the game scene, so its progress is the
@@ -52,7 +52,7 @@ def loading_screen():
             ui.obj("CentreDash2", [r((0.5, 1), (0, -300), (180, 16)), ui.image("white", LINE)]),
             ui.obj("CentreDash3", [r((0.5, 1), (330, -300), (180, 16)), ui.image("white", LINE)]),
         ]),
-        ui.obj("Car", [r((0.5, 0), (0, 700), (560, 560)), ui.image("icon_garage", [0.05, 0.05, 0.08, 1],
+        ui.obj("Car", [r((0.5, 0), (0, 690), (720, 450)), ui.image("car_lowpoly", [1, 1, 1, 1],
                                                                     preserveAspect=True)]),
     ])
     title = ui.label("Title", "DRIFTLINE", r((0.5, 1), (0, -330), (1000, 200)), size=150, bold=True,

@@ -42,6 +42,7 @@
 #include "game/windows/UILoading.h"
 #include "game/windows/UIMainWin.h"
 #include "game/windows/UINoAdPopUp.h"
+#include "game/windows/UIQuitPopUp.h"
 #include "game/windows/UIOption.h"
 #include "game/windows/UIResult.h"
 #include "game/windows/UIReward.h"
@@ -91,6 +92,7 @@ void RegisterGameComponents() {
                                     UIMainWin,
                                     UINoAdPopUp,
                                     UIOption,
+                                    UIQuitPopUp,
                                     UIResult,
                                     UIReward,
                                     UISettings,

@@ -79,7 +79,8 @@ TEST(GarageScenario, BuyALockedCarRaceItTakeAFreeRowAndSwitchEffectsAcrossAResta
   const std::vector<std::string> expected = {R"(["lobby"])", R"(["garage"])",        R"(["lobby"])",
                                              R"(["hud"])",   R"(["hud","pause"])",   R"(["lobby"])",
                                              R"(["shop"])",  R"(["shop","reward"])", R"(["shop"])",
-                                             R"(["lobby"])", R"(["options"])",       R"(["lobby"])"};
+                                             R"(["lobby"])", R"(["options"])",       R"(["options","noad"])",
+                                             R"(["lobby","noad"])"};  // advert settings: the house network is off
   ASSERT_EQ(screens, expected) << first.output;
   EXPECT_EQ(atChange[0]["progress.car"], 1);
   EXPECT_EQ(atChange[2]["progress.car"], 2);  // bought in the garage: the car in use

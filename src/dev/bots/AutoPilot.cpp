@@ -24,7 +24,7 @@ void AutoPilot::Awake() {
 
 void AutoPilot::OnDisable() { Release(); }
 
-bool AutoPilot::AimError(float& degrees) {
+bool AutoPilot::AimError(float& degrees, float ahead) {
   const MyCarControl* car = MyCarControl::instance;
   const GroundManager* gm = GroundManager::instance;
   if (!car || !gm) return false;
@@ -53,9 +53,9 @@ bool AutoPilot::AimError(float& degrees) {
       along = u;
     }
   }
-  // ...then lookAhead units on along it.
+  // ...then `ahead` units on along it.
   Vec3 aim = points_.back();
-  float left = lookAhead;
+  float left = ahead;
   for (size_t i = seg; i + 1 < points_.size(); ++i) {
     const Vec3 a = points_[i], b = points_[i + 1];
     const float len = glm::length(b - a);
@@ -135,6 +135,7 @@ void AutoPilot::Update() {
     return;
   }
 
+  if (!look_.Due(Time::deltaTime())) return;
   float err = 0;
   if (!AimError(err)) {
     Release();

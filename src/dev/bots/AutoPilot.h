@@ -20,6 +20,21 @@ class AutoPilot : public Behaviour {
   DL_COMPONENT(AutoPilot)
 
  public:
+  // A driver looks and decides this often (game seconds), whatever the frame
+  // rate, and holds its hands between two looks; the autoplay's steering and
+  // the human-like driver keep the same beat.
+  static constexpr float kLookSeconds = 1.0f / 60.0f;
+  // Counts game time down to the next look: true on the frame that makes one.
+  struct LookBeat {
+    float toNext = 0;
+    bool Due(float dt) {
+      toNext -= dt;
+      if (toNext > 0) return false;
+      toNext = toNext + kLookSeconds > 0 ? toNext + kLookSeconds : kLookSeconds;
+      return true;
+    }
+  };
+
   float lookAhead = 20.0f;  // world units along the waypoints to the aim point
   float pressAngle = 2.5f;  // degrees off the aim at which a press starts
   float holdAngle = 1.0f;   // degrees: a press is held until the aim is this close
@@ -43,9 +58,11 @@ class AutoPilot : public Behaviour {
   int drifts = 0;  // drifts that counted
   int boosts = 0;
 
-  // Signed heading error to the aim point in degrees (positive: aim to the
+  // Signed heading error to the aim point, `ahead` world units on along the
+  // middle line (lookAhead when not given), in degrees (positive: aim to the
   // right); false when there is no waypoint to aim at.
-  bool AimError(float& degrees);
+  bool AimError(float& degrees) { return AimError(degrees, lookAhead); }
+  bool AimError(float& degrees, float ahead);
   // The same towards any point of the ground plane; false when it lies under the car.
   static bool ErrorTowards(const Vec3& point, float& degrees);
 
@@ -61,6 +78,7 @@ class AutoPilot : public Behaviour {
   MyCarTurnState pressed_ = MyCarTurnState::None;
   bool wasCounting_ = false;
   float sinceBoost_ = 1e9f;  // game seconds since the last booster ended
+  LookBeat look_;
 };
 
 }  // namespace dl

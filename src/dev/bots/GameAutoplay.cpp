@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dev/bots/AutoPilot.h"
+#include "dev/bots/HumanDriver.h"
 #include "engine/ads/AdSim.h"
 #include "engine/core/Log.h"
 #include "engine/core/Readouts.h"
@@ -82,6 +83,11 @@ GameAutoplay* SetupAutoplay(World& world, const AutoplayPlan& plan) {
   player->carLevel = plan.carLevel;
   player->aim = obj->AddComponent<AutoPilot>();
   player->aim->SetEnabled(false);  // its aim only; the presses are ours
+  if (plan.human) {
+    player->human = obj->AddComponent<HumanDriver>();
+    player->human->hands = player->aim;
+    player->human->SetEnabled(false);  // until a paid race is under way
+  }
   if (!UIGamePanel::instance || !MyCarControl::instance)
     Log::Error("autoplay: the scene has no game panel or no car; nothing will play");
   return player;
@@ -245,6 +251,7 @@ void GameAutoplay::Press(MyCarTurnState side) {
 }
 
 void GameAutoplay::Release() {
+  HandsToHuman(false);
   if (pressed_ == MyCarTurnState::None) return;
   InputEvent e{InputEventType::PointerUp};
   e.position = Screen::FromReference(pressed_ == MyCarTurnState::Left ? kLeftPress : kRightPress);
@@ -354,12 +361,20 @@ void GameAutoplay::InRace() {
   if (page == 2 && pageTime_ > kTutorialPageWait) return void(Click("Tuto2Btn"));
   if (page == 3 && pageTime_ > kTutorialPageWait) return void(Click("Tuto3Btn"));
 
-  if (patience == Patience::Stop && racesStarted > 0 && raceTime_ > kHandsOffAfter) return Release();  // hands off: a paid race ends early
+  if (patience == Patience::Stop && racesStarted > 0 && raceTime_ > kHandsOffAfter) {  // hands off: a paid race ends early
+    HandsToHuman(false);
+    return Release();
+  }
+  if (human && racesStarted > 0) return HandsToHuman(true);  // it presses and fires the booster itself
   const MyCarControl* car = MyCarControl::instance;
   if (car && hud->boosterButtonShown() && car->IsOnLoad() && car->carDriftState != MyCarDriftState::Boost) {
     if (Click("BoosterBtn")) return;
   }
   Steer();
+}
+
+void GameAutoplay::HandsToHuman(bool on) {
+  if (human && human->enabled() != on) human->SetEnabled(on);
 }
 
 void GameAutoplay::Steer() {
@@ -370,6 +385,7 @@ void GameAutoplay::Steer() {
     Release();
     return;
   }
+  if (!look_.Due(Time::deltaTime())) return;
   float err = 0;
   if (!aim->AimError(err)) {
     Release();

@@ -1,5 +1,6 @@
 // A player for whole games with only a finger: clicks buttons by name, steers
-// by pressing the touch panel's halves (the race autopilot picks the side),
+// by pressing the touch panel's halves (the race autopilot picks the side, or
+// the human-like driver steers the paid races),
 // plays the tutorial if not cleared, then `runs` paid races, one JSON line each.
 // Out of blue cubes it stops, or (its patience) waits for the refill or watches
 // the advert offers; a patient player drives every race to its end, on a wall
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dev/bots/AutoPilot.h"
 #include "dev/bots/RaceStats.h"
 
 #include "engine/scene/Behaviour.h"
@@ -18,7 +20,7 @@
 
 namespace dl {
 
-class AutoPilot;
+class HumanDriver;
 class World;
 
 // What the player does when blue cubes run out.
@@ -35,6 +37,7 @@ struct AutoplayPlan {
   Patience patience = Patience::Stop;
   int carID = 0;     // the car to race (bought and raised to carLevel first); 0: the one in use
   int carLevel = 0;  // its level, 1 to the table's maximum
+  bool human = false;  // the paid races are steered by the human-like driver, not the autopilot's rule
 };
 
 class GameAutoplay : public Behaviour {
@@ -58,6 +61,7 @@ class GameAutoplay : public Behaviour {
   int racesFinished = 0;
   bool tutorialPlayed = false;
   AutoPilot* aim = nullptr;  // the race autopilot, disabled: only its aim is used
+  HumanDriver* human = nullptr;  // with AutoplayPlan::human: steers the paid races (the aim lends it its hands)
 
   void Start() override;
   void Update() override;
@@ -69,6 +73,7 @@ class GameAutoplay : public Behaviour {
   void InRace();
   void InResult();
   void Steer();
+  void HandsToHuman(bool on);  // the human-like driver steers (on) or lets go
   void Press(MyCarTurnState side);
   void Release();
   bool Click(const char* name);
@@ -120,6 +125,7 @@ class GameAutoplay : public Behaviour {
   };
   std::vector<End> ends_;  // more than one when continues bought more time
   bool endNoted_ = false;
+  AutoPilot::LookBeat look_;  // the steering's beat
 };
 
 // Adds the player to the loaded game scene; it starts on the first frame.

@@ -71,9 +71,13 @@ void HumanDriver::Update() {
     return;
   }
 
+  if (hands->pressed() != MyCarTurnState::None) held_ += dt;
+  else sinceRelease_ += dt;
+  if (!look_.Due(dt)) return;
+
   // Coins first while the road's middle is near; the middle line otherwise.
   float err = 0, lineErr = 0;
-  const bool haveLine = hands->AimError(lineErr);
+  const bool haveLine = hands->AimError(lineErr, lookAhead);
   if (!(CoinError(err) && haveLine && std::fabs(lineErr) < 2 * coinAngle)) {
     if (!haveLine) {
       hands->Release();
@@ -83,15 +87,15 @@ void HumanDriver::Update() {
   }
   const MyCarTurnState want = err > 0 ? MyCarTurnState::Right : MyCarTurnState::Left;
   if (hands->pressed() != MyCarTurnState::None) {
-    held_ += dt;
     if (held_ >= holdFor_ && (hands->pressed() != want || std::fabs(err) < releaseAngle)) {
       hands->Release();
       sinceRelease_ = 0;
+      const float u = std::uniform_real_distribution<float>(-1.0f, 1.0f)(waits_);
+      waitNow_ = reaction * (1.0f + reactionSpread * u);
     }
     return;
   }
-  sinceRelease_ += dt;
-  if (sinceRelease_ >= reaction && std::fabs(err) > pressAngle) {
+  if (sinceRelease_ >= waitNow_ && std::fabs(err) > pressAngle) {
     held_ = 0;
     // A small correction is a tap; a bend is held, the longer the sharper.
     holdFor_ = std::fmin(std::fmax(std::fabs(err) * holdPerDegree, minHold), maxHold);

@@ -90,6 +90,11 @@ void Monkey::Update() {
 }
 
 void Monkey::Act() {
+  // The monkey plays on: the lobby's question whether to quit gets NO.
+  if (World::Get().FindActive("QuitPopUpUI") && UiEvents::ClickByName("QuitNoBtn")) {
+    ++counts_.clicks;
+    return;
+  }
   std::uniform_real_distribution<float> x(0, kReferenceSize.x), y(0, kReferenceSize.y);
   const int pick = std::uniform_int_distribution<int>(0, 99)(rng_);
   if (dragging_) {  // a drag in progress moves or ends

@@ -4,7 +4,8 @@
 // and blue cubes never negative; no reward without a rewarded advert that
 // finished (by its network's rule) and each paid once; no race running while
 // a window other than the HUD is shown; the screen never stuck (after a long
-// spell with no change of screen it presses back and must see one).
+// spell with no change of screen it presses back and must see one). It
+// answers the lobby's question whether to quit with NO, to play on.
 // Installed by the runner's `--monkey N`; reads the progress keeper, the game
 // panel, the car, the road and the advert read-outs.
 // Prints one JSON line of figures at the end; exit 1 on a broken invariant.

@@ -186,14 +186,19 @@ void AdOverlay::LateUpdate() {
   } else {
     shownCount_ = -1;
   }
-  // A full-screen advert covers the banner, as its own screen would.
-  const bool bannerShown = s.banner && !s.fullscreen;
+  // A full-screen advert covers the banner, as its own screen would; a
+  // screen that holds it back (the start screen) keeps it off until it goes.
+  const bool bannerShown = s.banner && !s.fullscreen && bannerHolds_ == 0;
   if (banner->activeSelf() != bannerShown) banner->SetActive(bannerShown);
   if (s.banner && shownBanner_ != static_cast<int>(s.bannerNetwork)) {
     shownBanner_ = static_cast<int>(s.bannerNetwork);
     bannerText->text = std::string(NetworkTitle(s.bannerNetwork)) + " advert  -  Sponsored";
     banner->GetComponent<Image>()->color = NetworkColor(s.bannerNetwork);
   }
+}
+
+void AdOverlay::HoldBanner(bool hold) {
+  bannerHolds_ = std::max(0, bannerHolds_ + (hold ? 1 : -1));
 }
 
 void AdScreen::Attach(World& world) {

@@ -25,6 +25,11 @@ class AdOverlay : public Behaviour {
 
   static AdOverlay* instance;
 
+  // A screen that the banner must not cover holds it back while it is up
+  // (counted: each hold is released once); the banner's state is kept.
+  static void HoldBanner(bool hold);
+  static bool bannerHeld() { return bannerHolds_ > 0; }
+
   void Awake() override;
   void LateUpdate() override;
   void OnDestroy() override;
@@ -45,6 +50,7 @@ class AdOverlay : public Behaviour {
   void Build();
   int shownCount_ = -1;   // the whole seconds last written to countText
   int shownBanner_ = -1;  // the network the banner strip was last written for
+  static inline int bannerHolds_ = 0;
 };
 
 // Installs the ads service into a world: its frame step (after drawing, so

@@ -548,7 +548,9 @@ bool StartNow(const JavaBridge::Options& options, std::string& error) {
     error = "no Java VM library found (tried " + tried + ")";
     return false;
   }
-  std::vector<std::string> texts = {"-Djava.class.path=" + options.classPath};
+  // -Xrs: the VM leaves SIGTERM, SIGINT and SIGHUP to the game, which saves
+  // and quits on them (the VM's own handlers would exit at once, unsaved).
+  std::vector<std::string> texts = {"-Djava.class.path=" + options.classPath, "-Xrs"};
   for (const std::string& o : options.vmOptions) texts.push_back(o);
   std::vector<JavaVMOption> vmOptions(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) vmOptions[i] = {const_cast<char*>(texts[i].c_str()), nullptr};

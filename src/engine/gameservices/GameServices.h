@@ -18,6 +18,22 @@ struct ScoreEntry {
   std::string replay; // the race's replay file in the data dir's replays/ ("" for none)
 };
 
+// Where a race sent to an online score service stands.
+struct RaceStanding {
+  enum class State { None, Queued, Verifying, Verified, Rejected } state = State::None;
+  int64_t rank = 0;    // the player's place on the board once verified (1 = first)
+  int64_t metres = 0;  // the verified distance
+  std::string reason;  // why the service rejected it
+};
+
+// The online board as last fetched.
+struct OnlineBoard {
+  bool online = false;   // the last fetch worked
+  bool fetched = false;  // one has worked since start
+  std::vector<ScoreEntry> top;  // best first
+  int64_t rank = 0, best = 0;   // the player's (0: no verified race yet)
+};
+
 class GameServices {
  public:
   using Answer = std::function<void(bool success)>;
@@ -33,6 +49,16 @@ class GameServices {
   virtual void ReportScore(int64_t score, const std::string& leaderboard, Answer done) = 0;
   // Delivers the answers that are due; called every frame by the game's manager.
   virtual void Pump() = 0;
+
+  // An online score service: the race's replay (a file) sent to be verified
+  // and ranked; its standing; the service's board. A backend without one
+  // ignores the race and has no board.
+  virtual void SubmitRace(const std::string& replayFile) {}
+  virtual RaceStanding Standing(const std::string& replayFile) const { return {}; }
+  virtual RaceStanding LastRaceStanding() const { return {}; }  // of the race submitted last
+  virtual bool HasOnlineBoard() const { return false; }
+  virtual void RefreshBoard() {}
+  virtual OnlineBoard Board() const { return {}; }
 
   static GameServices& Get();
   static void Install(GameServices* services);  // not owned; nullptr: the local one

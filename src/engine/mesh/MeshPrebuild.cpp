@@ -1,6 +1,6 @@
 #include "engine/mesh/MeshPrebuild.h"
 
-#include <chrono>
+#include <algorithm>
 
 #include "engine/mesh/MeshFilter.h"
 #include "engine/scene/GameObject.h"
@@ -9,7 +9,9 @@ namespace dl {
 
 DL_DEFINE_COMPONENT(MeshPrebuild);
 
-void MeshPrebuild::DescribeFields(FieldTable<MeshPrebuild>& t) { t.Add("frameBudgetMs", &MeshPrebuild::frameBudgetMs); }
+void MeshPrebuild::DescribeFields(FieldTable<MeshPrebuild>& t) {
+  t.Add("frameBudgetTriangles", &MeshPrebuild::frameBudgetTriangles);
+}
 
 namespace {
 void Collect(GameObject& g, std::vector<MeshFilter*>& out) {
@@ -27,9 +29,10 @@ void MeshPrebuild::Queue(GameObject& root) {
   Collect(root, pending_);
 }
 
-void MeshPrebuild::BuildNext() {
+size_t MeshPrebuild::BuildNext() {
   MeshFilter* mf = pending_[next_++];
-  (void)mf->mesh();  // a no-op when a copy sharing its spec was built first
+  const auto& mesh = mf->mesh();  // a no-op when a copy sharing its spec was built first
+  return mesh ? mesh->triangleCount() : 0;
 }
 
 void MeshPrebuild::Finish() {
@@ -45,10 +48,12 @@ void MeshPrebuild::Update() {
     return;
   }
   if (done()) return;
-  using Clock = std::chrono::steady_clock;
-  const auto until = Clock::now() + std::chrono::duration<float, std::milli>(frameBudgetMs);
-  do BuildNext();
-  while (!done() && Clock::now() < until);
+  // A mesh shared with one built before counts again: the work is the same
+  // on every machine either way.
+  size_t built = 0;
+  const size_t budget = static_cast<size_t>(std::max(frameBudgetTriangles, 0));
+  do built += BuildNext();
+  while (!done() && built < budget);
   if (done()) Finish();  // frees the list
 }
 

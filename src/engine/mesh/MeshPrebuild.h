@@ -1,9 +1,11 @@
 // Builds the meshes of queued object trees a few at a time, in the frames
 // after its first one, so that content which is shown later (the race's road
 // segments) is ready before it is needed without weighing on the first frames.
-// Each frame it builds until `frameBudgetMs` of that frame are spent (at least
-// one mesh); Finish() builds the rest at once, for the moment the content must
-// be there. Whoever makes the content queues it (the track manager queues its
+// Each frame it builds meshes until `frameBudgetTriangles` triangles are
+// built (at least one mesh): a share of work, not of time, so what is ready
+// in which frame (and so the order colliders join the physics) is the same on
+// a fast machine and a slow one, and a replay drives the same race. Finish()
+// builds the rest at once, for the moment the content must be there. Whoever makes the content queues it (the track manager queues its
 // road sets in the order a race reaches them). Reads MeshFilter fields only.
 #pragma once
 
@@ -19,7 +21,7 @@ class MeshPrebuild : public Behaviour {
   DL_COMPONENT(MeshPrebuild)
 
  public:
-  float frameBudgetMs = 3;  // milliseconds of each frame spent building
+  int frameBudgetTriangles = 20000;  // triangles built each frame (about 2 ms of a desktop core)
 
   static void DescribeFields(FieldTable<MeshPrebuild>& t);
 
@@ -35,7 +37,7 @@ class MeshPrebuild : public Behaviour {
   void Update() override;
 
  private:
-  void BuildNext();
+  size_t BuildNext();  // the triangles of the mesh it built
   std::vector<MeshFilter*> pending_;
   size_t next_ = 0;
   bool firstFrameSeen_ = false;

@@ -3,6 +3,7 @@
 // address outside the game, keeping the screen awake).
 #pragma once
 
+#include <csignal>
 #include <string>
 
 #include "engine/core/InlineFunction.h"
@@ -14,10 +15,15 @@ class Application {
   static void Quit(int exitStatus = 0);
   // Logs one error line and ends the run with `exitStatus`.
   static void Fatal(int exitStatus, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-  static bool quitRequested() { return quit_; }
+  static bool quitRequested() { return quit_ || quitSignal_ != 0; }
+  // SIGTERM, SIGINT and SIGHUP end the run as a quit does (status 0, the
+  // frame loop's end, progress saved) instead of killing the process.
+  static void InstallQuitSignals();
+  static int quitSignal() { return quitSignal_; }  // the signal that asked to quit; 0: none
   static int exitStatus() { return status_; }
   static void ResetQuit() {
     quit_ = false;
+    quitSignal_ = 0;
     status_ = 0;
   }
 
@@ -43,6 +49,8 @@ class Application {
 
  private:
   static inline bool quit_ = false;
+  static inline volatile std::sig_atomic_t quitSignal_ = 0;
+  static void OnQuitSignal(int sig) { quitSignal_ = sig; }
   static inline int status_ = 0;
   static inline bool headless_ = false;
   static inline bool keepScreenOn_ = false;

@@ -136,6 +136,7 @@ void Input::UpdateSteer() {
 
 void Input::BeginFrame(const PauseSink& onPause) {
   for (bool& k : keys_) k = false;
+  backTaken_ = false;
   for (bool& b : padDown_) b = false;
   boost_ = pausePressed_ = submit_ = anyDown_ = false;
   primaryDown_ = false;
@@ -270,9 +271,16 @@ bool Input::TakeKeyDown(Key k) {
 
 bool Input::GetKey(Key k) { return keysHeld_[static_cast<int>(k)]; }
 
+bool Input::TakeBackKey() {
+  if (!keys_[static_cast<int>(Key::Escape)] || backTaken_) return false;
+  backTaken_ = true;
+  return true;
+}
+
 void Input::Reset() {
   Queue().clear();
   for (bool& k : keys_) k = false;
+  backTaken_ = false;
   for (bool& k : keysHeld_) k = false;
   for (bool& b : padHeld_) b = false;
   for (bool& b : padDown_) b = false;

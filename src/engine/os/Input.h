@@ -70,6 +70,10 @@ class Input {
   // and nobody reading after sees it (a full-screen advert takes the back key).
   static bool TakeKeyDown(Key k);
   static bool GetKey(Key k);      // held
+  // The back key's press this frame (Escape, the pad's B), to its first
+  // taker only: the window on top takes it and those under it see false,
+  // however their updates are ordered within the frame.
+  static bool TakeBackKey();
   // The primary pointer is the one that went down while no other was held:
   // the mouse, or the first finger on a touch screen.
   static bool PrimaryPointerDown() { return primaryDown_; }  // went down this frame
@@ -142,6 +146,7 @@ class Input {
   static constexpr int kPadButtons = static_cast<int>(PadButton::Count);
   static constexpr int kPadAxes = static_cast<int>(PadAxis::Count);
   static inline bool keys_[kKeys] = {};
+  static inline bool backTaken_ = false;
   static inline bool keysHeld_[kKeys] = {};
   static inline bool padHeld_[kPadButtons] = {};
   static inline bool padDown_[kPadButtons] = {};

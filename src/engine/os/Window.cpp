@@ -151,7 +151,7 @@ bool Window::Open(const WindowConfig& config) {
 // accept the swap interval and still never wait.
 void Window::ApplyDisplay() {
   displayRevision_ = Display::revision();
-  maxFps_ = Display::frameCap();
+  maxFps_ = Display::activeFrameCap();
   const int want = Display::vsync() ? 1 : 0;
   vsync_ = SDL_GL_SetSwapInterval(want) == 0 && SDL_GL_GetSwapInterval() == want && want == 1;
   SDL_DisplayMode mode{};

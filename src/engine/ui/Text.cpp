@@ -36,6 +36,11 @@ uint32_t NextCodePoint(const std::string& s, size_t& i) {
   return cp;
 }
 
+// Letters with no ink of their own.
+bool IsBlank(uint32_t cp) {
+  return cp == ' ' || cp == '\t' || cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200B) || cp == 0x202F || cp == 0x3000;
+}
+
 }  // namespace
 
 bool Text::Layout(const UiFrame& frame) {
@@ -69,10 +74,17 @@ void Text::Build(float wrapPx) {
   edge_.clear();
   lines_.clear();
   blockHeight_ = 0;
+  undrawn_ = 0;
   if (text.empty()) return;
   const int face = UiFont::Face(bold, laidFontPx_, 0);
   const int edgeFace = laidOutlinePx_ > 0 ? UiFont::Face(bold, laidFontPx_, laidOutlinePx_) : -1;
-  if (face < 0) return;
+  if (face < 0) {
+    for (size_t i = 0; i < text.size();) {
+      const uint32_t cp = NextCodePoint(text, i);
+      if (!IsBlank(cp) && cp != '\n' && cp != '\r') ++undrawn_;
+    }
+    return;
+  }
   const float ascent = static_cast<float>(UiFont::Ascent(face));
   const float skip = static_cast<float>(UiFont::LineSkip(face));
 
@@ -100,7 +112,11 @@ void Text::Build(float wrapPx) {
     if (prev) pen += UiFont::Kerning(face, prev, cp);
     prev = cp;
     UiGlyph g;
-    if (!UiFont::Glyph(face, cp, g)) continue;
+    if (!UiFont::Glyph(face, cp, g)) {
+      ++undrawn_;
+      continue;
+    }
+    if (g.missing || (g.w == 0 && !IsBlank(cp))) ++undrawn_;
     if (wrapPx > 0 && cp != ' ' && pen + g.advance > wrapPx && fill_.size() > lineStart) {
       if (breakAt > static_cast<int>(lineStart)) {
         // Carry the current word to the next line.
@@ -149,6 +165,7 @@ Vec2 Text::preferredSize() const {
 
 void Text::Emit(UiDrawList& out, const UiFrame& frame) {
   Layout(frame);
+  ++emitCount_;
   const Color c = drawColor();
   if (fill_.empty() || c.a <= 0) return;
   const UiRect r = frame.ScreenRect();
@@ -161,7 +178,7 @@ void Text::Emit(UiDrawList& out, const UiFrame& frame) {
   float top = row == 0 ? r.y + r.height : (row == 1 ? r.center().y + blockH * 0.5f : r.y + blockH);
   if (snap) top = std::round(top);
   constexpr float A = UiFont::kAtlasSize;
-  out.SetTexture(UiTexture::Glyphs);
+  out.SetTexture(snap ? UiTexture::GlyphsExact : UiTexture::Glyphs);
   auto emitRun = [&](const std::vector<Placed>& run, uint32_t rgba) {
     for (const Line& line : lines_) {
       const float lw = line.width * k.x;

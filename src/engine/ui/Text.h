@@ -55,6 +55,11 @@ class Text : public UiGraphic {
   bool Layout(const UiFrame& frame);
   // How many times the layout was made (a read-out for the text cost).
   int layoutCount() const { return layoutCount_; }
+  // How many times it was drawn (emitted into a draw list).
+  int emitCount() const { return emitCount_; }
+  // Letters of the last layout that have no picture (no font, or a blank
+  // glyph where the text has ink): 0 for a text that is drawn in full.
+  int undrawnLetters() const { return undrawn_; }
   // The laid-out block's size, reference pixels (after Layout).
   Vec2 preferredSize() const;
 
@@ -78,6 +83,8 @@ class Text : public UiGraphic {
   float blockHeight_ = 0;  // font pixels
   float fontPx_ = 1;
   int layoutCount_ = 0;
+  int emitCount_ = 0;
+  int undrawn_ = 0;
 };
 
 }  // namespace dl

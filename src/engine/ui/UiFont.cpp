@@ -13,6 +13,13 @@ namespace {
 
 constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Letters DejaVu lacks (Hangul in the house network's messages) come from
+// Nanum Gothic (fonts-nanum) when it is installed.
+constexpr const char* kFallbackRegularPath = "/usr/share/fonts/truetype/nanum/NanumGothic.ttf";
+constexpr const char* kFallbackBoldPath = "/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf";
+// Faces kept open at once. Past this the face used longest ago is closed and
+// its slot reused: its glyphs already in the atlas stay drawable, and it
+// opens again when a text asks for it.
 constexpr int kMaxFaces = 64;
 constexpr int kPad = 1;
 
@@ -22,19 +29,23 @@ struct OpenFont {
   bool bold;
   int size;
   TTF_Font* font;
+  TTF_Font* fallback = nullptr;  // opened on the first letter the main font lacks
+  bool triedFallback = false;
 };
 
 struct FaceEntry {
   bool bold;
   int size, outline;
   TTF_Font* font = nullptr;  // at this size, without outline; nullptr when it cannot be opened
+  uint64_t lastUse = 0;      // the face clock at its last request
 };
 
 struct State {
   bool triedInit = false, initOk = false;
-  LogOnce facesLog;
   std::vector<OpenFont> open;
   std::vector<FaceEntry> faces;
+  uint64_t faceClock = 0;
+  int evictions = 0;
   std::vector<UiGlyph> glyphs;
   std::unordered_map<uint64_t, uint32_t> index;  // face, code point -> glyph
   std::vector<uint8_t> atlas = std::vector<uint8_t>(static_cast<size_t>(UiFont::kAtlasSize * UiFont::kAtlasSize), 0);
@@ -45,8 +56,10 @@ struct State {
   bool ownsTtf = false;  // our TTF_Init, to undo
 
   ~State() {  // at exit: hand the fonts back
-    for (OpenFont& f : open)
+    for (OpenFont& f : open) {
       if (f.font) TTF_CloseFont(f.font);
+      if (f.fallback) TTF_CloseFont(f.fallback);
+    }
     if (ownsTtf) TTF_Quit();
   }
 };
@@ -106,14 +119,15 @@ bool Reserve(int w, int h, int& x, int& y) {
   return false;
 }
 
-UiGlyph Rasterise(const FaceEntry& f, uint32_t cp) {
+// `font` is the face's own or its fallback, whichever has the letter.
+UiGlyph Rasterise(const FaceEntry& f, TTF_Font* font, uint32_t cp) {
   UiGlyph g;
   int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-  TTF_GlyphMetrics32(f.font, cp, &minx, &maxx, &miny, &maxy, &advance);
+  TTF_GlyphMetrics32(font, cp, &minx, &maxx, &miny, &maxy, &advance);
   g.advance = static_cast<float>(advance);
-  if (f.outline > 0) TTF_SetFontOutline(f.font, f.outline);
-  SDL_Surface* raw = TTF_RenderGlyph32_Blended(f.font, cp, SDL_Color{255, 255, 255, 255});
-  if (f.outline > 0) TTF_SetFontOutline(f.font, 0);
+  if (f.outline > 0) TTF_SetFontOutline(font, f.outline);
+  SDL_Surface* raw = TTF_RenderGlyph32_Blended(font, cp, SDL_Color{255, 255, 255, 255});
+  if (f.outline > 0) TTF_SetFontOutline(font, 0);
   if (!raw) return g;
   SDL_Surface* surf = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(raw);
@@ -142,7 +156,7 @@ UiGlyph Rasterise(const FaceEntry& f, uint32_t cp) {
     // The surface's left column is at the pen plus the glyph's negative
     // bearing, its top row on the ascent line; an outline widens both.
     const int surfLeft = std::min(0, minx) - f.outline;
-    const int surfTop = TTF_FontAscent(f.font) + f.outline;
+    const int surfTop = TTF_FontAscent(font) + f.outline;
     g.x = static_cast<uint16_t>(ax);
     g.y = static_cast<uint16_t>(ay);
     g.w = static_cast<uint16_t>(w);
@@ -170,6 +184,51 @@ TTF_Font* OpenAt(bool bold, int pixelSize) {
   return font;
 }
 
+// The fallback font beside an open font, opened on first need; nullptr when
+// fonts-nanum is missing (logged once: those letters show as '?').
+TTF_Font* FallbackFor(TTF_Font* font) {
+  for (OpenFont& o : S().open) {
+    if (o.font != font) continue;
+    if (!o.triedFallback) {
+      o.triedFallback = true;
+      const char* path = o.bold ? kFallbackBoldPath : kFallbackRegularPath;
+      o.fallback = TTF_OpenFont(path, o.size);
+      if (!o.fallback) {
+        static LogOnce fallbackLog;
+        fallbackLog.Warn("interface text: cannot open %s: %s (letters DejaVu lacks show as '?'; install fonts-nanum)",
+                         path, TTF_GetError());
+      }
+    }
+    return o.fallback;
+  }
+  return nullptr;
+}
+
+// Frees the face used longest ago for a new one: its glyph index entries go
+// (the slot gets another face) and its font closes when no other face shares it.
+size_t EvictOldestFace() {
+  State& s = S();
+  size_t oldest = 0;
+  for (size_t i = 1; i < s.faces.size(); ++i)
+    if (s.faces[i].lastUse < s.faces[oldest].lastUse) oldest = i;
+  TTF_Font* font = s.faces[oldest].font;
+  s.faces[oldest].font = nullptr;
+  for (auto it = s.index.begin(); it != s.index.end();)
+    it = (it->first >> 32) == oldest ? s.index.erase(it) : std::next(it);
+  const bool shared = std::any_of(s.faces.begin(), s.faces.end(), [&](const FaceEntry& f) { return f.font == font; });
+  if (font && !shared) {
+    for (auto it = s.open.begin(); it != s.open.end(); ++it) {
+      if (it->font != font) continue;
+      TTF_CloseFont(it->font);
+      if (it->fallback) TTF_CloseFont(it->fallback);
+      s.open.erase(it);
+      break;
+    }
+  }
+  ++s.evictions;
+  return oldest;
+}
+
 }  // namespace
 
 int UiFont::Face(bool bold, int pixelSize, int outlinePx) {
@@ -177,31 +236,46 @@ int UiFont::Face(bool bold, int pixelSize, int outlinePx) {
   State& s = S();
   pixelSize = std::clamp(pixelSize, 1, 512);
   outlinePx = std::clamp(outlinePx, 0, 64);
+  ++s.faceClock;
   for (size_t i = 0; i < s.faces.size(); ++i) {
-    const FaceEntry& f = s.faces[i];
-    if (f.bold == bold && f.size == pixelSize && f.outline == outlinePx) return f.font ? static_cast<int>(i) : -1;
-  }
-  if (static_cast<int>(s.faces.size()) >= kMaxFaces) {
-    s.facesLog.Warn("interface text: more than %d font sizes in use; extra sizes are not drawn", kMaxFaces);
-    return -1;
+    FaceEntry& f = s.faces[i];
+    if (f.bold == bold && f.size == pixelSize && f.outline == outlinePx) {
+      f.lastUse = s.faceClock;
+      return f.font ? static_cast<int>(i) : -1;
+    }
   }
   FaceEntry f{bold, pixelSize, outlinePx};
   f.font = OpenAt(bold, pixelSize);
-  s.faces.push_back(f);
-  return f.font ? static_cast<int>(s.faces.size() - 1) : -1;
+  f.lastUse = s.faceClock;
+  if (!f.font) return -1;  // not kept: nothing to share, and logged once
+  if (static_cast<int>(s.faces.size()) < kMaxFaces) {
+    s.faces.push_back(f);
+    return static_cast<int>(s.faces.size() - 1);
+  }
+  const size_t slot = EvictOldestFace();
+  s.faces[slot] = f;
+  return static_cast<int>(slot);
 }
 
 bool UiFont::Glyph(int face, uint32_t cp, UiGlyph& out) {
   State& s = S();
   if (face < 0 || face >= static_cast<int>(s.faces.size())) return false;
   const FaceEntry& f = s.faces[static_cast<size_t>(face)];
-  if (!TTF_GlyphIsProvided32(f.font, cp)) cp = '?';
+  if (!f.font) return false;
   const uint64_t key = (static_cast<uint64_t>(face) << 32) | cp;
   if (auto it = s.index.find(key); it != s.index.end()) {
     out = s.glyphs[it->second];
     return true;
   }
-  out = Rasterise(f, cp);  // may clear the atlas (and the index)
+  TTF_Font* font = f.font;
+  bool missing = false;
+  if (!TTF_GlyphIsProvided32(font, cp)) {
+    TTF_Font* fallback = FallbackFor(font);
+    if (fallback && TTF_GlyphIsProvided32(fallback, cp)) font = fallback;
+    else missing = true;
+  }
+  out = Rasterise(f, font, missing ? '?' : cp);  // may clear the atlas (and the index)
+  out.missing = missing;
   s.glyphs.push_back(out);
   s.index.emplace(key, static_cast<uint32_t>(s.glyphs.size() - 1));
   return true;
@@ -228,6 +302,8 @@ int UiFont::Ascent(int face) {
 const std::vector<uint8_t>& UiFont::atlas() { return S().atlas; }
 uint32_t UiFont::generation() { return S().generation; }
 int UiFont::rasterisedCount() { return S().rasterised; }
+int UiFont::openFaces() { return static_cast<int>(S().faces.size()); }
+int UiFont::evictedFaces() { return S().evictions; }
 
 bool UiFont::TakeDirtyRows(int& firstRow, int& endRow) {
   State& s = S();

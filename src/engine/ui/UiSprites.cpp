@@ -200,14 +200,17 @@ Picture Icon(const Shape& shape) {
   return pic;
 }
 
+// A flat-shaded facet of `base`: darkened by k, then lifted toward white.
+Color Shade(Color base, float k, float towardWhite) {
+  return Color(std::min(1.0f, base.r * k + (1 - base.r * k) * towardWhite),
+               std::min(1.0f, base.g * k + (1 - base.g * k) * towardWhite),
+               std::min(1.0f, base.b * k + (1 - base.b * k) * towardWhite), 1);
+}
+
 Picture Cube(Color base) {
   Picture pic(128, 128);
   const Vec2 top(64, 122), ur(116, 92), lr(116, 34), bottom(64, 4), ll(12, 34), ul(12, 92), centre(64, 62);
-  auto shade = [&](float k, float towardWhite) {
-    return Color(std::min(1.0f, base.r * k + (1 - base.r * k) * towardWhite),
-                 std::min(1.0f, base.g * k + (1 - base.g * k) * towardWhite),
-                 std::min(1.0f, base.b * k + (1 - base.b * k) * towardWhite), 1);
-  };
+  auto shade = [&](float k, float towardWhite) { return Shade(base, k, towardWhite); };
   const std::vector<Vec2> hex = {top, ur, lr, bottom, ll, ul};
   Fill(pic, [&](Vec2 p) { return Polygon(p, hex) - 2.5f; }, kOutline);
   Fill(pic, [&](Vec2 p) { return Polygon(p, {ul, top, ur, centre}); }, shade(1, 0.4f));
@@ -281,6 +284,42 @@ Picture Car() {
     const float tyres = std::min(Circle(p, {36, 36}, 11), Circle(p, {92, 36}, 11));
     return std::min(std::max(body, -wheels), tyres);
   });
+}
+
+// The start screen's car: the lobby's hatchback in the game's low-poly look,
+// three-quarters from the front: flat-shaded facets of a bright body, dark
+// glass, chunky wheels, a soft shadow.
+Picture LowPolyCar() {
+  Picture pic(256, 160);
+  const Color body(1, 0.84f, 0.12f, 1);
+  auto shade = [&](float k, float towardWhite) { return Shade(body, k, towardWhite); };
+  const std::vector<Vec2> side = {{26, 36}, {232, 36}, {242, 70}, {14, 74}};
+  const std::vector<Vec2> nose = {{4, 48}, {26, 36}, {14, 74}, {6, 76}};
+  const std::vector<Vec2> hood = {{6, 76}, {14, 74}, {242, 70}, {228, 90}, {36, 96}};
+  const std::vector<Vec2> glass = {{66, 95}, {210, 90}, {190, 136}, {98, 140}};
+  const std::vector<Vec2> roof = {{98, 140}, {190, 136}, {182, 148}, {106, 151}};
+  const Vec2 wheelA(66, 36), wheelB(196, 36);
+  auto all = [&](Vec2 p) {
+    return std::min({Polygon(p, side), Polygon(p, nose), Polygon(p, hood), Polygon(p, glass), Polygon(p, roof),
+                     Circle(p, wheelA, 26), Circle(p, wheelB, 26)});
+  };
+  Fill(pic, [&](Vec2 p) { return RoundBox(p, {128, 14}, {122, 8}, 8); }, {0, 0, 0, 0.35f});
+  Fill(pic, [&](Vec2 p) { return all(p) - 3; }, kOutline);
+  Fill(pic, [&](Vec2 p) { return Polygon(p, side); }, shade(0.78f, 0));
+  Fill(pic, [&](Vec2 p) { return Polygon(p, nose); }, shade(0.6f, 0));
+  Fill(pic, [&](Vec2 p) { return Polygon(p, hood); }, shade(1, 0.3f));
+  Fill(pic, [&](Vec2 p) { return Polygon(p, glass); }, {0.07f, 0.08f, 0.12f, 1});
+  Fill(pic, [&](Vec2 p) { return Polygon(p, {{70, 97}, {132, 95}, {128, 136}, {100, 138}}); }, {0.2f, 0.24f, 0.32f, 1});
+  Fill(pic, [&](Vec2 p) { return Segment(p, {138, 93}, {142, 137}, 3); }, shade(0.7f, 0));
+  Fill(pic, [&](Vec2 p) { return Polygon(p, roof); }, shade(1, 0.45f));
+  Fill(pic, [&](Vec2 p) { return Polygon(p, {{10, 60}, {30, 58}, {30, 68}, {11, 70}}); }, {1, 0.98f, 0.85f, 1});
+  Fill(pic, [&](Vec2 p) { return Segment(p, {40, 54}, {226, 52}, 1.5f); }, shade(0.55f, 0));
+  for (const Vec2 w : {wheelA, wheelB}) {
+    Fill(pic, [&](Vec2 p) { return Circle(p, w, 24); }, {0.06f, 0.06f, 0.08f, 1});
+    Fill(pic, [&](Vec2 p) { return Circle(p, w, 11); }, {0.62f, 0.64f, 0.7f, 1});
+    Fill(pic, [&](Vec2 p) { return Circle(p, w, 4); }, {0.3f, 0.3f, 0.34f, 1});
+  }
+  return pic;
 }
 
 void AddIcons(std::vector<std::pair<std::string, Picture>>& out) {
@@ -384,6 +423,20 @@ void Place(Atlas& atlas, const std::string& name, const Picture& pic, int& penX,
   s.uvMin = {(static_cast<float>(penX) + inset) / atlasPx, (static_cast<float>(penY + pic.h) - inset) / atlasPx};
   s.uvMax = {(static_cast<float>(penX + pic.w) - inset) / atlasPx, (static_cast<float>(penY) + inset) / atlasPx};
   for (int k = 0; k < 4; ++k) s.border[k] = border[static_cast<size_t>(k)];
+  s.plain = name == "white";
+  if (border[0] + border[1] + border[2] + border[3] > 0) {
+    // A 9-slice whose middle is white all over (a border's width from every
+    // edge, and a texel more for filtering) draws that piece as a plain fill.
+    const int x0 = static_cast<int>(border[0]) - 1, x1 = pic.w - static_cast<int>(border[2]) + 1;
+    const int y0 = static_cast<int>(border[3]) - 1, y1 = pic.h - static_cast<int>(border[1]) + 1;  // rows from the top
+    bool white = x0 >= 0 && y0 >= 0 && x1 <= pic.w && y1 <= pic.h && x0 < x1 && y0 < y1;
+    for (int y = y0; white && y < y1; ++y)
+      for (int x = x0; white && x < x1; ++x) {
+        const uint8_t* d = &atlas.pixels[static_cast<size_t>(((penY + y) * S + penX + x) * 4)];
+        white = d[0] == 255 && d[1] == 255 && d[2] == 255 && d[3] == 255;
+      }
+    s.plainMiddle = white;
+  }
   atlas.sprites.push_back(std::move(s));
   penX += pic.w + kPad;
   shelfH = std::max(shelfH, pic.h);
@@ -408,6 +461,7 @@ Shapes PaintShapes() {
   big.emplace_back("blue_cube", Cube({0.016f, 0.965f, 1, 1}));
   big.emplace_back("red_cube", Cube({1, 0.43f, 0.79f, 1}));
   big.emplace_back("coin", Coin());
+  big.emplace_back("car_lowpoly", LowPolyCar());
   AddIcons(big);
   for (int d = 0; d < 10; ++d) out.segmentDigits.push_back(SegmentDigit(d));
   return out;
@@ -470,12 +524,18 @@ const UiSprite& UiSprites::Find(std::string_view name) {
 
 const std::vector<UiSprite>& UiSprites::all() { return Get().sprites; }
 
-const std::vector<uint8_t>& UiSprites::pixels() { return Get().pixels; }
+const std::vector<uint8_t>& UiSprites::pixels() {
+  Atlas& a = Get();
+  if (a.pixels.empty()) a.pixels = Paint().pixels;  // given up after an upload: painted again, the same
+  return a.pixels;
+}
+
+void UiSprites::ReleasePixels() { std::vector<uint8_t>().swap(Get().pixels); }
 
 Color UiSprites::ColorAt(const UiSprite& s, float fx, float fy) {
   const int x = s.x + std::clamp(static_cast<int>(fx * static_cast<float>(s.width)), 0, s.width - 1);
   const int y = s.y + std::clamp(static_cast<int>((1 - fy) * static_cast<float>(s.height)), 0, s.height - 1);
-  const uint8_t* p = &Get().pixels[static_cast<size_t>((y * kAtlasSize + x) * 4)];
+  const uint8_t* p = &pixels()[static_cast<size_t>((y * kAtlasSize + x) * 4)];
   const float a = p[3] / 255.0f;
   if (a <= 0) return Color::Clear();
   return {p[0] / 255.0f / a, p[1] / 255.0f / a, p[2] / 255.0f / a, a};

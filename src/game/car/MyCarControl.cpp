@@ -300,9 +300,12 @@ void MyCarControl::Update() {
     const float step = carDriftState == MyCarDriftState::Boost ? speed : speed * dt * kStepsPerSecond;
     runningDistance += step * kDistancePerUnit;
     if (UIGamePanel::instance) UIGamePanel::instance->SetDistance(runningDistance);
-    if (driftCounting()) {  // per frame, not scaled by the frame time
-      runningDriftDistance += speed * kDistancePerUnit;
-      tickDriftDistance += speed * kDistancePerUnit;
+    if (driftCounting()) {
+      // By real time, so a drift counts alike at every frame rate (one step a
+      // frame at 60 frames a second); nothing while the game's time stands.
+      const float steps = Time::timeScale() > 0 ? Time::unscaledDeltaTime() * constants::kDriftStepsPerSecond : 0.0f;
+      runningDriftDistance += speed * steps * kDistancePerUnit;
+      tickDriftDistance += speed * steps * kDistancePerUnit;
     }
   }
 }

@@ -30,6 +30,7 @@
 #include "game/windows/UIADViewPopUp.h"
 #include "game/windows/UICarport.h"
 #include "game/windows/UIMainWin.h"
+#include "game/windows/UINoAdPopUp.h"
 #include "game/windows/UIOption.h"
 #include "game/windows/UIResult.h"
 #include "game/windows/UIReward.h"
@@ -90,11 +91,11 @@ void UIGamePanel::Awake() {
     w.EndArray();
   });
   Readouts::Add(this, "touch.state", [this](TraceWriter& w) { w.String(ToString(touchState)); });
-  Readouts::Add(this, "rewards.paid", [this](TraceWriter& w) { w.Int(rewardsPaid_); });
   Readouts::Add(this, "tutorial.restarts", [this](TraceWriter& w) { w.Int(tutorialRestarts_); });
   Readouts::Add(this, "booster.gauge", [this](TraceWriter& w) { w.Int(boostGauge_); });
   Readouts::Add(this, "booster.uses", [this](TraceWriter& w) { w.Int(boosterUses_); });
   Readouts::Add(this, "booster.effect", [this](TraceWriter& w) { w.Bool(boosterEffectOn_); });
+  Readouts::Add(this, "rewards.paid", [this](TraceWriter& w) { w.Int(rewardsPaid_); });
 }
 
 void UIGamePanel::OnDestroy() {
@@ -228,9 +229,16 @@ void UIGamePanel::MoreGameBtnOnClick() {
   const std::string url = Settings::GetString("more_games_url");
   if (url.empty()) {
     Log::Warn("ui: the setting \"more_games_url\" is empty; more games not opened");
+    ShowNotice("More games are not available in this version.");
     return;
   }
-  Application::OpenURL(url);
+  if (Application::headless()) {
+    Application::OpenURL(url);  // logged, not opened
+  } else if (Application::OpenURL(url)) {
+    ShowNotice("Opening more games in your web browser...");
+  } else {
+    ShowNotice("No web browser could be opened for more games.");
+  }
 }
 
 void UIGamePanel::PPLBtnOnClick() {
@@ -565,7 +573,13 @@ void UIGamePanel::ShowRewardWindow(int rewardCnt, bool isRedCube) {
   rewardUI->SetRewardText(rewardCnt, isRedCube);
 }
 
-void UIGamePanel::ShowNoAdPopUp() { Show(NoADPopUpUI, true); }
+void UIGamePanel::ShowNoAdPopUp() { ShowNotice(""); }
+
+void UIGamePanel::ShowNotice(const std::string& message) {
+  if (!NoADPopUpUI) return;
+  if (auto* notice = NoADPopUpUI->GetComponent<UINoAdPopUp>()) notice->Show(message);
+  else Show(NoADPopUpUI, true);
+}
 void UIGamePanel::ShowAdViewPopUp() { Show(adViewPopUpUI, true); }
 
 void UIGamePanel::CarportGoodsNotEnough() {

@@ -109,6 +109,9 @@ class UIGamePanel : public Behaviour {
   void ResetSoundVolume();
   void ShowRewardWindow(int rewardCnt, bool isRedCube);
   void ShowNoAdPopUp();
+  // One line on screen for a few seconds: what a button does where its
+  // service is missing (the no-advert notice's place).
+  void ShowNotice(const std::string& message);
   void ShowAdViewPopUp();
   void CarportGoodsNotEnough();
   void SetDistance(float dis);
@@ -168,6 +171,12 @@ class UIGamePanel : public Behaviour {
   void SetHudScale(float s);
   void SpendBlueCube();
   bool touchRaycast_ = false;  // the flag itself when there is no touch image
+  // Published as read-outs: "tutorial.restarts", "booster.gauge",
+  // "booster.uses" and "booster.effect".
+  int tutorialRestarts_ = 0;
+  int boostGauge_ = 0;
+  int boosterUses_ = 0;
+  bool boosterEffectOn_ = false;
   // The payout of the last rewarded request, the window it was asked from.
   RewardAction pendingReward_;
   GameObject* rewardAsker_ = nullptr;
@@ -175,12 +184,6 @@ class UIGamePanel : public Behaviour {
   int rewardsPaid_ = 0;  // payouts that landed (read-out "rewards.paid")
   bool appPaused_ = false;
   bool continueWaiting_ = false;  // a continue paid while paused: it starts on resume
-  // Published as read-outs: "tutorial.restarts", "booster.gauge",
-  // "booster.uses" and "booster.effect".
-  int tutorialRestarts_ = 0;
-  int boostGauge_ = 0;
-  int boosterUses_ = 0;
-  bool boosterEffectOn_ = false;
 };
 
 }  // namespace dl

@@ -282,7 +282,7 @@ void UIInGame::Update() {
   if (timer < 1 && carSpeed > 0) carSpeed -= 1;
   RemainingTime(carSpeed);
 
-  if (Input::GetKeyDown(Key::Escape) && UIGamePanel::instance) {
+  if (UIGamePanel::instance && Input::TakeBackKey()) {
     if (UIGamePanel::instance->IsPauseWinActive()) UIGamePanel::instance->ContinueBtnOnClick();
     else UIGamePanel::instance->GamePauseBtnOnClick();
   }

@@ -135,6 +135,8 @@ void RaceRecorder::EndRun() {
   // The result window reported this run's score just before: point it here.
   LocalGameServices::Instance().AttachReplay(GPGSIds::leaderboard_ranking, GPGSManager::ScoreOf(replay_.result.distance),
                                             name);
+  // An online score service verifies the race before it ranks it.
+  GameServices::Get().SubmitRace(ReplayStore::Dir() + "/" + name);
 }
 
 }  // namespace dl

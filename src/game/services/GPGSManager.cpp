@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
 #include "engine/gameservices/GameServices.h"
+#include "engine/online/OnlineGameServices.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 
@@ -24,6 +25,9 @@ void GPGSManager::Awake() {
   if (!gameObject().transform.parent()) World::Get().DontDestroyOnLoad(gameObject());
   GPGSIds::leaderboard_ranking = Settings::GetString("leaderboard_ranking");
   if (GPGSIds::leaderboard_ranking.empty()) Log::Warn("game services: the setting leaderboard_ranking is empty");
+  const std::string backend = Settings::GetString("services_backend", "local");
+  if (backend == "online") GameServices::Install(&OnlineGameServices::Instance());
+  else if (backend != "local") Log::Warn("game services: \"services_backend\" is \"%s\", neither local nor online: local", backend.c_str());
   GameServices::Get().Activate();
 }
 

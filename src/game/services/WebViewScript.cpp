@@ -85,7 +85,7 @@ void WebViewScript::StartCheck(const std::string& url) {
 }
 
 void WebViewScript::Update() {
-  if (!webView_ || !webView_->isActiveAndEnabled() || !Input::GetKeyDown(Key::Escape)) return;
+  if (!webView_ || !webView_->isActiveAndEnabled() || !Input::TakeBackKey()) return;
   if (webView_->CanGoBack()) webView_->GoBack();
   else GameStart();
 }

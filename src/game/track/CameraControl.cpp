@@ -10,6 +10,7 @@
 #include "engine/scene/GameObject.h"
 #include "game/car/MyCarControl.h"
 #include "game/settings/PlayerSettings.h"
+#include "game/track/GroundManager.h"
 
 namespace dl {
 
@@ -48,6 +49,12 @@ void CameraControl::LateUpdate() {
     falling_ = false;
   }
   if (falling_) pos.y = std::max(pos.y, fallFloor_);
+  // A car off the road beside a building must not take the view into it: the
+  // rig rises over the roof (a taller block behind may lift it again).
+  float roof = 0;
+  for (int i = 0; i < 3 && GroundManager::instance && GroundManager::instance->BuildingTopAt(pos, buildingClear, roof);
+       ++i)
+    pos.y = roof + buildingClear + 0.01f;
   if (shakeLeft_ > 0) {
     // A swing on each axis at unrelated rates, dying away over the shake.
     shakeLeft_ = std::max(0.0f, shakeLeft_ - Time::unscaledDeltaTime());

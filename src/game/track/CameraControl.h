@@ -32,6 +32,7 @@ class CameraControl : public Behaviour {
   float shakeAmplitude = 0.8f;         // world units of the shake's first swing
   float shakeFrequency = 17.0f;        // swings per second
   float fallSink = 3.0f;               // world units the camera follows a falling car down, then holds
+  float buildingClear = 1.5f;          // world units the camera keeps from a roadside building: over it
 
   static void DescribeFields(FieldTable<CameraControl>& t) {
     t.Add("myCarTR", &CameraControl::myCarTR);
@@ -44,6 +45,7 @@ class CameraControl : public Behaviour {
     t.Add("shakeAmplitude", &CameraControl::shakeAmplitude);
     t.Add("shakeFrequency", &CameraControl::shakeFrequency);
     t.Add("fallSink", &CameraControl::fallSink);
+    t.Add("buildingClear", &CameraControl::buildingClear);
   }
 
   void Awake() override;

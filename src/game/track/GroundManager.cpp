@@ -369,6 +369,21 @@ void GroundManager::LateUpdate() {
   }
 }
 
+bool GroundManager::BuildingTopAt(const Vec3& world, float margin, float& top) const {
+  if (!loadParentObj) return false;
+  bool found = false;
+  for (GameObject* c : loadParentObj->children()) {
+    if (!c->activeSelf()) continue;
+    const auto* seg = c->GetComponent<LoadControl>();
+    float t = 0;
+    if (seg && seg->BuildingTopAt(world, margin, t) && (!found || t > top)) {
+      top = t;
+      found = true;
+    }
+  }
+  return found;
+}
+
 void GroundManager::ScrollRoad(const Vec3& by) {
   if (!loadParentObj || by == Vec3(0)) return;
   roadOffset_ += by;

@@ -65,6 +65,10 @@ class GroundManager : public Behaviour {
   GroundState groundState() const { return groundState_; }
   LoadControl* currentLoad() const { return currentLoad_; }  // the older live segment (under the car)
   LoadControl* nextLoad() const { return nextLoad_; }        // the one laid after it
+  // The top (world y) of the highest building of a live segment whose box
+  // holds `world` grown by `margin`; false when none does (the camera keeps
+  // above them).
+  bool BuildingTopAt(const Vec3& world, float margin, float& top) const;
 
   void StartLobbyRacing();
   void StartRacing(GroundState startState);    // CHANGE or TUTORIAL

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/Log.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
@@ -27,6 +28,13 @@ void LoadControl::Init() {
     Log::Warn("road segment \"%s\" has no mesh collider; its length is 0", gameObject().name().c_str());
   }
   dLenth = -(lenth_ * 0.5f + constants::kRecycleBehind);
+  buildings_.clear();
+  for (GameObject* c : gameObject().children()) {
+    if (c->name() != "Buildings") continue;
+    for (GameObject* b : c->children())
+      if (b->layer() == LayerMask::NameToLayer("GroundBuilding"))
+        if (const auto* box = b->GetComponent<BoxCollider>()) buildings_.push_back(box);
+  }
   for (GameObject* c : gameObject().children()) {
     if (c->name() != "WayPoints") continue;
     wayPoints.clear();
@@ -36,6 +44,22 @@ void LoadControl::Init() {
 }
 
 bool LoadControl::live() const { return gameObject().activeSelf(); }
+
+bool LoadControl::BuildingTopAt(const Vec3& world, float margin, float& top) const {
+  bool found = false;
+  for (const BoxCollider* box : buildings_) {
+    const Transform& t = box->transform();
+    const Vec3 half = box->size * 0.5f;
+    const Vec3 q = t.InverseTransformPoint(world) - box->center;
+    // The margin is in world units; the blocks are not scaled.
+    if (std::fabs(q.x) > half.x + margin || std::fabs(q.y) > half.y + margin || std::fabs(q.z) > half.z + margin)
+      continue;
+    const float y = t.TransformPoint(box->center + Vec3(0, half.y, 0)).y;
+    if (!found || y > top) top = y;
+    found = true;
+  }
+  return found;
+}
 
 namespace {
 Vec3 RoadOffset() { return GroundManager::instance ? GroundManager::instance->roadOffset() : Vec3(0); }

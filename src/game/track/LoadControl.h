@@ -11,6 +11,7 @@
 
 namespace dl {
 
+class BoxCollider;
 class Transform;
 
 // A segment is live exactly when its object is active. Its position is its
@@ -40,6 +41,9 @@ class LoadControl : public Behaviour {
   void SetBasePosition(const Vec3& basePos);  // on, at basePos + (0, 0, lenth)
   void SetNewPosition(const Vec3& newPos);
   void ShowAllCoins(bool isShow);
+  // The top (world y) of the highest roadside building whose box holds
+  // `world` grown by `margin` on every side; false when none does.
+  bool BuildingTopAt(const Vec3& world, float margin, float& top) const;
   // Appends the waypoint positions: for the current segment from the
   // nearest one ahead of the car onwards, otherwise all of them.
   void GetUsableWayPoints(bool isCurrentLoad, std::vector<Vec3>& out) const;
@@ -47,6 +51,7 @@ class LoadControl : public Behaviour {
  private:
   float lenth_ = 0;
   bool initialised_ = false;
+  std::vector<const BoxCollider*> buildings_;  // the "Buildings" child's boxes (layer GroundBuilding)
 };
 
 }  // namespace dl

@@ -1,5 +1,6 @@
 #include "game/windows/UIADViewPopUp.h"
 
+#include "engine/os/Input.h"
 #include "engine/scene/GameObject.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/sound/SoundManager.h"
@@ -12,6 +13,10 @@ DL_DEFINE_COMPONENT(UIADViewPopUp);
 void UIADViewPopUp::Awake() {
   BindButton(gameObject(), "ADViewBtn", [this] { ADViewBtnOnClick(); });
   BindButton(gameObject(), "CloseBtn", [this] { CloseBtnOnClick(); });
+}
+
+void UIADViewPopUp::Update() {
+  if (Input::TakeBackKey()) CloseBtnOnClick();
 }
 
 void UIADViewPopUp::ADViewBtnOnClick() {

@@ -1,6 +1,6 @@
 // The offer of a rewarded advert for 1 blue cube and 300 red cubes: its
 // watch button asks the ad orchestrator for a video (or opens the no-advert
-// notice) and closes the offer. Opened by UIGamePanel::ShowAdViewPopUp.
+// notice) and closes the offer; LATER or the back key closes it. Opened by UIGamePanel::ShowAdViewPopUp.
 #pragma once
 
 #include "engine/scene/Behaviour.h"
@@ -12,6 +12,7 @@ class UIADViewPopUp : public Behaviour {
 
  public:
   void Awake() override;
+  void Update() override;  // the back key: as LATER
 
   void ADViewBtnOnClick();
   void CloseBtnOnClick();

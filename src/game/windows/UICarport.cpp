@@ -93,9 +93,12 @@ void UICarport::OnEnable() {
   if (nextIconObj && nextIconObj->activeSelf()) firstCarID = ShownCarID();
 }
 
-void UICarport::Update() {
-  if (Input::GetKeyDown(Key::Escape) && UIGamePanel::instance)
-    UIGamePanel::instance->CarportCloseBtnOnClick();
+void UICarport::LateUpdate() {
+  if (!UIGamePanel::instance || !Input::TakeBackKey()) return;
+  // The topmost window first: a sub-window closes, back to the garage.
+  if (upgradeObj && upgradeObj->activeSelf()) UpgradeCloseBtnOnClick();
+  else if (carBuyObj && carBuyObj->activeSelf()) CarBuyCloseBtnOnClick();
+  else UIGamePanel::instance->CarportCloseBtnOnClick();
 }
 
 int UICarport::ShownCarID() const {

@@ -45,7 +45,7 @@ class UICarport : public Behaviour {
 
   void Awake() override;
   void OnEnable() override;
-  void Update() override;
+  void LateUpdate() override;  // the back key, after the popups over it took theirs
 
   // ---- button handlers ----
   void PrevCarSelectBtnOnClick();

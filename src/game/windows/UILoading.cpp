@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/ads_ui/AdOverlay.h"
 #include "engine/core/Log.h"
 #include "engine/core/Readouts.h"
 #include "engine/os/Application.h"
@@ -52,17 +53,26 @@ void UILoading::Awake() {
     else w.Number(0);
   });
   Readouts::Add(this, "loading.state", [this](TraceWriter& w) { w.String(StateName(state_)); });
+  AdOverlay::HoldBanner(true);  // no banner over the start screen
+  holdsBanner_ = true;
+  // The prompt waits for the game to be ready; the progress shows from the start of loading.
+  if (g_TouchText) g_TouchText->SetActive(false);
 }
 
-void UILoading::OnDestroy() { Readouts::RemoveOwner(this); }
+void UILoading::ShowProgress(bool on) {
+  if (!cntText) return;
+  if (Transform* parent = cntText->gameObject().transform.parent()) parent->gameObject().SetActive(on);
+}
+
+void UILoading::OnDestroy() {
+  Readouts::RemoveOwner(this);
+  if (holdsBanner_) AdOverlay::HoldBanner(false);
+}
 
 void UILoading::Update() {
   if (!Input::PrimaryPointerDown() && !Input::AnyButtonDown()) return;  // a key or pad button counts as the touch
   b_touch = true;
   if (g_TouchText) g_TouchText->SetActive(false);
-  if (cntText) {
-    if (Transform* parent = cntText->gameObject().transform.parent()) parent->gameObject().SetActive(true);
-  }
 }
 
 void UILoading::StartLoadingGameScene() {
@@ -90,6 +100,8 @@ Routine UILoading::ILoadGameScene() {
   sceneLoadOp->allowSceneActivation = false;
   if (coverImg) coverImg->gameObject().SetActive(false);
   state_ = State::Loading;
+  UpdateProgressText();
+  ShowProgress(true);
 
   // 3. Loading until done or held at 0.9.
   for (;;) {
@@ -120,8 +132,10 @@ Routine UILoading::ILoadGameScene() {
     UpdateProgressText();
   }
 
-  // 5. The touch, then "Start" goes (this screen with it).
+  // 5. The touch (one made while loading counts), then "Start" goes (this screen with it).
   state_ = State::WaitingForTouch;
+  ShowProgress(false);
+  if (g_TouchText && !b_touch) g_TouchText->SetActive(true);
   while (!b_touch) co_await NextFrame();
   state_ = State::Done;
   SceneManager::Get().UnloadScene(startScene);

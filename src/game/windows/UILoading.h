@@ -1,8 +1,10 @@
 // The loading screen of scene "Start": loads the game scene "D" in the
 // background (its templates first, so the progress is the real work), shows
-// "{n}%", and unloads "Start" once "D" is active and the player has touched
-// the screen. Started once by WebViewScript::GameStart; reads the primary
-// pointer every frame. Trace: "loading.progress" (0 to 1), "loading.state".
+// "{n}%" while it loads, then the touch prompt, and unloads "Start" once "D"
+// is active and the player has touched the screen (a touch while loading
+// counts). No advert banner covers it. Started once by
+// WebViewScript::GameStart; reads the primary pointer every frame. Trace:
+// "loading.progress" (0 to 1), "loading.state".
 #pragma once
 
 #include <memory>
@@ -26,7 +28,7 @@ class UILoading : public Behaviour {
   Image* coverImg = nullptr;       // shown until loading starts
   Text* cntText = nullptr;         // "{n}%"; its parent holds the progress display
   Image* mainImg = nullptr;        // the screen's picture (left alone)
-  GameObject* g_TouchText = nullptr;  // the touch prompt, hidden at the first touch
+  GameObject* g_TouchText = nullptr;  // the touch prompt: shown once the game is ready, hidden at the first touch
   bool b_touch = false;            // set at the first touch, never cleared
   std::shared_ptr<AsyncOperation> sceneLoadOp;
   // Asset folders whose templates are loaded before the scene ("Prefabs/Segments").
@@ -49,8 +51,10 @@ class UILoading : public Behaviour {
  private:
   Routine ILoadGameScene();
   void UpdateProgressText();
+  void ShowProgress(bool on);
   State state_ = State::Idle;
   bool started_ = false;
+  bool holdsBanner_ = false;
 };
 
 }  // namespace dl

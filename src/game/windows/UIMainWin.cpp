@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Time.h"
+#include "engine/os/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/services/Culture.h"
 #include "engine/services/PrefsStore.h"
@@ -25,6 +26,11 @@ void UIMainWin::DescribeFields(FieldTable<UIMainWin>& t) {
   t.Add("pplBtn", &UIMainWin::pplBtn);
   t.Add("alarmObj", &UIMainWin::alarmObj);
   t.Add("bestText", &UIMainWin::bestText);
+  t.Add("quitPopUp", &UIMainWin::quitPopUp);
+}
+
+void UIMainWin::LateUpdate() {
+  if (quitPopUp && !quitPopUp->activeSelf() && Input::TakeBackKey()) quitPopUp->SetActive(true);
 }
 
 std::string UIMainWin::CountDownText(float seconds) {

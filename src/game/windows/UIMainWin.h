@@ -24,6 +24,7 @@ class UIMainWin : public Behaviour {
   Button* pplBtn = nullptr;        // advert offer
   GameObject* alarmObj = nullptr;  // notice marker; may be unset
   Text* bestText = nullptr;        // the best distance; its object hides while there is none; may be unset
+  GameObject* quitPopUp = nullptr;  // the back key's question (UIQuitPopUp); may be unset
   float blueCubeTimer = 0;         // seconds left in the count-down
 
   static void DescribeFields(FieldTable<UIMainWin>& t);
@@ -32,6 +33,8 @@ class UIMainWin : public Behaviour {
 
   void OnEnable() override;
   void OnApplicationPause(bool paused) override;
+  // The back key that nothing over the lobby took asks whether to quit.
+  void LateUpdate() override;
 
   void ResetGoods();
   void SetBlueCube(int cube, float timer);

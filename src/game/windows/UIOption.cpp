@@ -6,6 +6,7 @@
 #include "engine/ui/Animator.h"
 #include "engine/ui/Text.h"
 #include "game/ads/AdControll.h"
+#include "game/ads/house/HouseLibrary.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/sound/SoundManager.h"
 #include "game/windows/ButtonBinding.h"
@@ -46,8 +47,8 @@ void UIOption::OnEnable() {
   if (!openAni_ || !openAni_->HasState(kOpenClip)) DelaySetup();  // no opening animation to wait for
 }
 
-void UIOption::Update() {
-  if (Input::GetKeyDown(Key::Escape) && UIGamePanel::instance) UIGamePanel::instance->OptionCloseBtnOnClick();
+void UIOption::LateUpdate() {
+  if (UIGamePanel::instance && Input::TakeBackKey()) UIGamePanel::instance->OptionCloseBtnOnClick();
 }
 
 void UIOption::OptionEffectBtnOnClick() {
@@ -73,6 +74,9 @@ void UIOption::OptionSoundBtnOnClick() {
 
 void UIOption::OpenAdSetting() {
   if (AdControll* ads = AdControll::I()) ads->ADSetting();
+  // The settings page is the house network's; without its library nothing would open.
+  if ((!HouseLibrary::enabled() || HouseLibrary::failed()) && UIGamePanel::instance)
+    UIGamePanel::instance->ShowNotice("Advert settings need the house advert network, which is off here.");
   if (alarmObj) alarmObj->SetActive(false);
   PrefsStore::SetInt(kAlarmKey, 0);
 }

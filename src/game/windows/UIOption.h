@@ -36,7 +36,7 @@ class UIOption : public Behaviour {
 
   void Awake() override;
   void OnEnable() override;
-  void Update() override;
+  void LateUpdate() override;  // the back key, after the popups over it took theirs
 
   // ---- button handlers ----
   void OptionEffectBtnOnClick();

@@ -9,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/gameservices/GameServices.h"
 #include "engine/os/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/services/Culture.h"
@@ -39,6 +40,7 @@ void UIResult::DescribeFields(FieldTable<UIResult>& t) {
   t.Add("timerAdderBtnObj", &UIResult::timerAdderBtnObj);
   t.Add("adverPlusBtnObj", &UIResult::adverPlusBtnObj);
   t.Add("redCubeCount", &UIResult::redCubeCount);
+  t.Add("onlineText", &UIResult::onlineText);
   t.Add("newBestObj", &UIResult::newBestObj);
   t.Add("newBestPulse", &UIResult::newBestPulse);
   t.Add("newBestPulseRate", &UIResult::newBestPulseRate);
@@ -131,9 +133,32 @@ void UIResult::OnDisable() {
   if (redCubeCount) redCubeCount->Finish();
 }
 
+std::string UIResult::OnlineLine(const RaceStanding& s, bool reachable) {
+  using State = RaceStanding::State;
+  switch (s.state) {
+    case State::None: return "";
+    case State::Queued: return reachable ? "sending\xE2\x80\xA6" : "offline: the race is sent when the board can be reached";
+    case State::Verifying: return "verifying\xE2\x80\xA6";
+    case State::Verified: return s.rank > 0 ? "verified: rank #" + Culture::FormatN0(s.rank) : "verified";
+    case State::Rejected: return "not ranked: " + (s.reason.size() > 60 ? s.reason.substr(0, 57) + "..." : s.reason);
+  }
+  return "";
+}
+
+void UIResult::ShowStanding() {
+  const GameServices& gs = GameServices::Get();
+  if (!onlineText || !gs.HasOnlineBoard()) return;
+  const RaceStanding s = gs.LastRaceStanding();
+  if (s.state == shownState_ && s.rank == shownRank_) return;  // the text changes only with the standing
+  shownState_ = s.state;
+  shownRank_ = s.rank;
+  onlineText->text = OnlineLine(s, gs.Board().online || s.state != RaceStanding::State::Queued);
+}
+
 void UIResult::Update() {
   Juice();
-  if (Input::GetKeyDown(Key::Escape) && resultShown() && UIGamePanel::instance)
+  ShowStanding();
+  if (resultShown() && UIGamePanel::instance && Input::TakeBackKey())
     UIGamePanel::instance->HomeBtnOnClick();
 }
 

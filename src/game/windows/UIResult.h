@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "engine/gameservices/GameServices.h"
 #include "engine/scene/Behaviour.h"
 #include "game/windows/WindowAudio.h"
 
@@ -36,6 +37,7 @@ class UIResult : public Behaviour {
   GameObject* newBestObj = nullptr;        // "NEW BEST", shown when the run beat the stored best
   float newBestPulse = 0.08f;              // share of its size the "NEW BEST" badge swells by
   float newBestPulseRate = 6;              // radians per second of the badge's swell
+  Text* onlineText = nullptr;              // the race's standing on the online board; may be unset
 
   static void DescribeFields(FieldTable<UIResult>& t);
 
@@ -49,6 +51,9 @@ class UIResult : public Behaviour {
 
   // The run's reward: each product truncated on its own, then added.
   static int Reward(float dis, float drift, float perDrive, float perDrift);
+  // The line under the result for a race sent to the online board: "verifying…",
+  // then its rank, or why it was not ranked ("" with no online board).
+  static std::string OnlineLine(const RaceStanding& standing, bool reachable);
 
   void SetReward(float dis, float drift, int redCube);
   void CountDownEnd();
@@ -64,12 +69,15 @@ class UIResult : public Behaviour {
  private:
   static void EnableWidgets(GameObject* root, bool isE);
   void Juice();  // the count-down's ticks, the jingle, the reward's count, the badge
+  void ShowStanding();
   WindowAudio audio_;
   int lastReward_ = 0;
   bool newBest_ = false;
   bool resultSeen_ = false;  // the result view came up since the window was shown
   int countSecond_ = -1;     // the count-down's second last ticked
   float badgeTime_ = 0;
+  RaceStanding::State shownState_ = RaceStanding::State::None;  // what onlineText says
+  int64_t shownRank_ = 0;
 };
 
 }  // namespace dl

@@ -26,7 +26,7 @@ void UIReward::Awake() {
 void UIReward::OnEnable() { ResetSoundVolume(); }
 
 void UIReward::Update() {
-  if (Input::GetKeyDown(Key::Escape)) CloseBtnOnClick();
+  if (Input::TakeBackKey()) CloseBtnOnClick();
 }
 
 void UIReward::SetRewardText(int r, bool isRedCube) {

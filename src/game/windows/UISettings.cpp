@@ -56,8 +56,8 @@ void UISettings::OnEnable() {
   Refresh();
 }
 
-void UISettings::Update() {
-  if (Input::GetKeyDown(Key::Escape) && UIGamePanel::instance) UIGamePanel::instance->SettingsCloseBtnOnClick();
+void UISettings::LateUpdate() {
+  if (UIGamePanel::instance && Input::TakeBackKey()) UIGamePanel::instance->SettingsCloseBtnOnClick();
 }
 
 void UISettings::Refresh() {

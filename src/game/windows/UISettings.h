@@ -30,7 +30,7 @@ class UISettings : public Behaviour {
 
   void Awake() override;
   void OnEnable() override;
-  void Update() override;
+  void LateUpdate() override;  // the back key, after the popups over it took theirs
 
   void MusicDownBtnOnClick();
   void MusicUpBtnOnClick();

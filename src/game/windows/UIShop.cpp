@@ -47,8 +47,8 @@ void UIShop::OnEnable() {
   if (contentRectTR) contentRectTR->anchoredPosition = {kContentStartX, 0};
 }
 
-void UIShop::Update() {
-  if (Input::GetKeyDown(Key::Escape) && UIGamePanel::instance) UIGamePanel::instance->ShopCloseBtnOnClick();
+void UIShop::LateUpdate() {
+  if (UIGamePanel::instance && Input::TakeBackKey()) UIGamePanel::instance->ShopCloseBtnOnClick();
 }
 
 void UIShop::ResetShopItems() {

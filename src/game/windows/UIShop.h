@@ -35,7 +35,7 @@ class UIShop : public Behaviour {
 
   void Awake() override;
   void OnEnable() override;
-  void Update() override;
+  void LateUpdate() override;  // the back key, after the popups over it took theirs
 
   void ResetShopItems();
   void ReSetGoods();

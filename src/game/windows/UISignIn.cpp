@@ -16,7 +16,7 @@ void UISignIn::Awake() {
 }
 
 void UISignIn::Update() {
-  if (Input::GetKeyDown(Key::Escape)) Answer(false);
+  if (Input::TakeBackKey()) Answer(false);
 }
 
 void UISignIn::Ask(GameServices::Answer answer) {

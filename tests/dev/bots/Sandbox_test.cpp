@@ -122,11 +122,12 @@ TEST_F(Driver, PressesOnlyWhileTheTouchPanelTakesTouches) {
 // The human-like driver taps for a small correction and holds for a large
 // one, and gets back to the road's middle either way.
 TEST(HumanDriver, TapsForALittleHoldsForMoreAndFindsTheMiddle) {
-  for (const float shift : {1.5f, 8.0f}) {
+  for (const float shift : {3.0f, 8.0f}) {  // world units: a few degrees off its aim, then many
     SCOPED_TRACE(shift);
     test::RaceWorld w;
     RaceSandbox* sandbox = SetupRaceSandbox(w.world(), true, true);
     ASSERT_NE(sandbox->human, nullptr);
+    sandbox->human->reactionSpread = 0;  // the same wait after every press
     w.Frames(30);
     MyCarControl& car = w.car();
     for (GameObject* s : w.ground().loadParentObj->children()) {
@@ -146,10 +147,10 @@ TEST(HumanDriver, TapsForALittleHoldsForMoreAndFindsTheMiddle) {
       }
     }
     ASSERT_TRUE(released);
-    if (shift < 2) {
+    if (shift < 4) {
       EXPECT_LT(held, 0.15f);
     } else {
-      EXPECT_GT(held, 0.2f);
+      EXPECT_GT(held, 0.15f);  // longer than any tap
     }
     w.Frames(600);
     EXPECT_EQ(car.gameState, MyGameState::None);

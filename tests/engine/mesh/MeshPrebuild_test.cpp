@@ -41,7 +41,7 @@ TEST_F(MeshPrebuildTest, BuildsNothingInItsFirstFrameThenWithinItsShareAndFinish
   EXPECT_EQ(Built(filters), 0) << "an active copy of an unbuilt template builds nothing by itself";
 
   auto* pre = world.CreateObject("Prebuild")->AddComponent<MeshPrebuild>();
-  pre->frameBudgetMs = 0;  // one mesh a frame
+  pre->frameBudgetTriangles = 1;  // one mesh a frame
   pre->Queue(*copy);
   EXPECT_EQ(pre->queued(), 5u);
   Frames(1);

@@ -1,12 +1,15 @@
 // The one way out to an address: which addresses pass, and that the opener's
 // real outcome is reported and its process reaped.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -40,12 +43,25 @@ TEST(Opener, OnlyPlainWebAndStoreAddressesPass) {
   EXPECT_FALSE(Application::OpenURL("file:///etc/passwd"));
 }
 
-// A stand-in xdg-open that fails: the failure is logged (not a success) and
-// no finished child is left behind.
+// A stand-in xdg-open that fails, complaining as the real one does when its
+// tools are missing: the failure is logged (not a success) with its first
+// complaint, the complaints stay off the game's stderr, and no finished
+// child is left behind.
 TEST(Opener, TheOpenersOutcomeIsReportedAndItsProcessReaped) {
   test::TempDir tmp;
   const fs::path fake = tmp.path() / "xdg-open";
-  { std::ofstream(fake) << "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/asked\"\nexit 3\n"; }
+  {
+    std::ofstream(fake) << "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/asked\"\n"
+                           "for i in 1 2 3 4 5; do echo \"opener-tool $i: not found\" >&2; done\nexit 3\n";
+  }
+  // The game's stderr, into a file for this test.
+  fflush(stderr);
+  const int savedErr = dup(2);
+  const fs::path errFile = tmp.path() / "stderr.txt";
+  const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(errFd, 0);
+  dup2(errFd, 2);
+  close(errFd);
   fs::permissions(fake, fs::perms::owner_all);
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", (tmp.str() + ":" + oldPath).c_str(), 1);
@@ -61,7 +77,14 @@ TEST(Opener, TheOpenersOutcomeIsReportedAndItsProcessReaped) {
     reported = Log::LastLine().find("status 3") != std::string::npos;
     if (!reported) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  fflush(stderr);
+  dup2(savedErr, 2);
+  close(savedErr);
   EXPECT_TRUE(reported) << Log::LastLine();
+  EXPECT_NE(Log::LastLine().find("opener-tool 1: not found"), std::string::npos) << Log::LastLine();
+  std::ifstream errIn(errFile);
+  const std::string err((std::istreambuf_iterator<char>(errIn)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(err.find("opener-tool 2"), std::string::npos) << "the opener's own output reached stderr:\n" << err;
   std::ifstream asked(tmp.path() / "asked");
   std::string got;
   std::getline(asked, got);

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -719,6 +720,60 @@ TEST_F(UiDrawing, TextIsLaidOutAgainOnlyWhenItChanges) {
   EXPECT_LE(text->preferredSize().x, 400);
 }
 
+TEST_F(UiDrawing, EverySizeIsDrawnHoweverManyAreUsed) {
+  GameObject* g = Rect(canvas, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 400});
+  auto* text = g->AddComponent<Text>();
+  text->text = "Ab";
+  UiRenderer renderer;
+  renderer.Build(1080, 1920);
+  if (text->layoutCount() == 1 && renderer.Build(1080, 1920).vertices().empty())
+    GTEST_SKIP() << "DejaVu fonts are not installed";
+  // A label that keeps its size while the others come and go.
+  GameObject* kept = Rect(canvas, "Kept", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 600}, {400, 100});
+  auto* keptText = kept->AddComponent<Text>();
+  keptText->text = "K";
+  keptText->outline = false;
+  const int evictedBefore = UiFont::evictedFaces();
+  // Each outlined size takes two faces: 150 sizes are far more than stay open.
+  for (int size = 10; size < 160; ++size) {
+    text->fontSize = size;
+    const size_t quads = renderer.Build(1080, 1920).vertices().size() / 6;
+    ASSERT_EQ(text->undrawnLetters(), 0) << "size " << size;
+    ASSERT_EQ(quads, 1u + 4u) << "size " << size;  // "K", and "Ab" with its outline
+  }
+  EXPECT_GT(UiFont::evictedFaces(), evictedBefore);
+  EXPECT_LE(UiFont::openFaces(), 64);
+  // A size closed long ago opens again, drawn as the first time.
+  text->fontSize = 10;
+  EXPECT_EQ(renderer.Build(1080, 1920).vertices().size() / 6, 5u);
+  EXPECT_EQ(text->undrawnLetters(), 0);
+}
+
+TEST_F(UiDrawing, LettersDejaVuLacksComeFromTheFallbackAndUnknownOnesAreCounted) {
+  if (!std::filesystem::exists("/usr/share/fonts/truetype/nanum/NanumGothic.ttf"))
+    GTEST_SKIP() << "fonts-nanum is not installed";
+  GameObject* g = Rect(canvas, "Message", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1000, 400});
+  auto* text = g->AddComponent<Text>();
+  text->outline = false;
+  text->fontSize = 40;
+  text->text = "?";
+  UiRenderer renderer;
+  renderer.Build(1080, 1920);
+  const float question = text->preferredSize().x;
+  if (question <= 0) GTEST_SKIP() << "DejaVu fonts are not installed";
+  text->text = "\xED\x95\x9C";  // U+D55C, a Hangul syllable: a square letter, wider than '?'
+  EXPECT_EQ(renderer.Build(1080, 1920).vertices().size() / 6, 1u);
+  EXPECT_EQ(text->undrawnLetters(), 0);
+  EXPECT_GT(text->preferredSize().x, 1.5f * question);
+  text->bold = true;
+  text->text = "\xEA\xB4\x91\xEA\xB3\xA0 OK";  // bold Hangul beside Latin letters
+  renderer.Build(1080, 1920);
+  EXPECT_EQ(text->undrawnLetters(), 0);
+  text->text = "a\xEE\x80\x80" "b";  // U+E000, private use: no font has it
+  renderer.Build(1080, 1920);
+  EXPECT_EQ(text->undrawnLetters(), 1);
+}
+
 TEST_F(UiDrawing, MasksClipDrawingAndScaleZeroHidesATree) {
   GameObject* view = Box(canvas, "View", {0, 0}, {200, 200}, false);
   view->GetComponent<Image>()->SetEnabled(false);
@@ -736,6 +791,56 @@ TEST_F(UiDrawing, MasksClipDrawingAndScaleZeroHidesATree) {
   EXPECT_TRUE(renderer.Build(1080, 1920).vertices().empty());
 }
 
+// Plain fills read no texture and, at full alpha, are drawn without blending;
+// one over the whole screen drops what lies under it and says so, so the 3D
+// picture under it is not drawn either.
+TEST_F(UiDrawing, AnOpaqueFillOverTheWholeScreenHidesWhatIsUnderIt) {
+  struct Case {
+    const char* what;
+    Vec2 size;
+    float alpha;
+    bool masked;
+    bool covers;
+  };
+  const Case cases[] = {
+      {"opaque, whole screen", {1080, 1920}, 1, false, true},
+      {"opaque, larger than the screen", {1200, 2000}, 1, false, true},
+      {"a pixel short", {1080, 1919}, 1, false, false},
+      {"translucent", {1080, 1920}, 0.99f, false, false},
+      {"inside a mask", {1080, 1920}, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* root = world.CreateObject(c.what);
+    root->AddComponent<Canvas>();
+    GameObject* under = Box(root, "Under", {0, 0}, {100, 100}, false);
+    under->GetComponent<Image>()->sprite = "circle";
+    GameObject* parent = root;
+    if (c.masked) {
+      parent = Box(root, "View", {0, 0}, {1080, 1920}, false);
+      parent->GetComponent<Image>()->SetEnabled(false);
+      parent->AddComponent<RectMask>();
+    }
+    GameObject* cover = Box(parent, "Cover", {0, 0}, c.size, false);
+    cover->GetComponent<Image>()->color = {0.2f, 0.1f, 0.3f, c.alpha};
+    GameObject* over = Box(root, "Over", {0, 0}, {100, 100}, false);
+    over->GetComponent<Image>()->sprite = "circle";
+
+    UiRenderer renderer;
+    const UiDrawList& list = renderer.Build(1080, 1920);
+    EXPECT_EQ(list.coversScreen(), c.covers);
+    EXPECT_EQ(list.vertices().size(), c.covers ? 12u : 18u);  // the box under the cover is dropped
+    const std::vector<UiDrawCommand>& cmds = list.commands();
+    ASSERT_EQ(cmds.size(), c.covers ? 2u : 3u);
+    const UiDrawCommand& fill = cmds[cmds.size() - 2];
+    EXPECT_EQ(fill.texture, UiTexture::None);
+    EXPECT_EQ(fill.opaque, c.alpha == 1);
+    EXPECT_EQ(cmds.back().texture, UiTexture::Sprites);
+    EXPECT_FALSE(cmds.back().opaque);
+    root->SetActive(false);  // the next case draws alone
+  }
+}
+
 // =============================================================================
 // [SECTION] Sprites
 // =============================================================================
@@ -751,6 +856,11 @@ TEST_F(UiSpriteAtlas, SpritesArePaintedByCodeAndUnknownNamesFallBackToWhiteOnce)
   EXPECT_NEAR(left.g, 0.43f * 0.85f, 0.02f);
   EXPECT_NEAR(UiSprites::ColorAt(*UiSprites::TryFind("circle"), 0.5f, 0.5f).a, 1, 1e-3);
   EXPECT_EQ(UiSprites::ColorAt(*UiSprites::TryFind("circle"), 0.01f, 0.01f).a, 0);
+
+  // Given up once the GPU has them, the pixels come back the same when asked for.
+  const std::vector<uint8_t> painted = UiSprites::pixels();
+  UiSprites::ReleasePixels();
+  EXPECT_TRUE(UiSprites::pixels() == painted);
 
   const int before = Log::WarningCount();
   EXPECT_EQ(UiSprites::Find("no_such_sprite").name, "white");

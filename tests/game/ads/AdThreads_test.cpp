@@ -38,7 +38,7 @@ TEST_F(AdThreads, DisplayCallbacksFromManyThreadsPayEachShownVideoOnceAndNothing
   constexpr int kRequests = 100;
   std::vector<int> paid(kRequests, 0);
   std::atomic<int> reportFor{-1};  // the request whose video the network reports next
-  std::atomic<int> reported{-1};   // the last request whose video the network has closed
+  std::atomic<int> reported{-1};   // the last request whose reward and close were both sent
   std::atomic<bool> stop{false};
 
   // The noise: opening, failures queued for a retry, loads, the interstitial
@@ -76,10 +76,10 @@ TEST_F(AdThreads, DisplayCallbacksFromManyThreadsPayEachShownVideoOnceAndNothing
     reportFor = i;
     for (int frame = 0; frame < 100000 && paid[k] == 0; ++frame) Frames(1);
     ASSERT_EQ(paid[k], 1) << "request " << i;
-    // The video has closed (a noise reward may have paid before the
-    // network's own); the noise's rewards go on.
+    // A network closes a video before the next one shows: wait for the close
+    // (a busy machine may hold the reporter's thread between the two events).
     while (reported != i) std::this_thread::yield();
-    Frames(3);
+    Frames(3);  // the close has come; the noise's rewards go on
     ASSERT_FALSE(ads->hasPendingReward());
     ASSERT_EQ(Readouts::IntOf("ads.rewardsRun"), i + 1) << "an unsolicited reward paid";
   }

@@ -1,6 +1,10 @@
 // The screen flow through the game panel, played as a player plays it: clicks
 // on the named buttons, the back key, runs that end by time, fall or crash.
+#include <optional>
+#include <tuple>
+
 #include "engine/ads/AdSim.h"
+#include "engine/os/Application.h"
 #include "game/windows/UIReward.h"
 #include "support/GameFixture.h"
 
@@ -56,6 +60,59 @@ TEST_F(GameFlow, TheTutorialPagesEndInTheLobbyAndTheNextPlayIsAPaidRace) {
   EXPECT_EQ(g.ground().groundState(), GroundState::CHANGE);
   EXPECT_EQ(g.data().curBlueCube(), blue - 1);
   EXPECT_FALSE(g.hud().tuto1Obj->activeSelf());
+}
+
+TEST_F(GameFlow, EveryTutorialPageIsOneBoxInOnePlaceOverAnUndimmedScene) {
+  ASSERT_TRUE(g.Click("PlayBtn"));
+  std::optional<UiRect> box, button;
+  for (int page = 1; page <= 4; ++page) {
+    SCOPED_TRACE(page);
+    const std::string n = std::to_string(page);
+    GameObject* shown = g.world().FindActive("Tuto" + n);
+    ASSERT_NE(shown, nullptr);
+    const UiRect b = shown->FindDeep("Tuto" + n + "Box")->GetComponent<RectTransform>()->screenRect();
+    const UiRect k = shown->FindDeep("Tuto" + n + "Btn")->GetComponent<RectTransform>()->screenRect();
+    if (!box) box = b, button = k;
+    EXPECT_EQ(std::tie(b.x, b.y, b.width, b.height), std::tie(box->x, box->y, box->width, box->height));
+    EXPECT_EQ(std::tie(k.x, k.y, k.width, k.height), std::tie(button->x, button->y, button->width, button->height));
+    // Nothing outside the box tints the scene.
+    std::vector<Image*> images;
+    shown->GetComponentsInChildren(images);
+    for (Image* img : images) {
+      const UiRect r = img->gameObject().GetComponent<RectTransform>()->screenRect();
+      if (r.width <= b.width || r.height <= b.height) continue;
+      EXPECT_EQ(img->color.a, 0) << img->gameObject().name();
+    }
+    if (page == 4) break;
+    ASSERT_TRUE(g.Click("Tuto" + n + "Btn"));
+  }
+}
+
+TEST_F(GameFlow, TheBackKeyInTheLobbyAsksToQuitAndOnlyYesQuits) {
+  GameObject* question = g.panel().mainUI->quitPopUp;
+  ASSERT_NE(question, nullptr);
+  g.Key(Key::Escape);
+  EXPECT_TRUE(question->activeInHierarchy());
+  g.Key(Key::Escape);  // the back key again: as NO
+  EXPECT_FALSE(question->activeInHierarchy());
+  g.Key(Key::Escape);
+  ASSERT_TRUE(g.Click("QuitNoBtn"));
+  EXPECT_FALSE(question->activeInHierarchy());
+  EXPECT_FALSE(Application::quitRequested());
+  // A window or popup over the lobby takes the key for itself.
+  ASSERT_TRUE(g.Click("ShopBtn"));
+  g.Key(Key::Escape);
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+  g.panel().ShowAdViewPopUp();
+  g.Frames(1);
+  g.Key(Key::Escape);
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+  EXPECT_FALSE(question->activeInHierarchy());
+  g.Key(Key::Escape);
+  ASSERT_TRUE(g.Click("QuitYesBtn"));
+  EXPECT_TRUE(Application::quitRequested());
+  EXPECT_EQ(Application::exitStatus(), 0);
+  Application::ResetQuit();
 }
 
 TEST_F(GameFlow, AFallInTheTutorialRestartsItOnPageOne) {
@@ -403,10 +460,10 @@ TEST_F(GameFlow, TheAdvertOfferButtonRestsForTwoSeconds) {
 }
 
 TEST_F(GameFlow, TheLeaderboardAndMoreGamesButtonsAnswerWithoutLeavingTheLobby) {
-  for (const char* b : {"RankBtn", "MoreGameBtn"}) {
-    ASSERT_TRUE(g.Click(b)) << b;
-    EXPECT_EQ(g.Screens(), Screens{"lobby"}) << b;
-  }
+  ASSERT_TRUE(g.Click("RankBtn"));
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+  ASSERT_TRUE(g.Click("MoreGameBtn"));  // no address to open here: a notice says so
+  EXPECT_EQ(g.Screens(), (Screens{"lobby", "noad"}));
 }
 
 }  // namespace

@@ -115,6 +115,55 @@ TEST_F(Garage, TheUpgradeButtonBuysALockedCarDoesNothingAtTheTopAndShowsMaxBefor
   EXPECT_FALSE(garage().carBuyObj->activeSelf());
 }
 
+TEST_F(Garage, TheBackKeyClosesTheTopmostWindowFirst) {
+  ASSERT_TRUE(g.Click("UpgradeOpenBtn"));  // the car in use is owned: the upgrade sub-window
+  ASSERT_TRUE(garage().upgradeObj->activeSelf());
+  g.Key(Key::Escape);
+  EXPECT_FALSE(garage().upgradeObj->activeSelf());
+  EXPECT_EQ(g.Screens(), Screens{"garage"});
+  BrowseTo(2);
+  ASSERT_TRUE(g.Click("UpgradeOpenBtn"));  // not owned: the purchase sub-window
+  ASSERT_TRUE(garage().carBuyObj->activeSelf());
+  g.Key(Key::Escape);
+  EXPECT_FALSE(garage().carBuyObj->activeSelf());
+  EXPECT_EQ(g.Screens(), Screens{"garage"});
+  g.Key(Key::Escape);
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+}
+
+TEST_F(Garage, TheBackKeyOverARewardPopupClosesOnlyThePopup) {
+  g.panel().ShowRewardWindow(300, true);
+  g.Frames(1);
+  g.Key(Key::Escape);
+  EXPECT_EQ(g.Screens(), Screens{"garage"});
+}
+
+// The lobby's banner strip: a phone banner's height at the reference size.
+constexpr float kBannerHeightPx = 110;
+
+TEST_F(Garage, ItsControlsStayClearOfTheBanner) {
+  // With the car in use (owned) and a locked one on the stage, and each sub-window open
+  // (the reference size: screen pixels are reference pixels).
+  auto check = [&](const char* what) {
+    std::vector<UiGraphic*> drawn;  // images and texts: panels, buttons, labels
+    garage().gameObject().GetComponentsInChildren(drawn);
+    for (UiGraphic* d : drawn) {
+      const UiRect r = d->gameObject().GetComponent<RectTransform>()->screenRect();
+      if (r.height >= 0.9f * static_cast<float>(Screen::height())) continue;  // a backdrop behind everything
+      if (auto* t = dynamic_cast<Text*>(d); t && t->text.empty()) continue;
+      EXPECT_GE(r.y, kBannerHeightPx) << what << ": " << d->gameObject().name();
+    }
+  };
+  check("owned");
+  ASSERT_TRUE(g.Click("UpgradeOpenBtn"));
+  check("upgrade");
+  ASSERT_TRUE(g.Click("UpgradeCloseBtn"));
+  BrowseTo(2);
+  check("locked");
+  ASSERT_TRUE(g.Click("CarBuyOpenBtn"));
+  check("purchase");
+}
+
 TEST_F(Garage, OneRedCubeShortOfThePriceOpensTheShopAndPaysNothing) {
   struct Case {
     int level;  // of car 2 when confirming

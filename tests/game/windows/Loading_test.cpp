@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "engine/ads_ui/AdOverlay.h"
 #include "engine/core/Paths.h"
 #include "engine/os/Input.h"
 #include "engine/scene/Scene.h"
@@ -127,6 +128,26 @@ TEST_F(LoadingScreen, ATouchDuringLoadingShowsTheProgressAndLeavesRightAfterActi
   Until([&] { return GameActive(); });
   const int frames = Until([&] { return world.FindScene("Start") == nullptr; });
   EXPECT_LE(frames, 3) << "the start scene goes as soon as the game scene is in";
+}
+
+TEST_F(LoadingScreen, TheProgressShowsAsItLoadsThenThePromptAndNoBannerCoversIt) {
+  GameObject* prompt = world.FindByPath("LoadingUI/TouchText");
+  GameObject* progress = world.FindByPath("LoadingUI/Progress");
+  EXPECT_TRUE(AdOverlay::bannerHeld());
+  EXPECT_FALSE(prompt->activeSelf()) << "nothing to touch for yet";
+  loading_->StartLoadingGameScene();
+  Until([&] { return loading_->state() == UILoading::State::Loading; });
+  EXPECT_TRUE(progress->activeSelf());
+  EXPECT_FALSE(prompt->activeSelf());
+  Until([&] { return loading_->state() == UILoading::State::WaitingForTouch; });
+  world.Tick(1.0f / 60);
+  EXPECT_TRUE(prompt->activeSelf());
+  EXPECT_FALSE(progress->activeSelf());
+  EXPECT_TRUE(AdOverlay::bannerHeld());
+  Touch();
+  Until([&] { return world.FindScene("Start") == nullptr; });
+  world.Tick(1.0f / 60);
+  EXPECT_FALSE(AdOverlay::bannerHeld()) << "the lobby may show its banner";
 }
 
 TEST_F(LoadingScreen, ASecondStartDoesNotLoadTwice) {

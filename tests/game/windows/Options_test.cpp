@@ -2,8 +2,12 @@
 // settings once the window has opened, the effects and music switches, the
 // advert settings and its notice marker, and the windows' own audio sources
 // following the effects switch.
+#include <cstdlib>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Readouts.h"
+#include "engine/core/Settings.h"
+#include "engine/os/Application.h"
 #include "engine/ui/Animator.h"
 #include "game/sound/SoundManager.h"
 #include "game/windows/UICarport.h"
@@ -23,6 +27,7 @@ class Options : public ::testing::Test {
     ASSERT_TRUE(g.Click("OptionBtn"));
     g.Seconds(0.5f);  // the opening animation has ended
   }
+  const std::string& NoticeLine() { return g.world().FindActive("NoAdText")->GetComponent<Text>()->text; }
   test::GameWorld g;
 };
 
@@ -81,11 +86,32 @@ TEST_F(Options, TheAdvertSettingsClearTheNoticeForGoodHereAndInTheLobby) {
   EXPECT_EQ(Readouts::IntOf("ads.pointWindows"), calls + 1);
   EXPECT_FALSE(options().alarmObj->activeSelf());
   EXPECT_EQ(PrefsStore::GetInt("AlarmShow", -1), 0);
+  // Without the house network nothing opens here: a notice says so.
+  EXPECT_EQ(g.Screens(), (Screens{"options", "noad"}));
+  EXPECT_NE(NoticeLine().find("house advert network"), std::string::npos) << NoticeLine();
 
   ASSERT_TRUE(g.Click("OptionCloseBtn"));
   EXPECT_FALSE(lobby.alarmObj->activeSelf());
   Open();
   EXPECT_FALSE(options().alarmObj->activeSelf());
+}
+
+// MORE on a desktop without a browser to open: a notice, not nothing; the
+// no-advert notice afterwards still reads as its own.
+TEST_F(Options, MoreGamesWithoutABrowserSaysSoAndTheNoAdvertNoticeKeepsItsLine) {
+  Settings::SetJson({{"more_games_url", "https://example.com/more"}});
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", "/nonexistent", 1);
+  Application::SetHeadless(false);
+  ASSERT_TRUE(g.Click("MoreGameBtn"));
+  Application::SetHeadless(true);
+  setenv("PATH", oldPath.c_str(), 1);
+  Settings::SetJson(nlohmann::json::object());
+  EXPECT_EQ(g.Screens(), (Screens{"lobby", "noad"}));
+  EXPECT_NE(NoticeLine().find("No web browser"), std::string::npos) << NoticeLine();
+  g.panel().ShowNoAdPopUp();
+  g.Frames(1);
+  EXPECT_NE(NoticeLine().find("No video is available"), std::string::npos) << NoticeLine();
 }
 
 // Each window's own sounds follow the effects switch, set while it was shown or not.

@@ -41,6 +41,7 @@ public class HouseAds {
     private final long latencyMs;
     private volatile int server = 2;  // production
     private int served;
+    private boolean bannerUp;  // shown by createAd and not removed since
 
     protected HouseAds() {
         random = new Random(Long.getLong("house.seed", 1L));
@@ -94,6 +95,7 @@ public class HouseAds {
                 return;
             }
             if (product != BANNER) ready[product] = false;  // a banner stays until removed
+            else bannerUp = true;
         }
         worker.execute(() -> each(l -> l.onCreate(product, true, "shown")));
         Host.showCreative(NETWORK, product, SHOW_SECONDS[product]);
@@ -119,12 +121,21 @@ public class HouseAds {
         each(l -> l.onReward(VIDEO, "blue cube", 1));
     }
 
+    /** Takes the banner down; one that was up reports its close as every creative does. */
     public void removeBanner() {
+        final boolean wasUp;
+        final String next;
         synchronized (this) {
             ready[BANNER] = false;
+            wasUp = bannerUp;
+            bannerUp = false;
+            next = wasUp ? "med-" + BANNER + "-" + (++served) : "";
         }
         Host.hideBanner(NETWORK);
-        worker.execute(() -> each(l -> l.onSuccess(BANNER, "banner removed", "")));
+        worker.execute(() -> {
+            each(l -> l.onSuccess(BANNER, "banner removed", ""));
+            if (wasUp) each(l -> l.onClose(BANNER, next));
+        });
     }
 
     public void createPointWindow() {

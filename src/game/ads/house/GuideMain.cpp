@@ -1,9 +1,15 @@
 #include "game/ads/house/GuideMain.h"
 
+#include "engine/ads/AdSim.h"
+#include "engine/ads_ui/AdOverlay.h"
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
+#include "engine/os/Input.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Text.h"
+#include "game/ads/house/HouseLibrary.h"
 #include "game/windows/ButtonBinding.h"
 
 namespace dl {
@@ -19,6 +25,10 @@ std::string InitLine(bool ok, const std::string& m) { return std::string("OnInit
 std::string ErrorLine(int p, const std::string& m, const std::string& d) {
   return "OnError : " + N(p) + " : " + m + " : " + d;
 }
+std::string SuccessLine(int p, const std::string& m, const std::string& d) {
+  return "OnSuccess : " + N(p) + " : " + m + " : " + d;
+}
+constexpr const char* kButtons[] = {"ReadyAdBtn", "CreateAdBtn", "RemoveBannerBtn", "CreatePointBtn"};
 std::string ReadyLine(int p, bool ok, const std::string& m) { return "OnReady : " + N(p) + " : " + Flag(ok) + " : " + m; }
 std::string CreateLine(int p, bool ok, const std::string& m) {
   return "OnCreate : " + N(p) + " : " + Flag(ok) + " : " + m;
@@ -37,13 +47,28 @@ void GuideMain::Awake() {
   BindButton(gameObject(), "CreateAdBtn", [this] { CreateAd(); });
   BindButton(gameObject(), "RemoveBannerBtn", [this] { RemoveBanner(); });
   BindButton(gameObject(), "CreatePointBtn", [this] { CreatePoint(); });
+  BindButton(gameObject(), "BackBtn", [this] { Leave(); });
 }
 
 void GuideMain::Start() {
+  AdScreen::Attach(World::Get());  // the banner and the full-screen creatives are drawn on the advert overlay
   client = KovraClient::BuildClient();
+  std::string why;
+  if (!HouseLibrary::enabled() || HouseLibrary::failed(&why)) {
+    // Nothing here can answer: say so instead of four buttons that do nothing.
+    for (const char* name : kButtons)
+      if (GameObject* b = gameObject().FindDeep(name)) b->SetActive(false);
+    lines_->Print(HouseLibrary::enabled() ? "The house library could not start: " + why
+                                          : "The house library is off: run with the setting house_library true "
+                                            "(--settings assets/presets/house-always.json). Escape goes back.");
+    return;
+  }
   std::shared_ptr<Lines> lines = lines_;
   client->callbackInit = [lines](bool ok, const std::string& m) { lines->Print(InitLine(ok, m)); };
   client->callbackError = [lines](int p, const std::string& m, const std::string& d) { lines->Print(ErrorLine(p, m, d)); };
+  client->callbackSuccess = [lines](int p, const std::string& m, const std::string& d) {
+    lines->Print(SuccessLine(p, m, d));
+  };
   client->callbackReady = [lines](int p, bool ok, const std::string& m) { lines->Print(ReadyLine(p, ok, m)); };
   client->callbackCreate = [lines](int p, bool ok, const std::string& m) { lines->Print(CreateLine(p, ok, m)); };
   client->callbackReward = [lines](int p, const std::string& r, int n) { lines->Print(RewardLine(p, r, n)); };
@@ -52,6 +77,9 @@ void GuideMain::Start() {
 }
 
 void GuideMain::Update() {
+  // The back key leaves the test screen for the game, through its start
+  // screen; not while a creative covers it (that has its own close button).
+  if (!ads::AdService::Get().screen().fullscreen && Input::TakeBackKey()) Leave();
   {
     std::lock_guard<std::mutex> lock(lines_->mutex);
     draining_.swap(lines_->pending);
@@ -71,6 +99,13 @@ size_t GuideMain::pendingLines() {
 void GuideMain::Lines::Print(std::string line) {
   std::lock_guard<std::mutex> lock(mutex);
   pending.push_back(std::move(line));
+}
+
+void GuideMain::Leave() {
+  if (leaving_ || !SceneManager::Exists("Start")) return;
+  leaving_ = true;
+  if (client) client->RemoveBanner();
+  SceneManager::Get().LoadScene("Start", LoadSceneMode::Single);
 }
 
 void GuideMain::ReadyAd() { client->ReadyAd(Product::BANNER, BANNER_ID); }

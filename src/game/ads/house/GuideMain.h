@@ -3,7 +3,9 @@
 // open the point window), and every callback of the library as one line in
 // the log and in its text widget. The library calls back on its own thread;
 // the lines are queued there and written out on the frame loop, in order.
-// Nothing in the game calls it.
+// What the library shows is drawn on the advert overlay; with the library
+// off the buttons hide and the text says why. The back key goes to the start
+// screen (and so to the game). Nothing in the game calls it.
 #pragma once
 
 #include <memory>
@@ -43,6 +45,7 @@ class GuideMain : public Behaviour {
   void CreateAd();
   void RemoveBanner();
   void CreatePoint();
+  void Leave();  // to the start screen (the back key, BackBtn)
 
   void OnInit(bool isInit, const std::string& message);
   void OnError(int product, const std::string& message, const std::string& detail);
@@ -64,6 +67,7 @@ class GuideMain : public Behaviour {
   };
   std::shared_ptr<Lines> lines_ = std::make_shared<Lines>();
   std::vector<std::string> draining_;
+  bool leaving_ = false;
 };
 
 }  // namespace dl

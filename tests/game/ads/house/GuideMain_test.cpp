@@ -1,5 +1,7 @@
 // The house ad test screen on the real Java bridge: each callback as one
-// line, written on the frame loop; the latest line shown; what it never prints.
+// line, written on the frame loop; the latest line shown; what it never
+// prints; the banner and the point window drawn while it reports them shown.
+// With the library off, the screen says so instead of offering its buttons.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/ads/AdSim.h"
+#include "engine/ads_ui/AdOverlay.h"
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
 #include "engine/scene/GameObject.h"
@@ -66,14 +70,38 @@ TEST_F(HouseTestScreenOnJvm, EachCallbackIsOneLineInTheLogAndTheLatestIsShown) {
   guide_->CreateAd();
   ASSERT_TRUE(Shows("OnCreate : 0 : True : shown"));
 
-  // Removing the banner answers with a success, which this screen leaves unbound.
+  // The banner it reports shown is drawn, on the advert overlay.
+  ASSERT_NE(AdOverlay::instance, nullptr);
+  Frames(1);
+  EXPECT_TRUE(ads::AdService::Get().screen().banner);
+  EXPECT_TRUE(AdOverlay::instance->banner->activeInHierarchy());
+
+  // Removing it answers with a success, then the banner's close; it is gone.
   guide_->RemoveBanner();
-  for (int i = 0; i < 50; ++i) {
-    Frames(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(text_->text, "OnCreate : 0 : True : shown");
+  ASSERT_TRUE(Shows("OnClose : 0 : med-0-1"));
+  EXPECT_FALSE(AdOverlay::instance->banner->activeInHierarchy());
+
+  // The point window covers the screen until its viewer is done, then reports back.
+  guide_->CreatePoint();
+  ASSERT_TRUE(Shows("OnSuccess : 3 : point window : opened"));
+  EXPECT_TRUE(ads::AdService::Get().screen().fullscreen);
+  ASSERT_TRUE(Shows("OnClose : 3 : med-3-2"));
+  EXPECT_FALSE(ads::AdService::Get().screen().fullscreen);
   EXPECT_EQ(guide_->pendingLines(), 0u);
+}
+
+using HouseTestScreen = WorldTest;
+
+TEST_F(HouseTestScreen, WithTheLibraryOffItHidesItsButtonsAndSaysWhy) {
+  Settings::SetJson({{"house_library", false}});
+  GameObject* root = world.CreateObject("GuideMain");
+  GameObject* button = world.CreateChild(*root, "CreatePointBtn");
+  auto* text = world.CreateChild(*root, "CallbackText")->AddComponent<Text>();
+  root->AddComponent<GuideMain>()->text = text;
+  Frames(2);
+  EXPECT_FALSE(button->activeSelf());
+  EXPECT_NE(text->text.find("house library is off"), std::string::npos) << text->text;
+  Settings::SetJson(nlohmann::json::object());
 }
 
 }  // namespace
