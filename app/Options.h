@@ -40,8 +40,10 @@ struct Options {
   bool version = false;
 };
 
-// Parses argv; false with `error` set (one line naming the problem).
+// Parses argv; false with `error` set (one line naming the option and what
+// it takes). One table of options drives both this and the help text.
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
-const char* UsageText();
+// --help: the controls, then every option with its value and what it does.
+std::string UsageText();
 
 }  // namespace dl

@@ -1,18 +1,17 @@
 // driftline: the game, its headless runner, and its developer modes.
-// Exit status: 0 on a normal end, 2 for a bad argument, unknown scene or
-// malformed scenario, 3 for broken content (a table or asset), 1 otherwise;
-// with --replay: 4 for a race that came out otherwise, 5 for an unreadable or
-// damaged replay file, 6 for one of another version or content, 8 for one
-// that breaks the game's rules (see ReplayVerdict); 7 when another copy of
-// the game runs on the same data dir.
+// Exit statuses: game/ExitStatus.h.
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 
 #include "Options.h"
 #include "dev/DevComponents.h"
@@ -46,8 +45,11 @@
 #include "engine/ui/UiFocus.h"
 #include "engine/ui/UiRenderer.h"
 #include "engine/ui/UiSprites.h"
+#include "game/ExitStatus.h"
 #include "game/content/AssetCheck.h"
 #include "game/flow/UIGamePanel.h"
+#include "game/hud/UIInGame.h"
+#include "game/settings/PlayerSettings.h"
 #include "game/replay/Replay.h"
 #include "game/replay/ReplayPlayer.h"
 #include "game/windows/UIMainWin.h"
@@ -59,10 +61,36 @@ int Fail(int status, const std::string& line) {
   return status;
 }
 
+// Settings a --settings file may give that assets/settings.json leaves out:
+// their defaults live in the code that reads them.
+constexpr std::string_view kOverrideOnlySettings[] = {
+    "window_width_px", "window_height_px", "window_gl_path", "window_pause_on_focus_loss",
+    "java_class_path", "java_vm_library", "house_seed", "house_test_banner_id", "house_test_interstitial_id",
+    "house_test_video_id", dl::PlayerSettings::kMusicLevelSetting, dl::PlayerSettings::kEffectsLevelSetting,
+    dl::PlayerSettings::kFrameCapSetting, dl::PlayerSettings::kRenderScaleSetting,
+    dl::PlayerSettings::kReducedMotionSetting, dl::PlayerSettings::kVsyncSetting,
+    dl::PlayerSettings::kAntiAliasingSetting};
+
+// Why `dir` cannot hold progress and the log (made if missing); empty when it can.
+std::string DataDirProblem(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return ec.message();
+  if (!std::filesystem::is_directory(dir, ec)) return "it is not a directory";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
 // The lobby is what the player sees: its window is up and the loading screen gone.
 bool LobbyShown(const dl::World& world) {
   const dl::UIGamePanel* panel = dl::UIGamePanel::instance;
   return panel && panel->mainUI && panel->mainUI->isActiveAndEnabled() && !world.FindScene("Start");
+}
+
+// The menus: the lobby or a window over it, no race on and the loading screen gone.
+bool InMenus(const dl::World& world) {
+  const dl::UIGamePanel* panel = dl::UIGamePanel::instance;
+  return panel && !(panel->inGameUI && panel->inGameUI->isActiveAndEnabled()) && !world.FindScene("Start");
 }
 
 }  // namespace
@@ -91,18 +119,18 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
     config.maxFps = Display::frameCap();
     config.glPath = Settings::GetString("window_gl_path", config.glPath);
     config.pauseOnFocusLoss = Settings::GetBool("window_pause_on_focus_loss", config.pauseOnFocusLoss);
-    if (!window.Open(config)) return Application::exitStatus() ? Application::exitStatus() : 1;
+    if (!window.Open(config)) return Application::exitStatus() ? Application::exitStatus() : kExitFailed;
     renderer = std::make_unique<Renderer>();
     world.AddSystem(renderer.get());
     (void)UiSprites::all();  // paint the sprite atlas before the first frame
     renderer->AddOverlay(&ui);
   }
   if (SceneManager::Exists(opt.scene)) {
-    if (!scenes.LoadScene(opt.scene, LoadSceneMode::Single, &error)) return Fail(3, error);
+    if (!scenes.LoadScene(opt.scene, LoadSceneMode::Single, &error)) return Fail(kExitBadContent, error);
   } else if (!opt.sceneGiven) {
     world.CreateScene(opt.scene);  // no content yet: an empty world
   } else {
-    return Fail(2, "unknown scene \"" + opt.scene + "\"");
+    return Fail(kExitBadArgument, "unknown scene \"" + opt.scene + "\"");
   }
 
   if (opt.sandbox == "race")
@@ -117,7 +145,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
   if (replay) SetupReplayPlayer(world, std::move(*replay), opt.verify, opt.headless);
 
   Trace trace;
-  if (!opt.trace.empty() && !trace.Open(opt.trace, opt.traceEvery, error)) return Fail(2, error);
+  if (!opt.trace.empty() && !trace.Open(opt.trace, opt.traceEvery, error)) return Fail(kExitBadArgument, error);
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -150,6 +178,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
     dt = Application::FrameTime(dt);  // a replay plays its recorded times back
     world.Tick(dt);
     ++frames;
+    if (window.isOpen()) Display::SetInMenus(InMenus(world));  // the menus may run at a lower cap
     if (window.isOpen() && Input::GetKeyDown(Key::F11)) window.ToggleFullscreen();  // keyboard or scenario
     if (window.isOpen()) {
       const bool lastFrame = limitReached() || Application::quitRequested() || Input::QuitRequested();
@@ -171,7 +200,7 @@ int RunGame(const dl::Options& opt, dl::Scenario& scenario, dl::Replay* replay) 
     ui.ReleaseGl();
     world.RemoveSystem(renderer.get());
   }
-  if (!opt.screenshot.empty() && !shot && Application::exitStatus() == 0) return Fail(1, "no screenshot was taken");
+  if (!opt.screenshot.empty() && !shot && Application::exitStatus() == 0) return Fail(kExitFailed, "no screenshot was taken");
   return Application::exitStatus();
 }
 
@@ -180,25 +209,25 @@ int main(int argc, char** argv) {
   RegisterDevComponents();
   Options opt;
   std::string error;
-  if (!ParseOptions(argc, argv, opt, error)) return Fail(2, error);
+  if (!ParseOptions(argc, argv, opt, error)) return Fail(kExitBadArgument, error);
   if (opt.help) {
-    std::fputs(UsageText(), stdout);
-    return 0;
+    std::fputs(UsageText().c_str(), stdout);
+    return kExitOk;
   }
   if (opt.version) {
     std::printf("driftline %s\n", DL_VERSION);
-    return 0;
+    return kExitOk;
   }
   if (!opt.logLevel.empty()) {
     LogLevel level;
-    if (!Log::ParseLevel(opt.logLevel, level)) return Fail(2, "--log-level takes debug, info, warn, error or off");
+    if (!Log::ParseLevel(opt.logLevel, level)) return Fail(kExitBadArgument, "--log-level takes debug, info, warn, error or off");
     Log::SetStderrLevel(level);
     Log::SetFileLevel(level);
   }
 
-  if (!Settings::Load(Paths::AssetDir() + "/settings.json", opt.settings, error)) {
+  if (!Settings::Load(Paths::AssetDir() + "/settings.json", opt.settings, error, kOverrideOnlySettings)) {
     // A missing override is the caller's mistake; broken shipped settings are broken content.
-    return Fail(opt.settings.empty() ? 3 : 2, "settings: " + error);
+    return Fail(opt.settings.empty() ? kExitBadContent : kExitBadArgument, "settings: " + error);
   }
 
   if (!opt.webviewScript.empty()) {  // a script to play: show the start-up page
@@ -213,8 +242,8 @@ int main(int argc, char** argv) {
     AudioDevice::Shutdown();
     return status;
   }
-  Input::SetPadTuning(static_cast<float>(Settings::GetDouble("pad_dead_zone_of_travel", 0.25)),
-                      static_cast<float>(Settings::GetDouble("pad_trigger_press_of_travel", 0.5)));
+  Input::SetPadTuning(static_cast<float>(Settings::GetDoubleIn("pad_dead_zone_of_travel", 0.25, 0, Input::kMaxDeadZone)),
+                      static_cast<float>(Settings::GetDoubleIn("pad_trigger_press_of_travel", 0.5, Input::kMinTriggerPress, 1)));
 
   // A replay is checked first, and runs on a store of its own: the player's
   // progress is neither read nor touched by it.
@@ -223,15 +252,21 @@ int main(int argc, char** argv) {
   if (!opt.replay.empty()) {
     std::string why;
     const ReplayLoad loaded = LoadReplay(opt.replay, replay, why);
-    if (loaded == ReplayLoad::OtherBuild) return Fail(6, "replay " + opt.replay + " " + why);
-    if (loaded != ReplayLoad::Ok) return Fail(5, "replay " + opt.replay + " " + why);
+    if (loaded == ReplayLoad::OtherBuild) return Fail(kExitReplayOtherBuild, "replay " + opt.replay + " " + why);
+    if (loaded != ReplayLoad::Ok) return Fail(kExitReplayUnreadable, "replay " + opt.replay + " " + why);
     std::string tmpl = (std::filesystem::temp_directory_path() / "driftline-replay-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return Fail(1, "cannot make a scratch dir for the replay");
+    if (!mkdtemp(tmpl.data())) return Fail(kExitFailed, "cannot make a scratch dir for the replay");
     scratchDir = tmpl;
   }
+  // A data dir named on the command line must be usable: progress kept only
+  // in memory is not what was asked for.
+  if (scratchDir.empty() && !opt.dataDir.empty()) {
+    if (const std::string why = DataDirProblem(opt.dataDir); !why.empty())
+      return Fail(kExitBadArgument, "--data-dir " + opt.dataDir + " cannot be used: " + why);
+  }
   Paths::SetDataDir(!scratchDir.empty() ? scratchDir : opt.dataDir.empty() ? Paths::DefaultDataDir() : opt.dataDir);
-  // An unusable data dir is no reason not to play: the store keeps this
-  // session's progress in memory and tells the player it cannot be saved.
+  // An unusable default data dir is no reason not to play: the store keeps
+  // this session's progress in memory and tells the player it cannot be saved.
   if (!Paths::EnsureDir(Paths::DataDir())) Log::Error("cannot use the data dir %s", Paths::DataDir().c_str());
   // One copy of the game to a data dir: two would each keep their own
   // progress in memory and the last to save would drop the other's.
@@ -239,7 +274,7 @@ int main(int argc, char** argv) {
   switch (DirLock::Acquire(Paths::DataDir(), holder, lockWhy)) {
     case DirLock::Result::Held: break;
     case DirLock::Result::Taken:
-      return Fail(7, "another copy of Driftline" + (holder.empty() ? std::string() : " (process " + holder + ")") +
+      return Fail(kExitDataDirTaken, "another copy of Driftline" + (holder.empty() ? std::string() : " (process " + holder + ")") +
                          " is running on the data dir " + Paths::DataDir() +
                          "; this one exits so that neither loses progress. Close the other copy first, or give "
                          "this one a data dir of its own (--data-dir).");
@@ -255,10 +290,10 @@ int main(int argc, char** argv) {
   Random::InitState(seed);
 
   Scenario scenario;
-  if (!opt.scenario.empty() && !scenario.Load(opt.scenario, error)) return Fail(2, error);
-  if (!scratchDir.empty() && !PrepareReplayRun(replay, scratchDir, error)) return Fail(1, error);
+  if (!opt.scenario.empty() && !scenario.Load(opt.scenario, error)) return Fail(kExitBadArgument, error);
+  if (!scratchDir.empty() && !PrepareReplayRun(replay, scratchDir, error)) return Fail(kExitFailed, error);
 
-  if (opt.headless && !opt.screenshot.empty()) return Fail(2, "--screenshot needs the window: drop --headless");
+  if (opt.headless && !opt.screenshot.empty()) return Fail(kExitBadArgument, "--screenshot needs the window: drop --headless");
   Application::SetHeadless(opt.headless);
 
   AudioDevice::Init(Application::headless());

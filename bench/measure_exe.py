@@ -2,7 +2,7 @@
 """Start-up, memory and idle cost of the real executable at the lobby, beside a bare window.
 
 usage: bench/measure_exe.py [--game build/release/driftline] [--bare build/release/bench/bare_window]
-                            [--runs N] [--startup-runs N] [--settle S] [--window S]
+                            [--before EXE] [--start-screen] [--runs N] [--startup-runs N] [--settle S] [--window S]
 Run it under a display. For the figures we quote, pin it to two CPUs with two llvmpipe threads:
   LP_NUM_THREADS=2 taskset -c 0,1 xvfb-run -a -s "-screen 0 1080x1920x24" bench/measure_exe.py
 
@@ -20,7 +20,10 @@ ratios to the bare window's (an SDL2 + GLES window clearing at 60 fps, bench/bar
   the bare window prints its own, over its whole run).
 The game runs as a player runs it: with an audio device (SDL's dummy driver when none is
 set, which still runs the mixer) and at the default 60 fps cap; its shutdown is not counted.
-Figures are medians over the runs.
+Figures are medians over the runs. `--before EXE` (an earlier build of the game) runs in
+the same turns, after the bare window and before the game, so a change is measured before
+and after under the same load. `--start-screen` adds, for each game, a long run of the
+loading screen left untouched (row "start"; its start-up is not counted).
 """
 import argparse
 import json
@@ -122,8 +125,8 @@ def frames_from_trace(path, t0, t1):
     return fps, (statistics.median(ms) if ms else None), (max(ms) if ms else None)
 
 
-def measure(kind, exe, args, env, settle, window, data_dir):
-    """Start-up, RSS, CPU and frame figures of one long run."""
+def measure(kind, exe, args, env, settle, window, data_dir, shows=True):
+    """Start-up, RSS, CPU and frame figures of one long run (no start-up unless it `shows` one)."""
     trace = os.path.join(data_dir, "measure-trace.jsonl")
     cmd = [exe] + args
     if kind == "game":
@@ -131,7 +134,7 @@ def measure(kind, exe, args, env, settle, window, data_dir):
     else:
         cmd += ["--seconds", str(settle + window + 1)]
     run = Run(cmd, env)
-    startup = run.startup_ms()
+    startup = run.startup_ms() if shows else None
     run.sleep_until(settle)
     rss = rss_mb(run.proc.pid)
     cpu0 = cpu_seconds(run.proc.pid)
@@ -174,12 +177,14 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--game", default="build/release/driftline")
     ap.add_argument("--bare", default="build/release/bench/bare_window")
+    ap.add_argument("--before", help="an earlier build of the game, measured in the same turns")
+    ap.add_argument("--start-screen", action="store_true", help="also measure the loading screen left untouched")
     ap.add_argument("--runs", type=int, default=3, help="long runs of each program (memory, CPU, frames)")
     ap.add_argument("--startup-runs", type=int, default=4, help="further start-up-only runs of each")
     ap.add_argument("--settle", type=float, default=15, help="seconds from exec to the memory reading")
     ap.add_argument("--window", type=float, default=10, help="seconds of the CPU and frame reading")
     a = ap.parse_args()
-    for exe in (a.game, a.bare):
+    for exe in (a.game, a.bare) + ((a.before,) if a.before else ()):
         if not os.access(exe, os.X_OK):
             sys.exit(f"measure_exe: no executable at {exe}")
     if a.runs < 1 or a.startup_runs < 0 or a.settle <= 0 or a.window <= 0:
@@ -196,40 +201,58 @@ def main():
         first = subprocess.run([a.game] + game_args + ["--seconds", "3"], env=env, capture_output=True, text=True)
         if first.returncode != 0:
             sys.exit(f"measure_exe: the first start failed ({first.returncode}):\n{first.stdout[-2000:]}")
-        results = {"bare": [], "game": []}
-        startups = {"bare": [], "game": [], "lobby": []}
+        games = [("before", a.before)] if a.before else []
+        games.append(("game", a.game))
+        starts = [("start " + k, e) for k, e in games] if a.start_screen else []
+        kinds = ["bare"] + [k for k, _ in games] + [k for k, _ in starts]
+        start_args = ["--data-dir", data, "--log-level", "info"]
+        results = {k: [] for k in kinds}
+        startups = {k: [] for k in kinds}
+        startups.update({"lobby " + k: [] for k, _ in games})
+        def report(i, kind, r):
+            print(f"  run {i + 1} {kind}: start-up {fmt(r['startup_ms'], '.0f')} ms, RSS {r['rss_mb']:.1f} MB, "
+                  f"CPU {r['cpu_s']:.2f} s / {a.window:g} s, {fmt(r['fps'], '.1f')} fps, "
+                  f"frame.ms {fmt(r['frame_ms'], '.2f')} (max {fmt(r['frame_ms_max'], '.2f')})", flush=True)
+
         for i in range(a.runs):
-            for kind, exe, args in (("bare", a.bare, []), ("game", a.game, game_args)):
-                r = measure(kind, exe, args, env, a.settle, a.window, data)
+            for kind, exe, args in [("bare", a.bare, [])] + [(k, e, game_args) for k, e in games]:
+                r = measure("bare" if kind == "bare" else "game", exe, args, env, a.settle, a.window, data)
                 results[kind].append(r)
                 startups[kind].append(r["startup_ms"])
-                print(f"  run {i + 1} {kind}: start-up {r['startup_ms']:.0f} ms, RSS {r['rss_mb']:.1f} MB, "
-                      f"CPU {r['cpu_s']:.2f} s / {a.window:g} s, {fmt(r['fps'], '.1f')} fps, "
-                      f"frame.ms {fmt(r['frame_ms'], '.2f')} (max {fmt(r['frame_ms_max'], '.2f')})", flush=True)
+                report(i, kind, r)
+            for kind, exe in starts:
+                r = measure("game", exe, start_args, env, a.settle, a.window, data, shows=False)
+                results[kind].append(r)
+                report(i, kind, r)
         for _ in range(a.startup_runs):
             startups["bare"].append(startup_only(a.bare, ["--seconds", "5"], env))
-            startups["game"].append(startup_only(a.game, game_args + ["--seconds", "10"], env))
+            for k, e in games:
+                startups[k].append(startup_only(e, game_args + ["--seconds", "10"], env))
         for _ in range(a.runs + a.startup_runs):
-            startups["lobby"].append(startup_only(a.game, game_args + ["--scene", "D", "--seconds", "10"], env))
+            for k, e in games:
+                startups["lobby " + k].append(startup_only(e, game_args + ["--scene", "D", "--seconds", "10"], env))
 
     rows = []
-    for kind in ("bare", "game"):
+    for kind in kinds:
         rs = results[kind]
         rows.append((kind, median(startups[kind]), median([r["rss_mb"] for r in rs]),
                      median([r["cpu_s"] for r in rs]), median([r["fps"] for r in rs]),
                      median([r["frame_ms"] for r in rs]), median([r["frame_ms_max"] for r in rs])))
     print(f"\nmedians ({a.runs} long runs, {a.runs + a.startup_runs} start-ups each; "
           f"RSS at {a.settle:g} s, CPU over the next {a.window:g} s)")
-    print(f"{'program':8} {'start-up ms':>12} {'RSS MB':>8} {'CPU s':>7} {'fps':>6} {'frame.ms':>9} {'max ms':>7}")
+    print(f"{'program':12} {'start-up ms':>12} {'RSS MB':>8} {'CPU s':>7} {'fps':>6} {'frame.ms':>9} {'max ms':>7}")
     for kind, st, rss, cpu, fps, fms, fmax in rows:
-        print(f"{kind:8} {fmt(st, '12.0f')} {fmt(rss, '8.1f')} {fmt(cpu, '7.2f')} {fmt(fps, '6.1f')} "
+        print(f"{kind:12} {fmt(st, '12.0f')} {fmt(rss, '8.1f')} {fmt(cpu, '7.2f')} {fmt(fps, '6.1f')} "
               f"{fmt(fms, '9.2f')} {fmt(fmax, '7.2f')}")
-    lobby = median(startups["lobby"])
-    print(f"{'lobby':8} {fmt(lobby, '12.0f')}   (--scene D: no loading screen)")
-    bare, game = rows[0], rows[1]
+    lobbies = {k: median(startups["lobby " + k]) for k, _ in games}
+    for k, _ in games:
+        print(f"{'lobby ' + k:12} {fmt(lobbies[k], '12.0f')}   (--scene D: no loading screen)")
+    bare = rows[0]
     ratio = lambda g, b: "n/a" if g is None or not b else f"{g / b:.2f}"
-    print(f"game / bare: start-up {ratio(game[1], bare[1])} (lobby straight away {ratio(lobby, bare[1])}), "
-          f"RSS {ratio(game[2], bare[2])}, CPU {ratio(game[3], bare[3])}, frame.ms {ratio(game[5], bare[5])}")
+    for row in rows[1:]:
+        lobby = lobbies.get(row[0])
+        print(f"{row[0]} / bare: start-up {ratio(row[1], bare[1])} (lobby straight away {ratio(lobby, bare[1])}), "
+              f"RSS {ratio(row[2], bare[2])}, CPU {ratio(row[3], bare[3])}, frame.ms {ratio(row[5], bare[5])}")
 
 
 if __name__ == "__main__":

@@ -161,7 +161,9 @@ def run_process(exe, job, work, progress):
     return rows, fault, (job if stopped == "a race did not end" else None)
 
 
-# ---- the numbers ----
+# =============================================================================
+# [SECTION] The numbers
+# =============================================================================
 
 def median(xs):
     return statistics.median(xs) if xs else 0.0
@@ -239,7 +241,9 @@ def set_falls(rows):
     return sets
 
 
-# ---- the plots ----
+# =============================================================================
+# [SECTION] The plots
+# =============================================================================
 
 def plots(plt, rows, cars, rate, items, sets, out):
     names = {c["ID"]: c["Name"] for c in cars}

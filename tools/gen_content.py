@@ -76,14 +76,18 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PREFABS = os.path.join(ROOT, "assets", "Prefabs")
 CAR_TABLE = os.path.join(ROOT, "assets", "Data", "CarInfo.json")
 
-# ---- numbers the game shares (assets/Data/GameConstants.json) ------------------
+# =============================================================================
+# [SECTION] Numbers the game shares (assets/Data/GameConstants.json)
+# =============================================================================
 STEPS_PER_SECOND = game_constants.get("stepsPerSecond")         # speed x this = world units per second
 SPEED_RAMP_RATE = game_constants.get("speedRampRate")           # speed units per second
 STRAIGHTEN_DEGREES = game_constants.get("straightenDegrees")    # AutoRotateTime straightens this much
 CRUISE_TIME_SCALE = game_constants.get("cruiseTimeScale")       # scaled seconds per real second
 CAR_HALF_TRACK = game_constants.get("carHalfTrack")             # world units
 
-# ---- cross section shared by every segment (world units) ---------------------
+# =============================================================================
+# [SECTION] Cross section shared by every segment (world units)
+# =============================================================================
 ROAD_HALF = 7.0        # road from -7 to +7 about the centreline
 SHOULDER = 4.0         # solid shoulder each side, beyond the road
 CAMBER = 0.015         # crown: height drop per unit of lateral offset
@@ -98,7 +102,9 @@ END_LENGTH = 900.0
 FLOOR = -80.0          # the ground far below the road: under the catch volume (about 60 below)
 
 
-# ==== output helpers ===========================================================
+# =============================================================================
+# [SECTION] Output helpers
+# =============================================================================
 
 def num(v):
     r = round(float(v), 3)
@@ -188,7 +194,9 @@ def write(path, data):
     return len(text)
 
 
-# ==== the ribbon, as the engine builds it =======================================
+# =============================================================================
+# [SECTION] The ribbon, as the engine builds it
+# =============================================================================
 
 class Line:
     """A centreline with per-point width scale. Mirrors the engine's ribbon:
@@ -293,7 +301,9 @@ class Line:
         return pts, sc
 
 
-# ==== a course: what the road does along one segment ============================
+# =============================================================================
+# [SECTION] A course: what the road does along one segment
+# =============================================================================
 
 def ease(t):
     t = min(max(t, 0.0), 1.0)
@@ -447,7 +457,9 @@ def thin(raw, tol=0.02, stol=0.002, max_step=60.0):
     return keep
 
 
-# ==== segment assembly =========================================================
+# =============================================================================
+# [SECTION] Segment assembly
+# =============================================================================
 
 def flat_holes(line, course):
     L = course.length
@@ -677,7 +689,9 @@ class Segment:
         return out
 
 
-# ==== a simulated player (--verify) =============================================
+# =============================================================================
+# [SECTION] A simulated player (--verify)
+# =============================================================================
 # The car's turning as the game drives it: the turn rate eases (quartic out) up
 # to RotateMax over RotateMaxTime while a screen half is held; on release the
 # heading and the rate ease (quadratic in-out) back to straight over
@@ -945,7 +959,9 @@ def _rollout(car, ground, opt, horizon=2.4, dt=0.05, react=1.2):
     return cost
 
 
-# ==== themes: palettes and roadside dressing ====================================
+# =============================================================================
+# [SECTION] Themes: palettes and roadside dressing
+# =============================================================================
 
 def _tower(size, color, window, bands_per=4.0, split=0.4, material="bg_A", plain=0.0):
     """a tower whose lowest `plain` units (far below the road, out of sight) have no windows"""
@@ -1165,7 +1181,9 @@ THEMES = {
 }
 
 
-# ==== the road map sets ===========================================================
+# =============================================================================
+# [SECTION] The road map sets
+# =============================================================================
 
 def course(seed, build, length):
     c = Course(random.Random(seed))
@@ -1284,7 +1302,9 @@ def lobby_segment():
     return Segment("Lobby", c, dict(THEMES["Lobby"]), random.Random(43))
 
 
-# ==== cars ========================================================================
+# =============================================================================
+# [SECTION] Cars
+# =============================================================================
 
 GLASS = "#1c2430"
 TYRE = "#1d1d22"
@@ -1386,7 +1406,9 @@ def cars():
     return out
 
 
-# ==== coin and catch volume ==========================================================
+# =============================================================================
+# [SECTION] Coin and catch volume
+# =============================================================================
 
 def coin():
     burst = {"type": "ParticleSystem", "playOnAwake": False, "loop": False, "duration": 0.6, "rate": 0, "burst": 24,
@@ -1403,7 +1425,9 @@ def catch_volume():
     return obj("CatchVolume", [box_trigger((2000, 10, 2000))], layer="GroundColl")
 
 
-# ==== main ============================================================================
+# =============================================================================
+# [SECTION] Main
+# =============================================================================
 
 TEST_CARS = ("Hatchback", "Buggy", "Truck")  # the slowest, the fastest and the longest
 TUNING = ("MaxAccel", "MaxDrift", "RotateMax", "RotateMaxTime", "AutoRotateTime")

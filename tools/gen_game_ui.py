@@ -71,7 +71,9 @@ BONUS_RED = game_constants.get("bonusRedCubes")
 BONUS_BLUE = game_constants.get("bonusBlueCubes")
 
 
-# ---- building blocks ------------------------------------------------------------
+# =============================================================================
+# [SECTION] Building blocks
+# =============================================================================
 
 def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=(0.5, 0.5), anchor_max=None):
     r = {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
@@ -159,7 +161,9 @@ def cube_readout(prefix, sprite, color, r, text_id):
     ])
 
 
-# ---- the screens ------------------------------------------------------------------
+# =============================================================================
+# [SECTION] The screens
+# =============================================================================
 
 # The HUD's top: the timer ring on the left, the time bar, the pause button on the right.
 TIME_BAR_X = 20         # reference pixels: the bar's centre right of the screen's

@@ -35,7 +35,9 @@ TWO_PI = 2.0 * math.pi
 SOUNDS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "Sounds")
 
 
-# ---- pitch, tables, envelopes -------------------------------------------------
+# =============================================================================
+# [SECTION] Pitch, tables, envelopes
+# =============================================================================
 
 def hz(midi):
     """Frequency in Hz of a MIDI note number (69 = A4 = 440 Hz)."""
@@ -135,7 +137,9 @@ def mix_in(bus, samples, start, gain=1.0, circular=True):
         bus[j] += s * gain
 
 
-# ---- filters and effects ------------------------------------------------------
+# =============================================================================
+# [SECTION] Filters and effects
+# =============================================================================
 
 def lowpass(x, cutoff, circular=False):
     """One-pole low-pass at `cutoff` Hz. Circular: run twice round the loop so
@@ -212,7 +216,9 @@ def fade_edges(x, fade_in_s, fade_out_s):
     return x
 
 
-# ---- instruments --------------------------------------------------------------
+# =============================================================================
+# [SECTION] Instruments
+# =============================================================================
 
 def pad_note(freq, dur, rng, attack=0.5, release=1.0, harmonics=8, detune=7.0):
     """Two detuned saws with a slow swell: the chord bed."""
@@ -347,7 +353,9 @@ def rim(rng, gain=1.0):
     return [v * gain for v in out]
 
 
-# ---- song structure -------------------------------------------------------------
+# =============================================================================
+# [SECTION] Song structure
+# =============================================================================
 
 class Tempo:
     """A loop's timeline: `bars` bars of 4/4 at `bpm`, a whole number of
@@ -377,7 +385,9 @@ def play_phrases(bus, tempo, phrases, voice, gain):
             mix_in(bus, voice(hz(midi), beats), tempo.at(section * 16 + at), gain)
 
 
-# ---- the lobby music ----------------------------------------------------------
+# =============================================================================
+# [SECTION] The lobby music
+# =============================================================================
 
 def lobby_bgm():
     """Calm synth loop at 100 BPM: 16 bars of Cmaj9 - Am9 - Fmaj7 - G in C major.
@@ -436,7 +446,9 @@ def lobby_bgm():
     return normalise(soft_clip(mix, 1.2), 0.40)
 
 
-# ---- the race music -----------------------------------------------------------
+# =============================================================================
+# [SECTION] The race music
+# =============================================================================
 
 def racing_bgm():
     """Energetic synth loop at 140 BPM: 16 bars of Am - F - C - G in A minor.
@@ -523,7 +535,9 @@ def racing_bgm():
     return normalise(soft_clip(mix, 1.4), 0.45)
 
 
-# ---- the effects --------------------------------------------------------------
+# =============================================================================
+# [SECTION] The effects
+# =============================================================================
 
 def knock(tap, tone, overtone, tap_decay, attack, fade_out):
     """A damped knock over the noise `tap` (its length is the clip's): tone and
@@ -713,7 +727,9 @@ CLIPS = {
 }
 
 
-# ---- output -------------------------------------------------------------------
+# =============================================================================
+# [SECTION] Output
+# =============================================================================
 
 def wav_bytes(samples):
     """16-bit little-endian PCM frames, rounded and clamped."""

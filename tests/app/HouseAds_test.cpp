@@ -4,6 +4,8 @@
 // are pinned by the orchestrator's own tests, on a scripted client.)
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
 #include "support/RunnerHelpers.h"
 #include "support/TempDir.h"
 
@@ -38,6 +40,42 @@ TEST(HouseAdsOnJvm, AutoplayShowsHouseAdvertsInTheRotationAndPaysEachRewardOnce)
   // The library answers in real time while the headless game runs faster, so
   // which turns it fills varies; that it takes some is what holds.
   EXPECT_GE(houseAdverts, 1) << "the house network takes its turn";
+}
+
+// The house library as a hostile one behaves (the test library
+// HostileHouseAds): rewards late, twice or for nothing, calls that throw or
+// block. With only the house network filling, the monkey plays on it and its
+// invariants hold: no reward without a rewarded advert that finished, each
+// paid once, no race under another window.
+TEST(HouseAdsOnJvm, AHostileLibraryGetsNoRewardPaidTwiceOrUnearned) {
+  struct Case {
+    const char* mode;
+    bool videos;  // house videos reach the screen
+  };
+  for (const Case& c : {Case{"late", true}, Case{"twice", true}, Case{"unsolicited", true}, Case{"throws", false},
+                        Case{"blocks", true}, Case{"late,twice,unsolicited,throws,blocks", false}}) {
+    SCOPED_TRACE(c.mode);
+    const TempDir scratch;
+    const std::filesystem::path& dir = scratch.path();
+    const std::filesystem::path settings = dir / "hostile.json";
+    std::ofstream(settings) << nlohmann::json{{"house_library", true},
+                                              {"house_fill", 1.0},
+                                              {"house_latency_ms", 20},
+                                              {"ads_scenario", "never"},
+                                              {"house_library_class", "com.driftline.house.HostileHouseAds"},
+                                              {"house_hostile", c.mode}}
+                                      .dump();
+    auto r = RunDriftline("--headless --monkey 1500 --seed 33 --data-dir " + (dir / "monkey").string() +
+                          " --settings " + settings.string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    const size_t at = r.output.find("{\"monkey\"");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    const auto summary = nlohmann::json::parse(r.output.substr(at, r.output.find('\n', at) - at));
+    EXPECT_EQ(summary["monkey"], "done");
+    if (c.videos) {
+      EXPECT_GT(summary["videos"].get<int>(), 0) << "the house network's videos were played";
+    }
+  }
 }
 
 }  // namespace

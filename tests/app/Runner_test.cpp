@@ -128,6 +128,68 @@ TEST(Runner, BadInputIsOneLineAndStatusTwo) {
   }
 }
 
+// A bad value names its option and what the option takes, also when the
+// value is missing and the next option would have been read as one.
+TEST(Runner, AnOptionsErrorNamesTheOptionAndWhatItTakes) {
+  const struct {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"--frames --data-dir /nowhere", "--frames takes a whole number >= 0, not the option \"--data-dir\""},
+      {"--frames", "--frames takes a whole number >= 0\n"},
+      {"--autopilot robot", "--autopilot takes nothing or \"human\", not \"robot\""},
+      {"--patience later", "--patience takes stop, wait or ads, not \"later\""},
+      {"--bogus", "unknown option \"--bogus\""},
+      {"--headless --frames 1 --data-dir /dev/null/progress", "--data-dir /dev/null/progress cannot be used: "},
+  };
+  for (const auto& c : cases) {
+    auto r = RunDriftline(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.output.find(std::string("driftline: ") + c.says), std::string::npos) << c.args << "\n" << r.output;
+  }
+  auto help = RunDriftline("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* control : {"Controls:", "mouse", "Left/Right", "Escape", "gamepad", "--data-dir DIR"})
+    EXPECT_NE(help.output.find(control), std::string::npos) << control;
+}
+
+// With no display at all the game draws off screen, and stderr holds its
+// own line about that, no library's.
+TEST(Runner, WithNoDisplayStderrHoldsOnlyTheGamesOwnLine) {
+  const TempDir scratch;
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"}) {
+    if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
+    ::unsetenv(name);
+  }
+  auto r = RunDriftline("--frames 2 --data-dir " + scratch.path().string());
+  for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "[warn] no display found: drawing off screen (screenshots still work)\n");
+}
+
+// A settings file's mistakes are each one warning naming the key: a key
+// nothing reads, a value moved into its range, a frame cap that is no choice.
+TEST(Runner, ASettingsFileSaysOnceOfAnUnknownKeyAndOfEachValueItMoved) {
+  const TempDir scratch;
+  const std::filesystem::path& dir = scratch.path();
+  WriteFile(dir / "s.json", R"({"bogus_key": 1, "window_width_px": 540, "music_level_percent": 150,
+                                "frame_cap_fps": 45, "pad_dead_zone_of_travel": 3})");
+  auto r = RunDriftline("--headless --scene D --frames 30 --data-dir " + (dir / "data").string() + " --settings " +
+                        (dir / "s.json").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto count = [&](const std::string& s) {
+    size_t n = 0;
+    for (size_t at = r.output.find(s); at != std::string::npos; at = r.output.find(s, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("unknown key \"bogus_key\""), 1u) << r.output;
+  EXPECT_EQ(count("window_width_px"), 0u) << "a setting the shipped file leaves out is still known";
+  EXPECT_EQ(count("setting \"music_level_percent\" is 150; using 100"), 1u) << r.output;
+  EXPECT_EQ(count("setting \"frame_cap_fps\" is 45, not one of 30, 60, 120, 0; using 60"), 1u) << r.output;
+  EXPECT_EQ(count("setting \"pad_dead_zone_of_travel\" is 3; using 0.95"), 1u) << r.output;
+}
+
 }  // namespace
 }  // namespace dl::test
 

@@ -44,6 +44,13 @@
 namespace dl::test {
 
 namespace fs = std::filesystem;
+
+// A read-out's value as a number or a flag (-1 and false when absent).
+inline int ReadoutInt(std::string_view name) {
+  const std::string v = Readouts::ValueOf(name);
+  return v.empty() ? -1 : std::stoi(v);
+}
+inline bool ReadoutBool(std::string_view name) { return Readouts::ValueOf(name) == "true"; }
 using json = nlohmann::json;
 
 constexpr float kRoadTop = 10.0f;    // world y of the road's surface: the scene lifts the segments' parent

@@ -1,3 +1,9 @@
+// [SECTION] The plan: patience, set-up
+// [SECTION] Preparing: the car, blue cubes, offers
+// [SECTION] A race: start, end, earnings
+// [SECTION] Hands: clicks and presses
+// [SECTION] The frame: lobby, race, result
+// [SECTION] The report
 #include "dev/bots/GameAutoplay.h"
 
 #include <cmath>
@@ -8,6 +14,7 @@
 #include "dev/bots/AutoPilot.h"
 #include "engine/ads/AdSim.h"
 #include "engine/core/Log.h"
+#include "engine/core/Readouts.h"
 #include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
 #include "engine/os/Application.h"
@@ -22,6 +29,7 @@
 #include "game/flow/UIGamePanel.h"
 #include "game/hud/UIInGame.h"
 #include "game/progress/DataManager.h"
+#include "game/windows/ButtonBinding.h"
 #include "game/windows/UIADViewPopUp.h"
 #include "game/windows/UIMainWin.h"
 #include "game/windows/UIResult.h"
@@ -34,17 +42,18 @@ DL_DEFINE_COMPONENT(GameAutoplay);
 
 namespace {
 
+// The orchestrator's counts, as the trace reads them.
+int AdCount(const char* readout) { return static_cast<int>(Readouts::IntOf(readout)); }
+
 // Where a finger steers: low on each half, clear of the tutorial boxes and the booster button.
 constexpr Vec2 kLeftPress{270, 860};   // reference pixels
 constexpr Vec2 kRightPress{810, 860};
 
-bool Shown(const GameObject* g) { return g && g->activeInHierarchy(); }
-template <class W>
-bool Shown(const W* w) {
-  return w && w->gameObject().activeInHierarchy();
-}
-
 }  // namespace
+
+// =============================================================================
+// [SECTION] The plan: patience, set-up
+// =============================================================================
 
 bool ParsePatience(std::string_view text, Patience& out) {
   for (Patience p : {Patience::Stop, Patience::Wait, Patience::Ads})
@@ -77,6 +86,10 @@ GameAutoplay* SetupAutoplay(World& world, const AutoplayPlan& plan) {
     Log::Error("autoplay: the scene has no game panel or no car; nothing will play");
   return player;
 }
+
+// =============================================================================
+// [SECTION] Preparing: the car, blue cubes, offers
+// =============================================================================
 
 void GameAutoplay::Start() {
   Log::Info("autoplay: %d paid races, patience %s", runs, PatienceName(patience));
@@ -160,6 +173,10 @@ bool GameAutoplay::WatchOffer() {
   return true;
 }
 
+// =============================================================================
+// [SECTION] A race: start, end, earnings
+// =============================================================================
+
 void GameAutoplay::StartPaidRace() {
   ++racesStarted;
   phase_ = Phase::Racing;
@@ -202,11 +219,15 @@ void GameAutoplay::CountDownEnded(const char* how) {
 
 void GameAutoplay::StartRaceEarnings() {
   ad_ = AdvertEarnings{};
-  if (AdControll* ads = AdControll::I()) {
-    ad_.rewardsAtStart = ads->rewardsRun;
-    ad_.interstitialsAtStart = ads->interstitialsShown;
+  if (AdControll::I()) {
+    ad_.rewardsAtStart = AdCount("ads.rewardsRun");
+    ad_.interstitialsAtStart = AdCount("ads.interstitialsShown");
   }
 }
+
+// =============================================================================
+// [SECTION] Hands: clicks and presses
+// =============================================================================
 
 bool GameAutoplay::Click(const char* name) {
   if (sinceAction_ < kActionGap) return false;
@@ -230,6 +251,10 @@ void GameAutoplay::Release() {
   Input::Enqueue(e);
   pressed_ = MyCarTurnState::None;
 }
+
+// =============================================================================
+// [SECTION] The frame: lobby, race, result
+// =============================================================================
 
 void GameAutoplay::Finish(int status, const char* why) {
   Release();
@@ -370,7 +395,7 @@ void GameAutoplay::InResult() {
   }
   AdControll* ads = AdControll::I();
   DataManager* data = DataManager::instance;
-  if (ad_.continueAsked && ads && ads->rewardsRun > ad_.rewardsAtContinue) {
+  if (ad_.continueAsked && ads && AdCount("ads.rewardsRun") > ad_.rewardsAtContinue) {
     ++ad_.continues;  // the continue paid (an Offer video pays as it starts)
     ad_.continueAsked = false;
   }
@@ -392,7 +417,7 @@ void GameAutoplay::InResult() {
     if (!videoReady || patience == Patience::Wait) {
       if (Click("ADCntCloseBtn")) CountDownEnded("skipped");
     } else if (!ad_.continueAsked && wanted && ad_.continues == 0) {
-      ad_.rewardsAtContinue = ads->rewardsRun;
+      ad_.rewardsAtContinue = AdCount("ads.rewardsRun");
       if (Click("TimerAddAdverBtn")) {
         ad_.continueAsked = true;
         CountDownEnded("continue");
@@ -442,6 +467,10 @@ void GameAutoplay::InResult() {
   if (Click("ReplayBtn")) StartPaidRace();
 }
 
+// =============================================================================
+// [SECTION] The report
+// =============================================================================
+
 void GameAutoplay::ReportRace() {
   ++racesFinished;
   const MyCarControl* car = MyCarControl::instance;
@@ -477,13 +506,13 @@ void GameAutoplay::ReportRace() {
   nlohmann::ordered_json ends = nlohmann::ordered_json::array();
   for (const End& e : ends_) ends.push_back({{"how", e.how}, {"set", e.set}, {"at_m", std::floor(e.atMetres)}});
   line["ends"] = ends;
-  if (const AdControll* ads = AdControll::I()) {
+  if (AdControll::I()) {
     nlohmann::ordered_json ad;
     ad["continues"] = ad_.continues;
     ad["bonus_blue"] = ad_.bonusBlue;
     ad["bonus_red"] = ad_.bonusRed;
-    ad["rewards_run"] = ads->rewardsRun - ad_.rewardsAtStart;
-    ad["interstitials"] = ads->interstitialsShown - ad_.interstitialsAtStart;
+    ad["rewards_run"] = AdCount("ads.rewardsRun") - ad_.rewardsAtStart;
+    ad["interstitials"] = AdCount("ads.interstitialsShown") - ad_.interstitialsAtStart;
     ad["result_popup_cnt"] = PrefsStore::GetInt("ResultPopUpCnt", 0);
     ad["count_downs"] = ad_.countDowns;
     line["adverts"] = ad;

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/ads/AdSim.h"
 #include "engine/core/Log.h"
+#include "engine/core/Readouts.h"
 #include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
 #include "engine/os/Application.h"
@@ -16,8 +18,11 @@
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiEvents.h"
+#include "game/ExitStatus.h"
+#include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/progress/DataManager.h"
+#include "game/track/GroundManager.h"
 
 namespace dl {
 
@@ -133,6 +138,38 @@ void Monkey::CheckInvariants() {
   if (!dm) return;
   if (dm->curRedCube() < 0) Fail("red cubes went negative: " + std::to_string(dm->curRedCube()));
   if (dm->curBlueCube() < 0) Fail("blue cubes went negative: " + std::to_string(dm->curBlueCube()));
+  CheckRewards();
+  CheckRaceUnderWindow();
+}
+
+void Monkey::CheckRewards() {
+  const int64_t run = Readouts::IntOf("ads.rewardsRun", -1);  // the orchestrator's reward actions
+  if (run < 0) return;
+  const int64_t rewardable = Readouts::IntOf("ads.rewardable");  // rewarded adverts that finished
+  const int64_t shown = Readouts::IntOf("ads.videosShown");
+  const int64_t paid = Readouts::IntOf("rewards.paid", 0);  // payouts that landed
+  if (run > rewardable)
+    Fail(std::to_string(run) + " rewards for " + std::to_string(rewardable) + " rewarded adverts that finished");
+  if (run > shown || paid > run)
+    Fail("a reward paid more than once: " + std::to_string(paid) + " payouts, " + std::to_string(run) +
+         " rewards, " + std::to_string(shown) + " videos shown");
+}
+
+void Monkey::CheckRaceUnderWindow() {
+  const MyCarControl* car = MyCarControl::instance;
+  const GroundManager* ground = GroundManager::instance;
+  const UIGamePanel* panel = UIGamePanel::instance;
+  if (!car || !ground || !panel) return;
+  const bool racing = IsRaceOn(ground->groundState()) && car->gameState == MyGameState::None && !car->isPause &&
+                      Time::timeScale() > 0 && !ads::AdService::Get().presenting();
+  std::array<const char*, UIGamePanel::kScreens> names{};
+  const int n = panel->ShownScreens(names);
+  const char* other = nullptr;
+  for (int i = 0; i < n && !other; ++i)
+    if (std::string_view(names[static_cast<size_t>(i)]) != "hud") other = names[static_cast<size_t>(i)];
+  raceUnderWindow_ = racing && other ? raceUnderWindow_ + 1 : 0;
+  if (raceUnderWindow_ > kRaceUnderWindowFrames)
+    Fail(std::string("a race runs while the window \"") + other + "\" is shown");
 }
 
 void Monkey::Fail(const std::string& why) {
@@ -141,7 +178,7 @@ void Monkey::Fail(const std::string& why) {
   std::printf("{\"monkey\": \"failed\", \"seed\": %u, \"action\": %d, \"why\": \"%s\"}\n", seed, done_, why.c_str());
   std::fflush(stdout);
   Log::Error("monkey (seed %u) after %d actions: %s", seed, done_, why.c_str());
-  Application::Quit(1);
+  Application::Quit(kExitFailed);
 }
 
 void Monkey::Finish() {
@@ -152,11 +189,15 @@ void Monkey::Finish() {
   }
   const Counts& c = counts_;
   std::printf("{\"monkey\": \"done\", \"seed\": %u, \"actions\": %d, \"frames\": %llu, \"presses\": %d, \"drags\": %d, "
-              "\"clicks\": %d, \"backs\": %d, \"pauses\": %d, \"clock_jumps\": %d, \"screen_changes\": %d}\n",
+              "\"clicks\": %d, \"backs\": %d, \"pauses\": %d, \"clock_jumps\": %d, \"screen_changes\": %d, "
+              "\"videos\": %lld, \"rewards\": %lld, \"payouts\": %lld}\n",
               seed, done_, static_cast<unsigned long long>(World::Get().frameCount()), c.presses, c.drags, c.clicks,
-              c.backs, c.pauses, c.clockJumps, c.screenChanges);
+              c.backs, c.pauses, c.clockJumps, c.screenChanges,
+              static_cast<long long>(Readouts::IntOf("ads.videosShown")),
+              static_cast<long long>(Readouts::IntOf("ads.rewardsRun")),
+              static_cast<long long>(Readouts::IntOf("rewards.paid")));
   std::fflush(stdout);
-  Application::Quit(0);
+  Application::Quit(kExitOk);
 }
 
 Monkey* SetupMonkey(World& world, int actions, std::uint32_t seed) {

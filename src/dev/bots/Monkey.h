@@ -1,9 +1,12 @@
 // A monkey that plays: random presses, drags, clicks on whichever buttons are
 // shown, back keys, pauses and resumes and wall-clock jumps both ways, from a
 // seeded generator, and checks every frame that the game still holds: red
-// and blue cubes never negative, the screen never stuck (after a long spell
-// with no change of screen it presses back and must see one). Installed by
-// the runner's `--monkey N`; reads the progress keeper and the game panel.
+// and blue cubes never negative; no reward without a rewarded advert that
+// finished (by its network's rule) and each paid once; no race running while
+// a window other than the HUD is shown; the screen never stuck (after a long
+// spell with no change of screen it presses back and must see one).
+// Installed by the runner's `--monkey N`; reads the progress keeper, the game
+// panel, the car, the road and the advert read-outs.
 // Prints one JSON line of figures at the end; exit 1 on a broken invariant.
 #pragma once
 
@@ -26,6 +29,7 @@ class Monkey : public Behaviour {
   static constexpr float kStuckSeconds = 240;    // unscaled seconds with the same screens
   static constexpr int kRecoveryPresses = 6;     // back presses to get out of it
   static constexpr double kMaxClockJump = 86400; // seconds, either way
+  static constexpr int kRaceUnderWindowFrames = 3;  // frames a race may run under a window (a switch in flight)
 
   int actions = 1000;  // to perform before quitting
   std::uint32_t seed = 1;
@@ -42,6 +46,8 @@ class Monkey : public Behaviour {
  private:
   void Act();
   void CheckInvariants();
+  void CheckRewards();
+  void CheckRaceUnderWindow();
   void Fail(const std::string& why);
   void Finish();
   std::string Screens() const;
@@ -55,6 +61,7 @@ class Monkey : public Behaviour {
   bool paused_ = false;
   bool dragging_ = false;
   bool failed_ = false;
+  int raceUnderWindow_ = 0;  // frames in a row a race ran under another window
   std::string lastScreens_;
 };
 

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "game/ExitStatus.h"
+
 namespace dl {
 
-constexpr int kRoadCheckFailed = 3;
+constexpr int kRoadCheckFailed = kExitBadContent;
 
 struct RoadFault {
   std::string set;    // the road map set, by its folder name

@@ -184,6 +184,8 @@ void AdService::Reset(const AdServiceSettings& settings, uint32_t seed) {
     tasks_.clear();
     presenting_ = false;
     shown_ = Presentation{};
+    rewardable_ = 0;
+    for (int& n : presented_) n = 0;
     for (bool& b : banner_) b = false;
   }
   detail::ResetDisplay();
@@ -287,6 +289,8 @@ void AdService::Step(float unscaledDt) {
 
 void AdService::Finish(std::unique_lock<std::mutex>& lock, AdOutcome outcome) {
   presenting_ = false;
+  if (shown_.kind == AdKind::Rewarded && shown_.network != AdNetworkId::Offer && outcome == AdOutcome::Completed)
+    ++rewardable_;
   auto closed = std::move(shown_.onClosed);
   shown_ = Presentation{};
   lock.unlock();
@@ -303,6 +307,8 @@ bool AdService::Present(Presentation p) {
   p.closeAfter = b.closeAfter;
   p.viewer = b.viewer;
   p.endCard = false;
+  if (p.kind == AdKind::Rewarded && p.network == AdNetworkId::Offer) ++rewardable_;
+  ++presented_[static_cast<int>(p.network)];
   shown_ = std::move(p);
   presenting_ = true;
   return true;
@@ -311,6 +317,16 @@ bool AdService::Present(Presentation p) {
 bool AdService::presenting() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return presenting_;
+}
+
+int AdService::rewardable() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return rewardable_;
+}
+
+int AdService::presented(AdNetworkId net) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return presented_[static_cast<int>(net)];
 }
 
 bool AdService::ViewerClose() {
@@ -353,7 +369,9 @@ ScreenState AdService::screen() const {
     s.remaining = std::max(0.0f, shown_.length - shown_.elapsed);
     const bool video = shown_.kind == AdKind::Rewarded;
     const bool buttonTime = shown_.elapsed >= shown_.closeAfter;
-    s.endCard = shown_.endCard;
+    // An interstitial at its end stays until the viewer closes it: its end
+    // card says so, where a count-down at 0 would promise an end.
+    s.endCard = video ? shown_.endCard : shown_.elapsed >= shown_.length;
     s.closeShown = video ? shown_.endCard : buttonTime;
     s.skipShown = video && !shown_.endCard && buttonTime;
   }

@@ -102,7 +102,7 @@ struct ScreenState {
   float remaining = 0;  // seconds of the count-down
   bool closeShown = false;  // an interstitial's close button
   bool skipShown = false;   // a video's skip button
-  bool endCard = false;
+  bool endCard = false;     // a video played to its end, or an interstitial at its end
   bool banner = false;      // a network's banner is up at the bottom
   AdNetworkId bannerNetwork = AdNetworkId::Display;
 };
@@ -131,6 +131,11 @@ class AdService {
   // Puts an advert on screen. False when one is already there.
   bool Present(Presentation p);
   bool presenting() const;
+  // Rewarded adverts since Reset that earned their reward by their network's
+  // rule: played to the end, or for Offer (which pays as it starts) shown.
+  int rewardable() const;
+  // Full-screen adverts of a network put on screen since Reset.
+  int presented(AdNetworkId net) const;
   // The viewer's hands (the overlay's buttons).
   bool ViewerClose();  // the close button, or the end card's close
   bool ViewerSkip();   // a video's skip button
@@ -165,6 +170,8 @@ class AdService {
   std::vector<Task> tasks_;
   bool presenting_ = false;
   Presentation shown_;
+  int rewardable_ = 0;
+  int presented_[4] = {0, 0, 0, 0};
   bool banner_[4] = {false, false, false, false};
 
   // The worker: a queue of events to deliver and a count of batches done.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/ads/AdSim.h"
+#include "engine/os/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
@@ -88,9 +89,19 @@ const char* NetworkTitle(AdNetworkId n) {
   return "";
 }
 
-// The frame system: steps the service once per frame, after drawing.
+// The frame system: steps the service once per frame, after drawing, and
+// takes the back key while a full-screen advert is up (before any window
+// reads it), doing with it what the advert's buttons do: skip a video while
+// its skip shows, close when the close shows, otherwise nothing.
 class AdsFrame : public EngineSystem {
  public:
+  void ProcessInput() override {
+    ads::AdService& service = ads::AdService::Get();
+    if (!service.presenting() || !Input::TakeKeyDown(Key::Escape)) return;
+    const ads::ScreenState s = service.screen();
+    if (s.skipShown) service.ViewerSkip();
+    else if (s.closeShown) service.ViewerClose();
+  }
   void EndFrame(float unscaledDt) override { ads::AdService::Get().Step(unscaledDt); }
 };
 
@@ -134,8 +145,7 @@ void AdOverlay::Build() {
   endCard = World::Get().CreateChild(*bodyObj, "AdEndCard");
   Rect(*endCard, {0.5f, 0}, {0.5f, 0}, {0, 200}, {820, 220});
   Panel(*endCard, Color{0, 0, 0, 0.45f}, "rounded");
-  Text* thanks = Label(*endCard, "AdEndCardText", {0.5f, 0.5f}, {0, 0}, {800, 200}, 52, true);
-  thanks->text = "Thanks for watching!";
+  endCardText = Label(*endCard, "AdEndCardText", {0.5f, 0.5f}, {0, 0}, {800, 200}, 52, true);
 
   closeBtn = ButtonObj(*fullScreen, "AdCloseBtn", "Close", {1, 1}, {-190, -250}, [] { ads::AdService::Get().ViewerClose(); });
   skipBtn = ButtonObj(*fullScreen, "AdSkipBtn", "Skip", {1, 0}, {-190, 150}, [] { ads::AdService::Get().ViewerSkip(); });
@@ -158,13 +168,17 @@ void AdOverlay::LateUpdate() {
     kindText->text = s.kind == AdKind::Rewarded ? "Rewarded video" : "Advert";
     body->color = NetworkColor(s.network);
     const int secs = static_cast<int>(std::ceil(s.remaining));
+    const bool video = s.kind == AdKind::Rewarded;
+    // The line says what the viewer can do now: wait out the count, or, at
+    // the end card, take the reward or close the advert.
     if (secs != shownCount_ || s.endCard) {
       shownCount_ = secs;
       char line[48];
-      if (s.endCard) std::snprintf(line, sizeof line, "Reward earned");
-      else if (s.kind == AdKind::Rewarded) std::snprintf(line, sizeof line, "Reward in %d s", secs);
-      else std::snprintf(line, sizeof line, "Advert ends in %d s", secs);
+      if (s.endCard) std::snprintf(line, sizeof line, video ? "Reward earned" : "Advert over");
+      else if (video) std::snprintf(line, sizeof line, "Reward in %d s", std::max(secs, 1));
+      else std::snprintf(line, sizeof line, "Advert ends in %d s", std::max(secs, 1));
       countText->text = line;
+      endCardText->text = video ? "Thanks for watching!" : "Tap Close to go back";
     }
     if (closeBtn->activeSelf() != s.closeShown) closeBtn->SetActive(s.closeShown);
     if (skipBtn->activeSelf() != s.skipShown) skipBtn->SetActive(s.skipShown);

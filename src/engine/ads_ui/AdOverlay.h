@@ -3,8 +3,8 @@
 // end card) above every window, and the banner strip at the bottom of the
 // screen while a network's banner is up. Built in code on its own top canvas
 // by AdScreen::Attach; reads AdService's screen state after every update and
-// passes the buttons ("AdCloseBtn", "AdSkipBtn", the advert "AdBody") to the
-// service's viewer.
+// passes the buttons ("AdCloseBtn", "AdSkipBtn", the advert "AdBody") and the
+// back key to the service's viewer.
 #pragma once
 
 #include "engine/scene/Behaviour.h"
@@ -37,6 +37,7 @@ class AdOverlay : public Behaviour {
   Text* networkText = nullptr;
   Text* kindText = nullptr;
   Text* countText = nullptr;
+  Text* endCardText = nullptr;
   Text* bannerText = nullptr;
   Image* body = nullptr;
 

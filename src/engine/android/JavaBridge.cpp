@@ -4,6 +4,7 @@
 #include <jni.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -120,7 +121,13 @@ struct Shared {
   std::mutex methodsMutex;
   std::unordered_map<std::string, Method> methods;
   std::mutex proxyMutex;
-  std::map<int64_t, std::shared_ptr<JavaProxy::Handler>> proxies;
+  std::condition_variable proxyCallEnded;
+  // A proxy's handler and the calls running in it (on Java's threads).
+  struct ProxyEntry {
+    JavaProxy::Handler handler;
+    int calls = 0;
+  };
+  std::map<int64_t, std::shared_ptr<ProxyEntry>> proxies;
   int64_t nextProxy = 0;
 };
 
@@ -406,13 +413,18 @@ JavaValue JavaClass::CallStatic(const std::string& method, const std::vector<Jav
 namespace {
 
 
+// The proxy whose handler this thread is inside (its own destruction from
+// within a call must not wait for itself).
+thread_local int64_t tCallingProxy = 0;
+
 void JNICALL NativeInvoke(JNIEnv* env, jclass, jlong target, jstring method, jobjectArray args) {
-  std::shared_ptr<JavaProxy::Handler> handler;
+  std::shared_ptr<Shared::ProxyEntry> entry;
   {
     std::lock_guard<std::mutex> lock(S().proxyMutex);
-    if (auto it = S().proxies.find(target); it != S().proxies.end()) handler = it->second;
+    if (auto it = S().proxies.find(target); it != S().proxies.end()) entry = it->second;
+    if (entry) ++entry->calls;
   }
-  if (!handler) return;  // the C++ side let go of this proxy
+  if (!entry) return;  // the C++ side let go of this proxy
   std::vector<JavaValue> values;
   const jsize n = args ? env->GetArrayLength(args) : 0;
   values.reserve(static_cast<size_t>(n));
@@ -421,7 +433,15 @@ void JNICALL NativeInvoke(JNIEnv* env, jclass, jlong target, jstring method, job
     values.push_back(JavaBridgeAccess::FromObject(env, a));
     if (a) env->DeleteLocalRef(a);
   }
-  (*handler)(FromJava(env, method), values);
+  const int64_t outer = tCallingProxy;
+  tCallingProxy = target;
+  entry->handler(FromJava(env, method), values);
+  tCallingProxy = outer;
+  {
+    std::lock_guard<std::mutex> lock(S().proxyMutex);
+    --entry->calls;
+  }
+  S().proxyCallEnded.notify_all();
 }
 
 void JNICALL NativeShowCreative(JNIEnv* env, jclass, jstring network, jint product, jfloat seconds) {
@@ -468,7 +488,9 @@ JavaProxy::JavaProxy(const std::string& interfaceName, Handler handler) {
   {
     std::lock_guard<std::mutex> lock(S().proxyMutex);
     id_ = ++S().nextProxy;
-    S().proxies[id_] = std::make_shared<Handler>(std::move(handler));
+    auto entry = std::make_shared<Shared::ProxyEntry>();
+    entry->handler = std::move(handler);
+    S().proxies[id_] = std::move(entry);
   }
   jclass cls = env->FindClass("dl/bridge/NativeHandler");
   jmethodID make = cls ? env->GetStaticMethodID(cls, "make", "(Ljava/lang/String;J)Ljava/lang/Object;") : nullptr;
@@ -482,8 +504,15 @@ JavaProxy::JavaProxy(const std::string& interfaceName, Handler handler) {
 }
 
 JavaProxy::~JavaProxy() {
-  std::lock_guard<std::mutex> lock(S().proxyMutex);
-  S().proxies.erase(id_);
+  std::unique_lock<std::mutex> lock(S().proxyMutex);
+  auto it = S().proxies.find(id_);
+  if (it == S().proxies.end()) return;
+  std::shared_ptr<Shared::ProxyEntry> entry = it->second;
+  S().proxies.erase(it);  // no new call starts
+  // Calls already inside the handler (on Java's threads) end before what the
+  // handler reaches goes away; one from inside a call cannot wait for itself.
+  const int own = tCallingProxy == id_ ? 1 : 0;
+  S().proxyCallEnded.wait(lock, [&] { return entry->calls <= own; });
 }
 
 // =============================================================================

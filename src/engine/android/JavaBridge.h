@@ -80,7 +80,9 @@ class JavaClass {
 
 // An object implementing the Java interface `interfaceName` whose every call
 // runs `handler` with the method's name and its arguments. The proxy stays
-// usable on the Java side after this object is gone, answering nothing.
+// usable on the Java side after this object is gone, answering nothing; the
+// destructor waits for calls already inside the handler on other threads, so
+// what the handler reaches may go right after it.
 class JavaProxy {
  public:
   using Handler = std::function<void(const std::string& method, const std::vector<JavaValue>& args)>;

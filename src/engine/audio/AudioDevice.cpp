@@ -1,3 +1,10 @@
+// [SECTION] The device state: voices, clips, buses
+// [SECTION] Clip files: names and WAV decoding
+// [SECTION] Voices
+// [SECTION] Opening the device
+// [SECTION] Start-up, shut-down and loading clips
+// [SECTION] Playing: voices, buses, pitch, pause
+// [SECTION] The frame step
 #include "engine/audio/AudioDevice.h"
 
 #include <SDL.h>
@@ -16,6 +23,10 @@
 
 namespace dl {
 namespace {
+
+// =============================================================================
+// [SECTION] The device state: voices, clips, buses
+// =============================================================================
 
 constexpr int kMixFrequency = 44100;  // Hz, asked of the device (it may give another)
 constexpr int kMixChunk = 1024;       // sample frames per mix (about 23 ms)
@@ -77,6 +88,10 @@ int MixVolume(float v) { return static_cast<int>(std::lround(v * MIX_MAX_VOLUME)
 float Heard(const Voice& v) { return v.volume * S().levels[static_cast<int>(v.bus)]; }
 
 VoiceId MakeId(int index, uint32_t generation) { return (generation << 8) | static_cast<uint32_t>(index + 1); }
+
+// =============================================================================
+// [SECTION] Clip files: names and WAV decoding
+// =============================================================================
 
 // A clip name becomes part of a file path: letters, digits, '_', '-', '.',
 // ' ' only, not starting with '.', so it can never leave the Sounds folder.
@@ -150,6 +165,10 @@ bool WavLength(const std::string& path, float& length) {
   return true;
 }
 
+// =============================================================================
+// [SECTION] Voices
+// =============================================================================
+
 // Whether a started voice is still sounding; a finished one is let go.
 bool Sounding(int index) {
   State& s = S();
@@ -202,6 +221,10 @@ void Halt(int index) {
 
 extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
+// =============================================================================
+// [SECTION] Opening the device
+// =============================================================================
+
 // ALSA prints its own lines to stderr when it finds no sound card; the game
 // reports that once, itself. SDL loads the library later, and gets this copy.
 void QuietAlsa() {
@@ -252,6 +275,10 @@ bool OpenMixer(State& s) {
 }
 
 }  // namespace
+
+// =============================================================================
+// [SECTION] Start-up, shut-down and loading clips
+// =============================================================================
 
 void AudioDevice::Init(bool silent) {
   Shutdown();
@@ -345,6 +372,10 @@ const AudioClip* AudioDevice::Load(std::string_view name, bool streamed) {
 
 const AudioClip* AudioDevice::LoadClip(std::string_view name) { return Load(name, false); }
 const AudioClip* AudioDevice::LoadStream(std::string_view name) { return Load(name, true); }
+
+// =============================================================================
+// [SECTION] Playing: voices, buses, pitch, pause
+// =============================================================================
 
 VoiceId AudioDevice::Play(const AudioClip* clip, bool loop, float volume, Bus bus, float pitch) {
   if (!clip) return kNoVoice;
@@ -440,6 +471,10 @@ void AudioDevice::ResumeAll() {
 }
 
 bool AudioDevice::paused() { return S().paused; }
+
+// =============================================================================
+// [SECTION] The frame step
+// =============================================================================
 
 namespace {
 class AudioFrameSystem final : public EngineSystem {

@@ -1,5 +1,6 @@
 #include "engine/core/Readouts.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -147,6 +148,13 @@ std::string Readouts::ValueOf(std::string_view name) {
       return out;
     }
   return {};
+}
+
+int64_t Readouts::IntOf(std::string_view name, int64_t fallback) {
+  const std::string text = ValueOf(name);
+  int64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  return ec == std::errc() && end == text.data() + text.size() ? v : fallback;
 }
 
 void Readouts::Clear() { Entries().clear(); }

@@ -45,6 +45,8 @@ class Readouts {
   static void WriteAll(std::string& out);
   // The JSON value text of one read-out (tests); empty when absent.
   static std::string ValueOf(std::string_view name);
+  // An integer read-out's value; `fallback` when it is absent or not an integer.
+  static int64_t IntOf(std::string_view name, int64_t fallback = 0);
   static void Clear();
 };
 

@@ -1,8 +1,8 @@
 #include "engine/core/Settings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
-
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -15,6 +15,24 @@ namespace {
 nlohmann::json& Store() {
   static nlohmann::json store = nlohmann::json::object();
   return store;
+}
+
+template <class T>
+T Get(const std::string& key, T fallback);
+
+LogOnce& Noted() {  // once per key for a value moved into range or replaced
+  static LogOnce once;
+  return once;
+}
+
+template <class T>
+T Within(const std::string& key, T fallback, T lo, T hi) {
+  const T v = Get(key, fallback);
+  const T used = std::clamp(v, lo, hi);
+  if (used != v)
+    Noted().WarnFor(key, "setting \"%s\" is %g; using %g (it takes %g to %g)", key.c_str(), static_cast<double>(v),
+                    static_cast<double>(used), static_cast<double>(lo), static_cast<double>(hi));
+  return used;
 }
 
 bool ReadFile(const std::string& path, nlohmann::json& out, std::string& error) {
@@ -61,15 +79,20 @@ T Get(const std::string& key, T fallback) {
 
 }  // namespace
 
-bool Settings::Load(const std::string& shippedPath, const std::string& overridePath, std::string& error) {
+bool Settings::Load(const std::string& shippedPath, const std::string& overridePath, std::string& error,
+                    std::span<const std::string_view> overrideOnly) {
   nlohmann::json shipped;
   if (!ReadFile(shippedPath, shipped, error)) return false;
   if (!overridePath.empty()) {
     nlohmann::json over;
     if (!ReadFile(overridePath, over, error)) return false;
+    for (const auto& [key, value] : over.items())
+      if (!shipped.contains(key) && std::find(overrideOnly.begin(), overrideOnly.end(), key) == overrideOnly.end())
+        Log::Warn("settings %s: unknown key \"%s\"; nothing reads it", overridePath.c_str(), key.c_str());
     shipped.update(over);
   }
   Store() = std::move(shipped);
+  Noted().Reset();
   return true;
 }
 
@@ -94,6 +117,15 @@ int Settings::GetInt(const std::string& key, int fallback) {
   return Get(key, fallback);
 }
 double Settings::GetDouble(const std::string& key, double fallback) { return Get(key, fallback); }
+int Settings::GetIntIn(const std::string& key, int fallback, int lo, int hi) {
+  return Within(key, fallback, lo, hi);
+}
+double Settings::GetDoubleIn(const std::string& key, double fallback, double lo, double hi) {
+  return Within(key, fallback, lo, hi);
+}
+void Settings::NoteReplaced(const std::string& key, const std::string& given, const std::string& used, const char* why) {
+  Noted().WarnFor(key, "setting \"%s\" is %s, %s; using %s", key.c_str(), given.c_str(), why, used.c_str());
+}
 bool Settings::Has(const std::string& key) { return Store().contains(key); }
 nlohmann::json Settings::GetJson(const std::string& key) {
   const auto& s = Store();

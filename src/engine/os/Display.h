@@ -1,4 +1,5 @@
-// How the window presents frames, as the player set it: the frame-rate cap,
+// How the window presents frames, as the player set it: the frame-rate cap
+// (and a lower one for the menus, where nothing races),
 // vsync, the share of the game area's pixels the 3D view is drawn at (the
 // interface always draws at full resolution) and anti-aliasing (the 3D view
 // multisampled where the GL context offers it). Set by the game's settings at
@@ -21,6 +22,24 @@ class Display {
   static void SetFrameCap(int fps) {
     frameCap_ = std::max(fps, 0);
     ++revision_;
+  }
+  // The cap while the game is in its menus (0: the same as frameCap()); the
+  // game says when it is (SetInMenus). What the window paces at is
+  // activeFrameCap(): the lower of the two in the menus.
+  static int menuFrameCap() { return menuFrameCap_; }
+  static void SetMenuFrameCap(int fps) {
+    menuFrameCap_ = std::max(fps, 0);
+    ++revision_;
+  }
+  static bool inMenus() { return inMenus_; }
+  static void SetInMenus(bool on) {
+    if (on == inMenus_) return;
+    inMenus_ = on;
+    ++revision_;
+  }
+  static int activeFrameCap() {
+    if (!inMenus_ || menuFrameCap_ == 0) return frameCap_;
+    return frameCap_ == 0 ? menuFrameCap_ : std::min(frameCap_, menuFrameCap_);
   }
   static bool vsync() { return vsync_; }
   static void SetVsync(bool on) {
@@ -45,6 +64,8 @@ class Display {
   static uint32_t revision() { return revision_; }
   static void Reset() {
     frameCap_ = kDefaultFrameCap;
+    menuFrameCap_ = 0;
+    inMenus_ = false;
     vsync_ = true;
     renderScale_ = 1;
     antiAliasing_ = true;
@@ -54,6 +75,8 @@ class Display {
 
  private:
   static inline int frameCap_ = kDefaultFrameCap;
+  static inline int menuFrameCap_ = 0;
+  static inline bool inMenus_ = false;
   static inline bool vsync_ = true;
   static inline float renderScale_ = 1;
   static inline bool antiAliasing_ = true;

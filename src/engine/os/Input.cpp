@@ -69,8 +69,8 @@ void Input::SetPointerDispatcher(Dispatcher d) {
 }
 
 void Input::SetPadTuning(float deadZone, float triggerPress) {
-  deadZone_ = std::clamp(deadZone, 0.0f, 0.95f);
-  triggerPress_ = std::clamp(triggerPress, 0.05f, 1.0f);
+  deadZone_ = std::clamp(deadZone, 0.0f, kMaxDeadZone);
+  triggerPress_ = std::clamp(triggerPress, kMinTriggerPress, 1.0f);
 }
 
 bool Input::NavPressed(PadButton dpad) { return padDown_[static_cast<int>(dpad)]; }
@@ -260,6 +260,12 @@ void Input::LoadState(const State& s) {
 
 bool Input::GetKeyDown(Key k) {
   return keys_[static_cast<int>(k)];
+}
+
+bool Input::TakeKeyDown(Key k) {
+  const bool down = keys_[static_cast<int>(k)];
+  keys_[static_cast<int>(k)] = false;
+  return down;
 }
 
 bool Input::GetKey(Key k) { return keysHeld_[static_cast<int>(k)]; }

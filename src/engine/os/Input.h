@@ -66,6 +66,9 @@ class Input {
   static void BeginFrame(const PauseSink& onPause);
 
   static bool GetKeyDown(Key k);  // went down this frame
+  // Takes this frame's press of `k` for the caller: true when it went down,
+  // and nobody reading after sees it (a full-screen advert takes the back key).
+  static bool TakeKeyDown(Key k);
   static bool GetKey(Key k);      // held
   // The primary pointer is the one that went down while no other was held:
   // the mouse, or the first finger on a touch screen.
@@ -88,8 +91,11 @@ class Input {
   static float PadAxisValue(PadAxis a) { return padAxis_[static_cast<int>(a)]; }
   static int padsConnected() { return pads_; }
   // Share of the stick's travel that steers nothing, and of the trigger's
-  // travel that counts as a press (assets/settings.json sets both).
+  // travel that counts as a press (assets/settings.json sets both), each
+  // moved into its range.
   static void SetPadTuning(float deadZone, float triggerPress);
+  static constexpr float kMaxDeadZone = 0.95f;     // share of the stick's travel
+  static constexpr float kMinTriggerPress = 0.05f;  // share of the trigger's travel
 
   using Dispatcher = InlineFunction<void(const InputEvent&), 32>;
   static void SetPointerDispatcher(Dispatcher d);

@@ -1,3 +1,8 @@
+// [SECTION] Helpers: the clock, the GL request, key and pad maps
+// [SECTION] Opening and closing: the window, the GL context, the display
+// [SECTION] Size, fullscreen and pause
+// [SECTION] Events: fingers, keys, pads, focus
+// [SECTION] Presenting and pacing frames
 #include "engine/os/Window.h"
 
 #include <SDL2/SDL.h>
@@ -13,6 +18,10 @@
 
 namespace dl {
 namespace {
+
+// =============================================================================
+// [SECTION] Helpers: the clock, the GL request, key and pad maps
+// =============================================================================
 
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -69,12 +78,33 @@ bool MapPadButton(Uint8 b, PadButton& out) {
   }
 }
 
+// libwayland prints "error: XDG_RUNTIME_DIR is invalid..." to stderr when
+// SDL tries Wayland without a runtime dir, where it cannot connect anyway:
+// the drivers are then every other one, unless the environment chose them.
+void SkipWaylandWithoutRuntimeDir() {
+  if (SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("XDG_RUNTIME_DIR")) return;
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  if (display && display[0] == '/') return;  // a socket path needs no runtime dir
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "wayland") continue;
+    drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 }  // namespace
 
 Window::~Window() { Close(); }
 
+// =============================================================================
+// [SECTION] Opening and closing: the window, the GL context, the display
+// =============================================================================
+
 bool Window::Open(const WindowConfig& config) {
   if (window_) return true;
+  SkipWaylandWithoutRuntimeDir();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Application::Fatal(1, "cannot open a window: SDL video did not start (%s)", SDL_GetError());
     return false;
@@ -121,7 +151,7 @@ bool Window::Open(const WindowConfig& config) {
 // accept the swap interval and still never wait.
 void Window::ApplyDisplay() {
   displayRevision_ = Display::revision();
-  maxFps_ = Display::frameCap();
+  maxFps_ = Display::activeFrameCap();
   const int want = Display::vsync() ? 1 : 0;
   vsync_ = SDL_GL_SetSwapInterval(want) == 0 && SDL_GL_GetSwapInterval() == want && want == 1;
   SDL_DisplayMode mode{};
@@ -193,6 +223,10 @@ void Window::Close() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
+// =============================================================================
+// [SECTION] Size, fullscreen and pause
+// =============================================================================
+
 void Window::UpdateSize() {
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
   SDL_GetWindowSize(window_, &windowW_, &windowH_);
@@ -219,6 +253,10 @@ void Window::SendPause(bool paused) {
   e.flag = paused;
   Input::Enqueue(e);
 }
+
+// =============================================================================
+// [SECTION] Events: fingers, keys, pads, focus
+// =============================================================================
 
 int Window::FingerPointer(int64_t fingerId, bool create) {
   for (int i = 0; i < kMaxFingers; ++i)
@@ -382,6 +420,10 @@ void Window::ClosePad(int instanceId) {
     Input::Enqueue(e);
   }
 }
+
+// =============================================================================
+// [SECTION] Presenting and pacing frames
+// =============================================================================
 
 void Window::WaitWhileHidden() {
   if (window_ && hidden_) SDL_WaitEventTimeout(nullptr, kHiddenWaitMs);

@@ -32,6 +32,7 @@ namespace dl {
 class Collider;
 class GameObject;
 class Rigidbody;
+enum class ForceMode : int;
 class Transform;
 
 struct ColliderEntry;
@@ -76,6 +77,15 @@ class Physics final : public EngineSystem {
   // on): returns how many are left so.
   int Prepare(GameObject& root, bool meshes = true);
 
+  // Takes everything out of the simulation and puts it back into a fresh
+  // broadphase in the order it was made, and walks the switched-on colliders
+  // in that order from now on. What the simulation does next then depends
+  // only on what is in it, not on when each piece joined (meshes built over
+  // a window's frames, a tutorial driven first): a race calls it as it
+  // starts, so a replay steps exactly as the recorded race did. Contacts and
+  // pairs are found again at the next step. Not during a step.
+  void Reseat();
+
   // The transform the simulation runs in, or nullptr for world space. Its
   // owner clears it before the transform goes away.
   void SetFrame(const Transform* frame);
@@ -114,7 +124,7 @@ class Physics final : public EngineSystem {
   void BodyDestroyed(Rigidbody& b);
   // Forces and velocities first bring the body up to date with its
   // component (mode, mass, pose), so they act on what the game last set.
-  void BodyAddForce(Rigidbody& b, const Vec3& f, int mode, bool torque);
+  void BodyAddForce(Rigidbody& b, const Vec3& f, ForceMode mode, bool torque);
   Vec3 BodyVelocity(Rigidbody& b, bool angular);
   void BodySetVelocity(Rigidbody& b, const Vec3& v, bool angular);
   void FixedStep();

@@ -230,14 +230,14 @@ void Physics::BodyDestroyed(Rigidbody& b) {
   }
 }
 
-void Physics::BodyAddForce(Rigidbody& b, const Vec3& f, int mode, bool torque) {
+void Physics::BodyAddForce(Rigidbody& b, const Vec3& f, ForceMode mode, bool torque) {
   if (!b.entry_ || !b.entry_->enabled || !Finite(f)) return;
   impl_->Sync();  // a switch out of kinematic made just now takes effect first
   BodyEntry& e = *b.entry_;
   if (e.kinematic || !e.inWorld) return;
   btRigidBody& body = *e.rigid;
   const btVector3 v = Bt(impl_->frame.DirToFrame(f));
-  switch (static_cast<ForceMode>(mode)) {
+  switch (mode) {
     case ForceMode::Force:
       if (torque) body.applyTorque(v); else body.applyCentralForce(v);
       break;

@@ -202,6 +202,17 @@ struct AllocatorHook {
   AllocatorHook();
 };
 
+// Bullet's pools at the size a race needs (its own default keeps 4,096 contact
+// manifolds of 880 bytes and 4,096 pair algorithms: 4.4 MB, written through at
+// start). A race holds a few dozen of each; past the pool Bullet takes more
+// from the block pool.
+inline btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+  return info;
+}
+
 }  // namespace physics_detail
 
 // =============================================================================
@@ -224,7 +235,7 @@ struct MovingFrame {
 
 struct Physics::Impl {
   physics_detail::AllocatorHook hook;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{physics_detail::PoolSizes()};
   physics_detail::Dispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
@@ -290,7 +301,7 @@ struct Physics::Impl {
   // of everything from `t` up to the frame (any change there changes it).
   bool InFrame(const Transform& t, uint64_t& stamp) const;
   // A world matrix in the simulation's space.
-  Mat4 ToSim(const Mat4& world) const { return frame.transform ? frame.toFrame * world : world; }
+  Mat4 ToSim(const Mat4& m) const { return frame.transform ? frame.toFrame * m : m; }
 
   // ---- bodies (PhysicsBodies.cpp) ----
   BodyEntry* FindBody(const GameObject& g) const;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
@@ -175,6 +176,39 @@ Physics::Impl::~Impl() {
   bodies.clear();
   deadColliders.clear();
   deadShapes.clear();
+}
+
+void Physics::Reseat() {
+  Impl& m = *impl_;
+  for (auto& c : m.colliders)
+    if (c->inWorld) m.world.removeCollisionObject(c->object.get());
+  for (auto& b : m.bodies)
+    if (b->inWorld) m.world.removeRigidBody(b->rigid.get());
+  // A fresh broadphase: its trees, pair cache and proxy numbers start over.
+  m.broadphase.~btDbvtBroadphase();
+  new (&m.broadphase) btDbvtBroadphase();
+  m.broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&m.filter);
+  m.broadphase.m_deferedcollide = true;
+  m.world.setBroadphase(&m.broadphase);
+  // Back in creation order, colliders and bodies merged by their ids (each
+  // list is already in that order).
+  auto c = m.colliders.begin();
+  auto b = m.bodies.begin();
+  while (c != m.colliders.end() || b != m.bodies.end()) {
+    const bool body = c == m.colliders.end() || (b != m.bodies.end() && (*b)->id < (*c)->id);
+    if (body) {
+      if ((*b)->inWorld)
+        m.world.addRigidBody((*b)->rigid.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+      ++b;
+    } else {
+      if ((*c)->inWorld)
+        m.world.addCollisionObject((*c)->object.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+      ++c;
+    }
+  }
+  std::sort(m.enabledColliders.begin(), m.enabledColliders.end(),
+            [](const ColliderEntry* x, const ColliderEntry* y) { return x->id < y->id; });
+  for (size_t i = 0; i < m.enabledColliders.size(); ++i) m.enabledColliders[i]->enabledSlot = static_cast<int>(i);
 }
 
 void Physics::Impl::Retire(std::unique_ptr<btCollisionShape> s) {

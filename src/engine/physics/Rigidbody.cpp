@@ -20,11 +20,11 @@ void Rigidbody::OnDisable() {
 }
 
 void Rigidbody::AddForce(const Vec3& worldForce, ForceMode mode) {
-  if (physics_) physics_->BodyAddForce(*this, worldForce, static_cast<int>(mode), false);
+  if (physics_) physics_->BodyAddForce(*this, worldForce, mode, false);
 }
 
 void Rigidbody::AddTorque(const Vec3& worldTorque, ForceMode mode) {
-  if (physics_) physics_->BodyAddForce(*this, worldTorque, static_cast<int>(mode), true);
+  if (physics_) physics_->BodyAddForce(*this, worldTorque, mode, true);
 }
 
 Vec3 Rigidbody::velocity() const { return physics_ ? physics_->BodyVelocity(const_cast<Rigidbody&>(*this), false) : Vec3(0); }

@@ -18,6 +18,11 @@ class RenderSettings : public Component {
   ~RenderSettings() override;
 
   Vec3 sunDirection{0.35f, -0.75f, 0.55f};        // the way the sunlight travels (world; normalised on use)
+  // The unit vector toward the sun (straight up for a zero direction).
+  Vec3 sunTo() const {
+    const float len = glm::length(sunDirection);
+    return len > 1e-6f ? -sunDirection / len : Vec3(0, 1, 0);
+  }
   Color sunColor{1.0f, 0.95f, 0.85f, 1.0f};       // added on faces turned to the sun
   Color ambientColor{0.42f, 0.45f, 0.55f, 1.0f};  // light on every face (a little more on upward ones)
   bool fogFollowsCamera = true;                   // fog colour := the camera's horizon or solid colour

@@ -20,7 +20,7 @@
 #include "engine/mesh/MeshGen.h"
 #include "engine/os/Application.h"
 #include "engine/os/Display.h"
-#include "engine/os/Input.h"
+#include "engine/os/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
@@ -135,11 +135,7 @@ Renderer::~Renderer() {
     ParticleSystem::SetSimulation(false);
   }
   if (!ok_) return;
-  for (auto& [mesh, g] : meshes_) {
-    glDeleteVertexArrays(1, &g.vao);
-    glDeleteBuffers(1, &g.vbo);
-    if (g.ibo) glDeleteBuffers(1, &g.ibo);
-  }
+  for (auto& [mesh, g] : meshes_) FreeGpu(g);
   sceneTarget_.Release();
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteVertexArrays(1, &particleVao_);
@@ -159,7 +155,17 @@ void Renderer::Draw() {
   const int meshUploads = stats_.meshUploads;
   stats_ = {};
   stats_.meshUploads = meshUploads;
+  if (++frame_ % kSweepEveryFrames == 0) FreeUnused();
   const int w = std::max(Screen::width(), 1), h = std::max(Screen::height(), 1);
+  // An overlay that paints the whole game area opaquely (a full-screen menu)
+  // hides the 3D picture and the overlays before it: they are not drawn, and
+  // the meshes in view are only sent to the GPU ahead, for when it goes.
+  size_t firstOverlay = 0;
+  for (size_t i = 0; i < overlays_.size(); ++i) {
+    ResetStateForOverlay(w, h);
+    if (overlays_[i]->CoversScreen(w, h)) firstOverlay = i + 1;
+  }
+
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -168,6 +174,15 @@ void Renderer::Draw() {
     glViewport(0, 0, Screen::drawableWidth(), Screen::drawableHeight());
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+  }
+  if (firstOverlay > 0) {
+    PrefetchMeshes();
+    for (size_t i = firstOverlay - 1; i < overlays_.size(); ++i) {
+      ResetStateForOverlay(w, h);
+      overlays_[i]->DrawOverlay(w, h);
+    }
+    ResetStateForOverlay(w, h);
+    return;
   }
   sceneTarget_.Begin(Screen::offsetX(), Screen::offsetY(), w, h, Display::renderScale(),
                      Display::antiAliasing() ? kAntiAliasingSamples : 1, Screen::drawableWidth(),
@@ -227,17 +242,18 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
   // frame that first shows a new stretch of road does not send it all.
   size_t prefetch = kPrefetchVertices;
   auto sendAhead = [&](const Mesh& m) {
-    if (prefetch == 0 || meshes_.find(&m) != meshes_.end()) return;
+    if (MarkUsed(m) || prefetch == 0) return;
     prefetch -= std::min(prefetch, std::max<size_t>(m.positions.size(), 1));
     (void)Upload(m);
   };
   drawList_.clear();
   for (const MeshRenderer* r : MeshRenderer::live()) {
+    const Mesh* mesh = r->mesh();
     if (!cam.Draws(r->gameObject().layer())) {
       ++stats_.meshesCulled;
+      if (mesh) MarkUsed(*mesh);
       continue;
     }
-    const Mesh* mesh = r->mesh();
     if (!mesh) continue;
     const Bounds& b = r->bounds();
     if (!frustum.Overlaps(b)) {
@@ -264,8 +280,7 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
   std::sort(drawList_.begin(), drawList_.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
 
   const RenderSettings& rs = RenderSettings::current();
-  const float sunLen = glm::length(rs.sunDirection);
-  const Vec3 sunTo = sunLen > 1e-6f ? -rs.sunDirection / sunLen : Vec3(0, 1, 0);
+  const Vec3 sunTo = rs.sunTo();
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -295,7 +310,7 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
     glUniform4f(uTint_, c.r, c.g, c.b, c.a);
     glBindVertexArray(item.gpu->vao);
     if (item.gpu->indexed)
-      glDrawElements(GL_TRIANGLES, item.gpu->count, GL_UNSIGNED_INT, nullptr);
+      glDrawElements(GL_TRIANGLES, item.gpu->count, item.gpu->indexType, nullptr);
     else
       glDrawArrays(GL_TRIANGLES, 0, item.gpu->count);
     ++stats_.meshesDrawn;
@@ -305,14 +320,24 @@ void Renderer::DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& e
   glFrontFace(GL_CW);
 }
 
+void Renderer::PrefetchMeshes() {
+  size_t budget = kPrefetchVertices;
+  for (const MeshRenderer* r : MeshRenderer::live()) {
+    const Mesh* mesh = r->mesh();
+    if (!mesh || MarkUsed(*mesh)) continue;
+    if (budget == 0) continue;  // the rest next frame; still marked used
+    budget -= std::min(budget, std::max<size_t>(mesh->positions.size(), 1));
+    (void)Upload(*mesh);
+  }
+}
+
 // =============================================================================
 // [SECTION] Sky
 // =============================================================================
 
 void Renderer::DrawSky(const Camera& cam, const Mat4& viewProj, const Vec3& eye) {
   const RenderSettings& rs = RenderSettings::current();
-  const float sunLen = glm::length(rs.sunDirection);
-  const Vec3 sunTo = sunLen > 1e-6f ? -rs.sunDirection / sunLen : Vec3(0, 1, 0);
+  const Vec3 sunTo = rs.sunTo();
   const Mat4 inv = glm::inverse(viewProj);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);  // only where no mesh was drawn (depth still at the far plane)

@@ -7,7 +7,10 @@
 // triangle (a, b, c) faces the side that cross(b - a, c - a) points to, and
 // back faces are not drawn. Mesh colours multiply the material colour; all
 // meshes are opaque. GPU copies of a mesh are made once, on first draw, and
-// again only when its `version` changes. The frame's figures are trace
+// again only when its `version` changes; a copy that no live MeshRenderer has
+// shown for kKeepUnusedFrames frames is freed (the road's segments come and
+// go, their meshes stay with the templates). Indices go as 16 bits where the
+// vertices allow. The frame's figures are trace
 // read-outs: "render.meshes", "render.triangles", "render.uploads" (meshes
 // sent to the GPU so far).
 #pragma once
@@ -41,6 +44,10 @@ class RenderOverlay {
   // Called once when the overlay is added (the context is current): build
   // shaders and buffers here rather than in the first frame.
   virtual void PrepareOverlay() {}
+  // Called each frame before the 3D picture, in drawing order: true when this
+  // overlay paints every pixel of the game area opaquely, so nothing under it
+  // is drawn (the 3D picture and the overlays before it are skipped).
+  virtual bool CoversScreen(int /*widthPx*/, int /*heightPx*/) { return false; }
   virtual void DrawOverlay(int widthPx, int heightPx) = 0;
 };
 
@@ -49,6 +56,8 @@ class Renderer : public EngineSystem {
   static constexpr int kMaxParticles = 8192;  // billboards drawn per frame, all systems together
   static constexpr int kAntiAliasingSamples = 4;  // samples per pixel of the 3D view with anti-aliasing on
   static constexpr size_t kPrefetchVertices = 16384;  // per frame, of meshes out of sight sent to the GPU ahead
+  static constexpr uint32_t kKeepUnusedFrames = 300;   // frames a GPU copy outlives its last live renderer
+  static constexpr uint32_t kSweepEveryFrames = 60;    // frames between looks for such copies
 
   // Needs the window's GL ES 3.0 context current. Shaders that cannot be
   // built are fatal (Application::Fatal) and leave the renderer inert.
@@ -77,6 +86,7 @@ class Renderer : public EngineSystem {
     int samples = 1;  // per pixel of the 3D view (1: not multisampled)
   };
   const FrameStats& stats() const { return stats_; }
+  size_t gpuMeshCount() const { return meshes_.size(); }  // GPU copies held
 
  private:
   struct GpuMesh {
@@ -84,6 +94,8 @@ class Renderer : public EngineSystem {
     unsigned version = 0;
     uint64_t meshSerial = 0;  // the Mesh::serial uploaded
     int32_t count = 0;  // indices (or vertices when not indexed)
+    uint32_t indexType = 0;  // GL_UNSIGNED_SHORT or GL_UNSIGNED_INT
+    uint32_t lastUsed = 0;   // the frame a live renderer last showed it
     bool indexed = true;
   };
   struct DrawItem {
@@ -100,8 +112,14 @@ class Renderer : public EngineSystem {
 
   bool BuildPrograms();
   const GpuMesh* Upload(const Mesh& mesh);
+  // The GPU copy of a mesh a live renderer shows, marked used this frame (nullptr: none yet).
+  GpuMesh* MarkUsed(const Mesh& mesh);
+  void FreeUnused();
+  static void FreeGpu(GpuMesh& g);
   void DrawMeshes(const Camera& cam, const Mat4& viewProj, const Vec3& eye, const Color& fog, float fogStart,
                   float fogScale, float fogEnd);
+  // Sends meshes not yet on the GPU, up to kPrefetchVertices a frame.
+  void PrefetchMeshes();
   void DrawSky(const Camera& cam, const Mat4& viewProj, const Vec3& eye);
   void DrawParticles(const Camera& cam, const Mat4& viewProj, const Vec3& eye, const Color& fog, float fogStart,
                      float fogScale);
@@ -124,6 +142,7 @@ class Renderer : public EngineSystem {
   bool particleStatesBuilt_ = false;  // both blend states drawn once
 
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
+  uint32_t frame_ = 0;
   std::vector<DrawItem> drawList_;
   std::vector<RenderOverlay*> overlays_;
   SceneTarget sceneTarget_;

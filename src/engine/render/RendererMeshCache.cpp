@@ -1,6 +1,9 @@
 // The GPU copies of meshes: uploaded on first draw, sent again when the mesh
-// changes, released when it goes.
+// changes, released when it goes or when no live renderer has shown it for a
+// while.
 #include "engine/render/Renderer.h"
+
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/mesh/Mesh.h"
@@ -29,19 +32,19 @@ const Renderer::GpuMesh* Renderer::Upload(const Mesh& mesh) {
   auto it = meshes_.find(&mesh);
   if (it != meshes_.end()) {
     GpuMesh& known = it->second;
+    known.lastUsed = frame_;
     if (known.meshSerial == mesh.serial && known.version == mesh.version) return &known;
     if (known.meshSerial != mesh.serial) {
       // A new mesh where a destroyed one lived: free the old copy.
-      glDeleteVertexArrays(1, &known.vao);
-      glDeleteBuffers(1, &known.vbo);
-      if (known.ibo) glDeleteBuffers(1, &known.ibo);
+      FreeGpu(known);
       meshes_.erase(it);
       it = meshes_.end();
     }
   }
   const size_t n = mesh.positions.size();
   if (n == 0) return nullptr;
-  std::vector<MeshVertex> verts(n);
+  static std::vector<MeshVertex> verts;  // kept for its room: one renderer, on the GL thread
+  verts.resize(n);
   const bool hasNormals = mesh.normals.size() == n, hasColors = mesh.colors.size() == n;
   const VertexNormal up(Vec3(0, 1, 0));
   for (size_t i = 0; i < n; ++i) {
@@ -77,8 +80,17 @@ const Renderer::GpuMesh* Renderer::Upload(const Mesh& mesh) {
   if (g.indexed) {
     if (!g.ibo) glGenBuffers(1, &g.ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
+    if (n <= std::numeric_limits<uint16_t>::max() + size_t{1}) {  // half the bytes, and half to read per draw
+      static std::vector<uint16_t> shortIndices;
+      shortIndices.assign(mesh.indices.begin(), mesh.indices.end());
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shortIndices.size() * sizeof(uint16_t)),
+                   shortIndices.data(), GL_STATIC_DRAW);
+      g.indexType = GL_UNSIGNED_SHORT;
+    } else {
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                   mesh.indices.data(), GL_STATIC_DRAW);
+      g.indexType = GL_UNSIGNED_INT;
+    }
     g.count = static_cast<int32_t>(mesh.indices.size());
   } else {
     g.count = static_cast<int32_t>(n - n % 3);
@@ -87,16 +99,40 @@ const Renderer::GpuMesh* Renderer::Upload(const Mesh& mesh) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   g.version = mesh.version;
   g.meshSerial = mesh.serial;
+  g.lastUsed = frame_;
   ++stats_.meshUploads;
   return &(meshes_[&mesh] = g);
+}
+
+Renderer::GpuMesh* Renderer::MarkUsed(const Mesh& mesh) {
+  auto it = meshes_.find(&mesh);
+  if (it == meshes_.end()) return nullptr;
+  it->second.lastUsed = frame_;
+  return &it->second;
+}
+
+void Renderer::FreeGpu(GpuMesh& g) {
+  glDeleteVertexArrays(1, &g.vao);
+  glDeleteBuffers(1, &g.vbo);
+  if (g.ibo) glDeleteBuffers(1, &g.ibo);
+  g.vao = g.vbo = g.ibo = 0;
+}
+
+void Renderer::FreeUnused() {
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (frame_ - it->second.lastUsed > kKeepUnusedFrames) {
+      FreeGpu(it->second);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void Renderer::ReleaseMesh(Mesh& mesh) {
   auto it = meshes_.find(&mesh);
   if (it == meshes_.end()) return;
-  glDeleteVertexArrays(1, &it->second.vao);
-  glDeleteBuffers(1, &it->second.vbo);
-  if (it->second.ibo) glDeleteBuffers(1, &it->second.ibo);
+  FreeGpu(it->second);
   meshes_.erase(it);
 }
 

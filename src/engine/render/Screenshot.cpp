@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
-#include "engine/os/Input.h"
+#include "engine/os/Screen.h"
 
 namespace dl {
 namespace {

@@ -194,12 +194,12 @@ void DescribeIfAny(FieldTable<C>& t) {
 #define DL_DEFINE_COMPONENT(Class)                                                       \
   ::dl::ComponentType& Class::StaticType() {                                             \
     static ::dl::ComponentType* t = [] {                                                 \
-      auto* type = new ::dl::ComponentType();                                            \
-      type->name = #Class;                                                               \
-      type->create = []() -> ::dl::Component* { return new Class(); };                   \
-      ::dl::FieldTable<Class> table(*type);                                              \
+      auto* made = new ::dl::ComponentType();                                            \
+      made->name = #Class;                                                               \
+      made->create = []() -> ::dl::Component* { return new Class(); };                   \
+      ::dl::FieldTable<Class> table(*made);                                              \
       ::dl::DescribeIfAny<Class>(table);                                                 \
-      return type;                                                                       \
+      return made;                                                                       \
     }();                                                                                 \
     return *t;                                                                           \
   }                                                                                      \

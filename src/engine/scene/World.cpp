@@ -109,7 +109,12 @@ Scene& World::activeScene() {
   return *activeScene_;
 }
 
-void World::UnloadScene(Scene& scene) {
+bool World::UnloadScene(Scene& scene) {
+  if (inFrame_) {
+    Log::Error("scene \"%s\" is not unloaded during the frame's updates; SceneManager::UnloadScene defers it",
+               scene.name().c_str());
+    return false;
+  }
   ForEachSystem([&](EngineSystem& sys) { sys.OnSceneUnloaded(scene); });
   std::vector<GameObject*> roots = scene.roots();
   for (GameObject* g : roots) DestroyNow(g);
@@ -119,6 +124,7 @@ void World::UnloadScene(Scene& scene) {
   if (it != scenes_.end()) scenes_.erase(it);
   for (auto& s : scenes_)
     if (!activeScene_ && s.get() != dontDestroy_) activeScene_ = s.get();
+  return true;
 }
 
 void World::DontDestroyOnLoad(GameObject& root) {

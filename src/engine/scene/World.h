@@ -63,8 +63,10 @@ class World {
   // The scene new objects go to by default (the first running one).
   Scene& activeScene();
   void SetActiveScene(Scene& s) { activeScene_ = &s; }
-  // Destroys every object of the scene at once (not during a walk).
-  void UnloadScene(Scene& scene);
+  // Destroys every object of the scene at once. Refused (false, one error
+  // line) while the frame walks its behaviours, whose lists it would cut;
+  // SceneManager::UnloadScene defers to the frame's end instead.
+  bool UnloadScene(Scene& scene);
   const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
   // Objects moved here survive scene unloads.
   void DontDestroyOnLoad(GameObject& root);

@@ -42,7 +42,7 @@ void Image::Emit(UiDrawList& out, const UiFrame& frame) {
   if (r.empty()) return;
   const UiSprite& s = resolvedSprite();
   const uint32_t rgba = UiDrawList::Pack(c);
-  out.SetTexture(UiTexture::Sprites);
+  out.SetTexture(s.plain ? UiTexture::None : UiTexture::Sprites);
   if (type == ImageType::Sliced) {
     EmitSliced(out, r, frame, s, rgba);
     return;
@@ -100,7 +100,10 @@ void Image::EmitSliced(UiDrawList& out, const UiRect& r, const UiFrame& frame, c
         hi = cHi;
       }
       if (hi.x <= lo.x || hi.y <= lo.y) continue;
+      const bool plainPiece = i == 1 && j == 1 && s.plainMiddle;  // a button's face: no texture to read
+      if (plainPiece) out.SetTexture(UiTexture::None);
       out.Quad(lo, hi, Uv(s, uvLo), Uv(s, uvHi), rgba);
+      if (plainPiece) out.SetTexture(UiTexture::Sprites);
     }
 }
 

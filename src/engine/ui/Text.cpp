@@ -161,7 +161,7 @@ void Text::Emit(UiDrawList& out, const UiFrame& frame) {
   float top = row == 0 ? r.y + r.height : (row == 1 ? r.center().y + blockH * 0.5f : r.y + blockH);
   if (snap) top = std::round(top);
   constexpr float A = UiFont::kAtlasSize;
-  out.SetTexture(UiTexture::Glyphs);
+  out.SetTexture(snap ? UiTexture::GlyphsExact : UiTexture::Glyphs);
   auto emitRun = [&](const std::vector<Placed>& run, uint32_t rgba) {
     for (const Line& line : lines_) {
       const float lw = line.width * k.x;

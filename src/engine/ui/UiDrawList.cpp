@@ -16,6 +16,7 @@ void UiDrawList::Begin(int widthPx, int heightPx) {
   height_ = heightPx;
   texture_ = UiTexture::Sprites;
   clipped_ = false;
+  covers_ = false;
 }
 
 void UiDrawList::SetClip(const UiRect* clip) {
@@ -30,15 +31,15 @@ uint32_t UiDrawList::Pack(const Color& c) {
   return byte(c.r * a) | (byte(c.g * a) << 8) | (byte(c.b * a) << 16) | (byte(a) << 24);
 }
 
-UiDrawCommand& UiDrawList::Current() {
+UiDrawCommand& UiDrawList::Current(bool opaque) {
   if (!commands_.empty()) {
     UiDrawCommand& last = commands_.back();
     const bool sameClip = last.clipped == clipped_ &&
                           (!clipped_ || (last.clip.x == clip_.x && last.clip.y == clip_.y &&
                                          last.clip.width == clip_.width && last.clip.height == clip_.height));
-    if (last.texture == texture_ && sameClip) return last;
+    if (last.texture == texture_ && last.opaque == opaque && sameClip) return last;
   }
-  commands_.push_back({texture_, clipped_, clip_, static_cast<uint32_t>(vertices_.size()), 0});
+  commands_.push_back({texture_, opaque, clipped_, clip_, static_cast<uint32_t>(vertices_.size()), 0});
   return commands_.back();
 }
 
@@ -52,7 +53,14 @@ void UiDrawList::Quad(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, uint32_t rgba)
   if (clipped_ && (max.x <= clip_.x || min.x >= clip_.x + clip_.width || max.y <= clip_.y ||
                    min.y >= clip_.y + clip_.height))
     return;  // wholly outside the clip rectangle
-  UiDrawCommand& cmd = Current();
+  const bool opaque = Opaque(rgba);
+  if (opaque && !clipped_ && min.x <= 0 && min.y <= 0 && max.x >= static_cast<float>(width_) &&
+      max.y >= static_cast<float>(height_)) {
+    vertices_.clear();  // all of it hidden
+    commands_.clear();
+    covers_ = true;
+  }
+  UiDrawCommand& cmd = Current(opaque);
   const UiVertex a{min.x, min.y, uvMin.x, uvMin.y, rgba}, b{max.x, min.y, uvMax.x, uvMin.y, rgba},
       c{max.x, max.y, uvMax.x, uvMax.y, rgba}, d{min.x, max.y, uvMin.x, uvMax.y, rgba};
   Push(a);
@@ -65,7 +73,7 @@ void UiDrawList::Quad(Vec2 min, Vec2 max, Vec2 uvMin, Vec2 uvMax, uint32_t rgba)
 }
 
 void UiDrawList::Triangle(Vec2 a, Vec2 b, Vec2 c, Vec2 ua, Vec2 ub, Vec2 uc, uint32_t rgba) {
-  UiDrawCommand& cmd = Current();
+  UiDrawCommand& cmd = Current(Opaque(rgba));
   Push({a.x, a.y, ua.x, ua.y, rgba});
   Push({b.x, b.y, ub.x, ub.y, rgba});
   Push({c.x, c.y, uc.x, uc.y, rgba});

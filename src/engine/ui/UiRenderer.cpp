@@ -75,8 +75,9 @@ void UiRenderer::EmitTree(GameObject& g, const UiFrame& frame, const UiRect* cli
 
 struct UiRenderer::Gl {
   bool ready = false, failed = false;
-  GLuint program = 0, vao = 0, vbo = 0, spriteTex = 0, glyphTex = 0;
-  GLint uScreen = -1, uTex = -1;
+  GLuint program = 0, fillProgram = 0, vao = 0, vbo = 0, spriteTex = 0, glyphTex = 0;
+  GLuint exactSampler = 0;  // nearest texel: for glyphs drawn texel for texel
+  GLint uScreen = -1, uTex = -1, uFillScreen = -1;
   size_t vboBytes = 0;
 };
 
@@ -105,6 +106,25 @@ out vec4 o_col;
 void main() { o_col = texture(u_tex, v_uv) * v_col; }
 )";
 
+// Plain fills: the colour alone, no texture read.
+const char* kFillVertexSrc = R"(#version 300 es
+layout(location = 0) in vec2 a_pos;
+layout(location = 2) in vec4 a_col;
+uniform vec2 u_screen;
+out vec4 v_col;
+void main() {
+  v_col = a_col;
+  gl_Position = vec4(a_pos / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFillFragmentSrc = R"(#version 300 es
+precision mediump float;
+in vec4 v_col;
+out vec4 o_col;
+void main() { o_col = v_col; }
+)";
+
 GLuint MakeTexture(GLint internalFormat, GLenum format, int size, const void* pixels) {
   GLuint t = 0;
   glGenTextures(1, &t);
@@ -120,9 +140,11 @@ GLuint MakeTexture(GLint internalFormat, GLenum format, int size, const void* pi
 
 bool InitGl(UiRenderer::Gl& gl, size_t vertexCapacity) {
   gl.program = LinkGlProgram(kVertexSrc, kFragmentSrc, "interface");
-  if (!gl.program) return false;
+  gl.fillProgram = LinkGlProgram(kFillVertexSrc, kFillFragmentSrc, "interface fill");
+  if (!gl.program || !gl.fillProgram) return false;
   gl.uScreen = glGetUniformLocation(gl.program, "u_screen");
   gl.uTex = glGetUniformLocation(gl.program, "u_tex");
+  gl.uFillScreen = glGetUniformLocation(gl.fillProgram, "u_screen");
 
   glGenVertexArrays(1, &gl.vao);
   glBindVertexArray(gl.vao);
@@ -139,10 +161,16 @@ bool InitGl(UiRenderer::Gl& gl, size_t vertexCapacity) {
   glBindVertexArray(0);
 
   gl.spriteTex = MakeTexture(GL_RGBA8, GL_RGBA, UiSprites::kAtlasSize, UiSprites::pixels().data());
+  UiSprites::ReleasePixels();  // the GPU has them now
   gl.glyphTex = MakeTexture(GL_R8, GL_RED, UiFont::kAtlasSize, UiFont::atlas().data());
   // One channel of coverage read as premultiplied white: (a, a, a, a).
   const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_RED};
   for (GLenum i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + i, swizzle[i]);
+  glGenSamplers(1, &gl.exactSampler);
+  glSamplerParameteri(gl.exactSampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(gl.exactSampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(gl.exactSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(gl.exactSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   int first = 0, end = 0;
   UiFont::TakeDirtyRows(first, end);  // all of it is uploaded now
   return true;
@@ -154,10 +182,12 @@ void UiRenderer::ReleaseGl() {
   uploaded_.clear();
   if (!gl_ || !gl_->ready) return;
   glDeleteProgram(gl_->program);
+  glDeleteProgram(gl_->fillProgram);
   glDeleteBuffers(1, &gl_->vbo);
   glDeleteVertexArrays(1, &gl_->vao);
   glDeleteTextures(1, &gl_->spriteTex);
   glDeleteTextures(1, &gl_->glyphTex);
+  glDeleteSamplers(1, &gl_->exactSampler);
   gl_.reset();
 }
 
@@ -183,12 +213,22 @@ bool UiRenderer::EnsureGl() {
 
 void UiRenderer::PrepareOverlay() { (void)EnsureGl(); }
 
+bool UiRenderer::CoversScreen(int widthPx, int heightPx) {
+  builtAhead_ = false;
+  if (widthPx <= 0 || heightPx <= 0 || !EnsureGl()) return false;
+  Build(widthPx, heightPx);
+  builtAhead_ = true;
+  return list_.coversScreen();
+}
+
 void UiRenderer::DrawOverlay(int widthPx, int heightPx) {
   drawCalls_ = 0;
+  const bool builtAhead = builtAhead_ && list_.width() == widthPx && list_.height() == heightPx;
+  builtAhead_ = false;
   if (widthPx <= 0 || heightPx <= 0) return;
   if (!EnsureGl()) return;
   Gl& gl = *gl_;
-  const UiDrawList& list = Build(widthPx, heightPx);
+  const UiDrawList& list = builtAhead ? list_ : Build(widthPx, heightPx);
   int first = 0, end = 0;
   if (UiFont::TakeDirtyRows(first, end)) {
     glBindTexture(GL_TEXTURE_2D, gl.glyphTex);
@@ -209,9 +249,13 @@ void UiRenderer::DrawOverlay(int widthPx, int heightPx) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
+  glUseProgram(gl.fillProgram);
+  glUniform2f(gl.uFillScreen, static_cast<float>(widthPx), static_cast<float>(heightPx));
   glUseProgram(gl.program);
   glUniform2f(gl.uScreen, static_cast<float>(widthPx), static_cast<float>(heightPx));
   glUniform1i(gl.uTex, 0);
+  GLuint program = gl.program;
+  bool blending = true, exactBound = false;
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(gl.vao);
   glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
@@ -228,7 +272,18 @@ void UiRenderer::DrawOverlay(int widthPx, int heightPx) {
 
   for (const UiDrawCommand& cmd : list.commands()) {
     if (cmd.count == 0) continue;
-    glBindTexture(GL_TEXTURE_2D, cmd.texture == UiTexture::Sprites ? gl.spriteTex : gl.glyphTex);
+    const GLuint want = cmd.texture == UiTexture::None ? gl.fillProgram : gl.program;
+    if (want != program) glUseProgram(program = want);
+    if (cmd.opaque == blending) {  // opaque fills replace what is under them: no blending to pay for
+      blending = !cmd.opaque;
+      if (blending) glEnable(GL_BLEND);
+      else glDisable(GL_BLEND);
+    }
+    if (cmd.texture != UiTexture::None) {
+      glBindTexture(GL_TEXTURE_2D, cmd.texture == UiTexture::Sprites ? gl.spriteTex : gl.glyphTex);
+      const bool exact = cmd.texture == UiTexture::GlyphsExact;
+      if (exact != exactBound) glBindSampler(0, (exactBound = exact) ? gl.exactSampler : 0);
+    }
     if (cmd.clipped) {
       glEnable(GL_SCISSOR_TEST);
       const int x0 = static_cast<int>(std::floor(cmd.clip.x)), y0 = static_cast<int>(std::floor(cmd.clip.y));
@@ -245,9 +300,11 @@ void UiRenderer::DrawOverlay(int widthPx, int heightPx) {
     ++drawCalls_;
   }
 
+  if (exactBound) glBindSampler(0, 0);
   glBindVertexArray(0);
   glUseProgram(0);
-  if (!blend) glDisable(GL_BLEND);
+  if (blend) glEnable(GL_BLEND);
+  else glDisable(GL_BLEND);
   if (depth) glEnable(GL_DEPTH_TEST);
   if (cull) glEnable(GL_CULL_FACE);
   if (scissor) glEnable(GL_SCISSOR_TEST);

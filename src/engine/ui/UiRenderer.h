@@ -1,6 +1,7 @@
 // Draws the interface over the 3D view as the renderer's overlay: every
 // enabled root canvas by sortOrder, each in hierarchy order, as textured
-// triangles from two atlases (sprites, glyphs) in one dynamic vertex buffer.
+// triangles from two atlases (sprites, glyphs) and plain fills in one dynamic
+// vertex buffer.
 // The 3D renderer calls DrawOverlay after the scene (Renderer::AddOverlay).
 //
 // Parents draw under their children, earlier siblings under later ones.
@@ -33,6 +34,9 @@ class UiRenderer : public RenderOverlay {
   // Builds its shader, buffer and atlas textures (Renderer::AddOverlay
   // calls it, so the first frame compiles nothing).
   void PrepareOverlay() override;
+  // Builds the frame ahead of the 3D picture; true when an opaque fill covers
+  // the whole screen, so the 3D picture under it is not drawn.
+  bool CoversScreen(int widthPx, int heightPx) override;
   // The overlay hook: Build, upload the triangles when they differ from the
   // last frame's, draw. GL state it touches (blend, depth test, face
   // culling, scissor) is put back afterwards.
@@ -53,6 +57,7 @@ class UiRenderer : public RenderOverlay {
   std::unique_ptr<Gl> gl_;
   std::vector<UiVertex> uploaded_;  // what the GPU buffer holds, sized with the list
   int drawCalls_ = 0;
+  bool builtAhead_ = false;  // CoversScreen built this frame's list
   int uploads_ = 0;
   LogOnce sizeLog_;
 };

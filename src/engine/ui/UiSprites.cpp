@@ -384,6 +384,20 @@ void Place(Atlas& atlas, const std::string& name, const Picture& pic, int& penX,
   s.uvMin = {(static_cast<float>(penX) + inset) / atlasPx, (static_cast<float>(penY + pic.h) - inset) / atlasPx};
   s.uvMax = {(static_cast<float>(penX + pic.w) - inset) / atlasPx, (static_cast<float>(penY) + inset) / atlasPx};
   for (int k = 0; k < 4; ++k) s.border[k] = border[static_cast<size_t>(k)];
+  s.plain = name == "white";
+  if (border[0] + border[1] + border[2] + border[3] > 0) {
+    // A 9-slice whose middle is white all over (a border's width from every
+    // edge, and a texel more for filtering) draws that piece as a plain fill.
+    const int x0 = static_cast<int>(border[0]) - 1, x1 = pic.w - static_cast<int>(border[2]) + 1;
+    const int y0 = static_cast<int>(border[3]) - 1, y1 = pic.h - static_cast<int>(border[1]) + 1;  // rows from the top
+    bool white = x0 >= 0 && y0 >= 0 && x1 <= pic.w && y1 <= pic.h && x0 < x1 && y0 < y1;
+    for (int y = y0; white && y < y1; ++y)
+      for (int x = x0; white && x < x1; ++x) {
+        const uint8_t* d = &atlas.pixels[static_cast<size_t>(((penY + y) * S + penX + x) * 4)];
+        white = d[0] == 255 && d[1] == 255 && d[2] == 255 && d[3] == 255;
+      }
+    s.plainMiddle = white;
+  }
   atlas.sprites.push_back(std::move(s));
   penX += pic.w + kPad;
   shelfH = std::max(shelfH, pic.h);
@@ -470,12 +484,18 @@ const UiSprite& UiSprites::Find(std::string_view name) {
 
 const std::vector<UiSprite>& UiSprites::all() { return Get().sprites; }
 
-const std::vector<uint8_t>& UiSprites::pixels() { return Get().pixels; }
+const std::vector<uint8_t>& UiSprites::pixels() {
+  Atlas& a = Get();
+  if (a.pixels.empty()) a.pixels = Paint().pixels;  // given up after an upload: painted again, the same
+  return a.pixels;
+}
+
+void UiSprites::ReleasePixels() { std::vector<uint8_t>().swap(Get().pixels); }
 
 Color UiSprites::ColorAt(const UiSprite& s, float fx, float fy) {
   const int x = s.x + std::clamp(static_cast<int>(fx * static_cast<float>(s.width)), 0, s.width - 1);
   const int y = s.y + std::clamp(static_cast<int>((1 - fy) * static_cast<float>(s.height)), 0, s.height - 1);
-  const uint8_t* p = &Get().pixels[static_cast<size_t>((y * kAtlasSize + x) * 4)];
+  const uint8_t* p = &pixels()[static_cast<size_t>((y * kAtlasSize + x) * 4)];
   const float a = p[3] / 255.0f;
   if (a <= 0) return Color::Clear();
   return {p[0] / 255.0f / a, p[1] / 255.0f / a, p[2] / 255.0f / a, a};

@@ -38,6 +38,8 @@ struct UiSprite {
   Vec2 uvMin{0, 0};                         // atlas point at the sprite's bottom left
   Vec2 uvMax{0, 0};                         // atlas point at its top right
   float border[4] = {0, 0, 0, 0};           // 9-slice: left, bottom, right, top, pixels
+  bool plain = false;                       // "white": white all over, drawn as a fill with no texture read
+  bool plainMiddle = false;                 // a 9-slice whose middle piece is white all over, drawn likewise
 };
 
 class UiSprites {
@@ -55,8 +57,12 @@ class UiSprites {
   // nullptr for an unknown name, silently.
   static const UiSprite* TryFind(std::string_view name);
   static const std::vector<UiSprite>& all();
-  // Premultiplied RGBA8, kAtlasSize x kAtlasSize, top row first.
+  // Premultiplied RGBA8, kAtlasSize x kAtlasSize, top row first; painted
+  // again if it was given up.
   static const std::vector<uint8_t>& pixels();
+  // Gives up the CPU copy of the pixels (4 MB) once the GPU holds them; the
+  // sprites' places stay.
+  static void ReleasePixels();
   // The straight (not premultiplied) colour at a point of a sprite, given as
   // fractions of its width and height from its bottom left.
   static Color ColorAt(const UiSprite& s, float fx, float fy);

@@ -9,6 +9,8 @@
 
 #include "game/ads/AdControll.h"
 
+#include <vector>
+
 #include "engine/ads/AdSim.h"
 #include "engine/ads_ui/AdOverlay.h"
 #include "engine/core/Log.h"
@@ -19,6 +21,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "engine/services/PrefsStore.h"
+#include "game/ads/house/HouseCreatives.h"
 
 namespace dl {
 
@@ -34,9 +37,56 @@ using ads::videonet::VideoNetSdk;
 const char* TrueFalse(bool b) { return b ? "True" : "False"; }
 bool HasText(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
+const char* SourceName(AdControll::RewardSource s) {
+  switch (s) {
+    case AdControll::RewardSource::None: return "none";
+    case AdControll::RewardSource::House: return "house";
+    case AdControll::RewardSource::Display: return "display";
+    case AdControll::RewardSource::Offer: return "offer";
+    case AdControll::RewardSource::VideoNet: return "videonet";
+  }
+  return "?";
+}
+
 }  // namespace
 
+// The house library's callbacks as they came, for the frame loop. The client's
+// slots hold only this queue (shared), never the controller: closing it is
+// all it takes to stop them, whichever thread is inside one.
+struct AdControll::HouseInbox {
+  enum class Kind { Init, Error, Ready, Create, Reward, Close };
+  struct Event {
+    Kind kind;
+    int product = 0;
+    bool flag = false;
+    int count = 0;
+    std::string a, b;
+  };
+  std::mutex mutex;
+  bool open = true;
+  std::vector<Event> queued;
+  std::vector<Event> taken;  // the frame loop's, reused
+
+  void Push(Event e) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (open) queued.push_back(std::move(e));
+  }
+  void Close() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = false;
+    queued.clear();
+  }
+  std::vector<Event>& Take() {
+    taken.clear();
+    std::lock_guard<std::mutex> lock(mutex);
+    taken.swap(queued);
+    return taken;
+  }
+};
+
+// =============================================================================
 // [SECTION] Singleton, Init and the frame update
+// =============================================================================
 
 AdControll* AdControll::I() {
   if (_instance) return _instance;
@@ -75,14 +125,10 @@ void AdControll::OnDestroy() {
   // everything they held for us) with the rest of their state.
   ads::AdService& service = ads::AdService::Get();
   service.Reset(service.settings(), 0);
-  if (client) {
-    client->callbackInit = nullptr;
-    client->callbackError = nullptr;
-    client->callbackReady = nullptr;
-    client->callbackCreate = nullptr;
-    client->callbackReward = nullptr;
-    client->callbackClose = nullptr;
-  }
+  // The house library may be inside a callback on its own thread right now:
+  // the slots stay as they are (reassigning one under a running call is a
+  // race) and lead to a closed queue from here on.
+  if (houseInbox_) houseInbox_->Close();
 }
 
 void AdControll::Start() {
@@ -90,14 +136,35 @@ void AdControll::Start() {
 }
 
 void AdControll::UseClient(std::shared_ptr<Client> c) {
+  if (houseInbox_) houseInbox_->Close();  // the previous client's calls reach nothing
+  houseInbox_ = std::make_shared<HouseInbox>();
   client = std::move(c);
   if (!client) return;
-  client->callbackInit = [this](bool isInit, const std::string& m) { OnInit(isInit, m); };
-  client->callbackError = [this](int p, const std::string& a, const std::string& m) { OnError(p, a, m); };
-  client->callbackReady = [this](int p, bool ok, const std::string& m) { OnReady(p, ok, m); };
-  client->callbackCreate = [this](int p, bool ok, const std::string& m) { OnCreate(p, ok, m); };
-  client->callbackReward = [this](int p, const std::string& r, int n) { OnReward(p, r, n); };
-  client->callbackClose = [this](int p, const std::string& id) { OnClose(p, id); };
+  using Kind = HouseInbox::Kind;
+  std::shared_ptr<HouseInbox> inbox = houseInbox_;
+  client->callbackInit = [inbox](bool isInit, const std::string& m) { inbox->Push({Kind::Init, 0, isInit, 0, m, {}}); };
+  client->callbackError = [inbox](int p, const std::string& a, const std::string& m) {
+    inbox->Push({Kind::Error, p, false, 0, a, m});
+  };
+  client->callbackReady = [inbox](int p, bool ok, const std::string& m) { inbox->Push({Kind::Ready, p, ok, 0, m, {}}); };
+  client->callbackCreate = [inbox](int p, bool ok, const std::string& m) { inbox->Push({Kind::Create, p, ok, 0, m, {}}); };
+  client->callbackReward = [inbox](int p, const std::string& r, int n) { inbox->Push({Kind::Reward, p, false, n, r, {}}); };
+  client->callbackClose = [inbox](int p, const std::string& id) { inbox->Push({Kind::Close, p, false, 0, id, {}}); };
+}
+
+void AdControll::DrainHouseEvents() {
+  if (!houseInbox_) return;
+  using Kind = HouseInbox::Kind;
+  for (const HouseInbox::Event& e : houseInbox_->Take()) {
+    switch (e.kind) {
+      case Kind::Init: OnInit(e.flag, e.a); break;
+      case Kind::Error: OnError(e.product, e.a, e.b); break;
+      case Kind::Ready: OnReady(e.product, e.flag, e.a); break;
+      case Kind::Create: OnCreate(e.product, e.flag, e.a); break;
+      case Kind::Reward: OnReward(e.product, e.a, e.count); break;
+      case Kind::Close: OnClose(e.product, e.a); break;
+    }
+  }
 }
 
 void AdControll::Init() {
@@ -153,12 +220,57 @@ void AdControll::RunPendingReward() {
   if (!RewardBasedVideoAdAction) return;
   RewardAction action = std::move(RewardBasedVideoAdAction);  // consumed before it runs
   RewardBasedVideoAdAction = nullptr;
-  ++rewardsRun;
+  ++rewardsRun_;
   action();
+}
+
+void AdControll::AwaitReward(RewardSource source, const void* advert) {
+  std::lock_guard<std::mutex> lock(rewardMutex_);
+  awaiting_ = RewardWait{requestSerial_, source, advert};
+}
+
+void AdControll::CancelAwait() {
+  std::lock_guard<std::mutex> lock(rewardMutex_);
+  awaiting_ = RewardWait{};
+}
+
+bool AdControll::RewardFrom(RewardSource source, const void* advert) {
+  std::lock_guard<std::mutex> lock(rewardMutex_);
+  if (awaiting_.source == RewardSource::None || awaiting_.source != source || awaiting_.advert != advert) {
+    Log::Info("ads: a reward from %s for no advert shown for a reward: ignored", SourceName(source));
+    return false;
+  }
+  paidSerial_ = awaiting_.serial;
+  awaiting_ = RewardWait{};  // one reward per advert: a second one finds nothing awaited
+  b_RewardBasedVideoAdAction = true;
+  return true;
+}
+
+void AdControll::ClosedFrom(RewardSource source, const void* advert) {
+  std::lock_guard<std::mutex> lock(rewardMutex_);
+  if (awaiting_.source == RewardSource::None || awaiting_.source != source || awaiting_.advert != advert) return;
+  Log::Info("ads: the %s video closed without its reward; the reward is dropped", SourceName(source));
+  droppedSerial_ = awaiting_.serial;
+  awaiting_ = RewardWait{};
+}
+
+void AdControll::SettleReward() {
+  const bool asked = b_RewardBasedVideoAdAction.exchange(false);
+  bool pay = false, drop = false;
+  {
+    std::lock_guard<std::mutex> lock(rewardMutex_);
+    pay = asked && paidSerial_ != 0 && paidSerial_ == requestSerial_;
+    drop = !pay && droppedSerial_ != 0 && droppedSerial_ == requestSerial_;
+    if (pay) paidSerial_ = 0;
+    if (drop) droppedSerial_ = 0;
+  }
+  if (pay) RunPendingReward();
+  else if (drop) RewardBasedVideoAdAction = nullptr;
 }
 
 void AdControll::Update() {
   if (duplicate_ || !initialized_) return;
+  DrainHouseEvents();
   if (b_SoundOff.exchange(false)) {
     Time::SetTimeScale(0);
     clockHeld_ = true;
@@ -167,11 +279,11 @@ void AdControll::Update() {
     Time::SetTimeScale(1);
     clockHeld_ = false;
   }
-  if (b_RewardBasedVideoAdAction.exchange(false)) RunPendingReward();
+  SettleReward();
   if (b_Interstitial) {
     const bool shown = InterstitialShowDisplay() || InterstitialShowKovra();
     if (shown) {
-      ++interstitialsShown;
+      ++interstitialsShown_;
       b_SoundOff = true;
       b_Interstitial = false;
     }
@@ -207,7 +319,9 @@ float AdControll::retryTime() const {
   return DisplayReTryTime;
 }
 
+// =============================================================================
 // [SECTION] Rotation and attempts
+// =============================================================================
 
 bool AdControll::ShowFromRotation(FunFunctionDelegate (&rotation)[kNetworks]) {
   for (int attempt = 0; attempt < kNetworks; ++attempt) {
@@ -222,12 +336,23 @@ bool AdControll::ShowFromRotation(FunFunctionDelegate (&rotation)[kNetworks]) {
 
 void AdControll::InterstitialShow() {
   Log::Info("InterstitialShow %s %s", TrueFalse(b_InterstitialLoaded), TrueFalse(b_InterstitialPlacementLoaded));
-  if (ShowFromRotation(InterstitialShowFun)) ++interstitialsShown;
+  if (ShowFromRotation(InterstitialShowFun)) ++interstitialsShown_;
 }
 
 void AdControll::RewardBasedVideoShow(RewardAction resultAction) {
   RewardBasedVideoAdAction = std::move(resultAction);
-  if (ShowFromRotation(RewardBasedVideoShowFun)) ++videosShown;
+  {
+    std::lock_guard<std::mutex> lock(rewardMutex_);
+    ++requestSerial_;
+    if (requestSerial_ == 0) ++requestSerial_;  // 0 stands for none
+    awaiting_ = RewardWait{};  // an earlier advert's reward no longer pays
+  }
+  if (ShowFromRotation(RewardBasedVideoShowFun)) {
+    ++videosShown_;
+    return;
+  }
+  // Nothing was shown, so nothing can ever pay for it.
+  RewardBasedVideoAdAction = nullptr;
 }
 
 bool AdControll::IsRewardBasedVide() {
@@ -236,7 +361,7 @@ bool AdControll::IsRewardBasedVide() {
 }
 
 void AdControll::ADSetting() {
-  ++adSettingCalls;
+  ++adSettings_;
   if (client) client->CreatePointWindow();
 }
 
@@ -268,6 +393,7 @@ bool AdControll::OfferAttempt(const std::atomic<bool>& loaded, const std::shared
 
 bool AdControll::VideoNetAttempt(const char* placement) {
   if (!VideoNetSdk::IsReady(placement)) return false;
+  videoNetShowing_ = placement;  // its result may come inside Show
   VideoNetSdk::Show(placement, m_cShowOptions);
   b_SoundOff = true;
   return true;
@@ -277,14 +403,37 @@ bool AdControll::InterstitialShowKovra() { return HouseAttempt(Product::INTERSTI
 bool AdControll::InterstitialShowDisplay() { return DisplayAttempt(b_InterstitialLoaded, mInterstitialAd); }
 bool AdControll::InterstitialShowOffer() { return OfferAttempt(b_InterstitialPlacementLoaded, mInterstitialPlacement); }
 bool AdControll::InterstitialShowVideoNet() { return VideoNetAttempt(kVideoNetInterstitialPlacement); }
-bool AdControll::RewardBasedVideoShowKovra() { return HouseAttempt(Product::VIDEO); }
-bool AdControll::RewardBasedVideoShowDisplay() { return DisplayAttempt(b_RewardBasedVideoLoaded, mRewardBasedVideoAd); }
+// A rewarded attempt names the advert it puts up before it does: its events
+// may come at once.
+bool AdControll::RewardBasedVideoShowKovra() {
+  if (!HouseReady(Product::VIDEO)) return false;
+  housePresentedAt_ = ads::AdService::Get().presented(ads::AdNetworkId::House);
+  houseRewardableAt_ = ads::AdService::Get().rewardable();
+  AwaitReward(RewardSource::House, nullptr);
+  return HouseAttempt(Product::VIDEO);
+}
+bool AdControll::RewardBasedVideoShowDisplay() {
+  if (!b_RewardBasedVideoLoaded) return false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(displayMutex_);
+    AwaitReward(RewardSource::Display, mRewardBasedVideoAd.get());
+  }
+  return DisplayAttempt(b_RewardBasedVideoLoaded, mRewardBasedVideoAd);
+}
 bool AdControll::RewardBasedVideoShowOffer() {
+  if (!b_RewardedVideoPlacementLoaded || !mRewardedVideoPlacement) return false;
+  AwaitReward(RewardSource::Offer, mRewardedVideoPlacement.get());
   return OfferAttempt(b_RewardedVideoPlacementLoaded, mRewardedVideoPlacement);
 }
-bool AdControll::RewardBasedVideoShowVideoNet() { return VideoNetAttempt(kVideoNetRewardedPlacement); }
+bool AdControll::RewardBasedVideoShowVideoNet() {
+  if (!VideoNetSdk::IsReady(kVideoNetRewardedPlacement)) return false;
+  AwaitReward(RewardSource::VideoNet, kVideoNetRewardedPlacement);
+  return VideoNetAttempt(kVideoNetRewardedPlacement);
+}
 
+// =============================================================================
 // [SECTION] Loading and the banner
+// =============================================================================
 
 void AdControll::AttachAdEvents(AdObject& ad) {
   ad.OnAdLoaded.Add([this](const AdSender& s, const AdEventArgs& a) { HandleOnAdLoaded(s, a); });
@@ -400,7 +549,9 @@ void AdControll::DisplayRetry(const AdSender& sender) {
   // Anything else is a banner view replaced since: dropped.
 }
 
+// =============================================================================
 // [SECTION] Display events
+// =============================================================================
 
 void AdControll::HandleOnAdLoaded(const AdSender& sender, const AdEventArgs&) {
   Log::Info("HandleAdLoaded event received %s", sender->Describe().c_str());
@@ -451,6 +602,7 @@ void AdControll::HandleOnAdClosed(const AdSender& sender, const AdEventArgs&) {
     b_SoundOn = true;
   } else if (sender == mRewardBasedVideoAd) {
     b_RewardBasedVideoLoaded = false;
+    ClosedFrom(RewardSource::Display, sender.get());
     lock.unlock();
     RewardBasedVideoLoad();  // the same shared object
     b_SoundOn = true;
@@ -463,14 +615,16 @@ void AdControll::HandleOnAdCompleted(const AdSender& sender, const AdEventArgs&)
 
 void AdControll::HandleOnAdRewarded(const AdSender& sender, const AdEventArgs&) {
   std::lock_guard<std::recursive_mutex> lock(displayMutex_);
-  if (sender == mRewardBasedVideoAd) b_RewardBasedVideoAdAction = true;
+  if (sender == mRewardBasedVideoAd) RewardFrom(RewardSource::Display, sender.get());
 }
 
 void AdControll::HandleOnAdLeavingApplication(const AdSender& sender, const AdEventArgs&) {
   Log::Info("HandleAdLeftApplication event received %s", sender->Describe().c_str());
 }
 
+// =============================================================================
 // [SECTION] Offer events
+// =============================================================================
 
 void AdControll::HandlePlacementRequestSuccess(Placement& placement) {
   Log::Info("HandlePlacementRequestSuccess %s", placement.GetName().c_str());
@@ -502,24 +656,35 @@ void AdControll::HandlePlacementContentReady(Placement& placement) {
 
 void AdControll::HandlePlacementContentShow(Placement& placement) {
   Log::Info("HandlePlacementContentShow %s", placement.GetName().c_str());
-  b_RewardBasedVideoAdAction = true;  // this network pays when its content starts
+  RewardFrom(RewardSource::Offer, &placement);  // this network pays when its content starts
   b_SoundOff = true;
 }
 
 void AdControll::HandlePlacementContentDismiss(Placement& placement) {
   Log::Info("HandlePlacementContentDismiss %s", placement.GetName().c_str());
+  ClosedFrom(RewardSource::Offer, &placement);
   if (ReloadPlacement(placement)) b_SoundOn = true;
 }
 
+// =============================================================================
 // [SECTION] VideoNet result
+// =============================================================================
 
 void AdControll::OnAdsShowResultCallBack(ShowResult result) {
   Log::Info("OnAdsShowResultCallBack %s", ads::videonet::ShowResultName(result));
-  if (result == ShowResult::Finished) RunPendingReward();
+  const char* placement = videoNetShowing_;
+  videoNetShowing_ = nullptr;
+  if (placement == kVideoNetRewardedPlacement) {
+    if (result == ShowResult::Finished) RewardFrom(RewardSource::VideoNet, placement);
+    else ClosedFrom(RewardSource::VideoNet, placement);
+  }
+  SettleReward();  // at once: this network calls back on the frame loop
   b_SoundOn = true;
 }
 
+// =============================================================================
 // [SECTION] House network callbacks
+// =============================================================================
 
 void AdControll::OnInit(bool isInit, const std::string& message) {
   Log::Info("OnInit : %s message %s", TrueFalse(isInit), message.c_str());
@@ -542,7 +707,16 @@ void AdControll::OnCreate(int product, bool success, const std::string& message)
 void AdControll::OnReward(int product, const std::string& reward, int count) {
   Log::Info("OnReward : %d : %s : %d", product, reward.c_str(), count);
   if (product != static_cast<int>(Product::VIDEO)) return;
-  b_RewardBasedVideoAdAction = true;
+  // Where the library's video is drawn here, a reward before that drawing
+  // has seen a video to its end is not the viewer's (a library that rewards
+  // early, for an advert it failed to show, or for nothing).
+  const ads::AdService& service = ads::AdService::Get();
+  const bool drawnHere = HouseCreatives::installed() || service.presented(ads::AdNetworkId::House) > housePresentedAt_;
+  if (drawnHere && service.rewardable() == houseRewardableAt_) {
+    Log::Info("ads: a house reward before its video ended: ignored");
+    return;
+  }
+  if (!RewardFrom(RewardSource::House, nullptr)) return;
   if (PrefsStore::GetInt(kViewKovraKey, 0) == 0) {
     PrefsStore::SetInt(kViewKovraKey, 1);
     PrefsStore::Flush();
@@ -555,6 +729,7 @@ void AdControll::OnClose(int product, const std::string& medID) {
     b_Kovra2BannerShowing = false;
     return;
   }
+  if (product == static_cast<int>(Product::VIDEO)) ClosedFrom(RewardSource::House, nullptr);
   b_SoundOn = true;
   if (client) client->ReadyAd(static_cast<Product>(product), medID);
 }
@@ -574,7 +749,9 @@ void AdControll::OnClose(const std::string& product) {
   if (HasText(product, "INTERSTITIAL")) BannerShow();
 }
 
+// =============================================================================
 // [SECTION] Read-outs
+// =============================================================================
 
 void AdControll::RegisterReadouts() {
   Readouts::Add(this, "ads.adIndex", [this](TraceWriter& w) { w.Int(adIndex); });
@@ -591,7 +768,11 @@ void AdControll::RegisterReadouts() {
   });
   Readouts::Add(this, "ads.pendingReward", [this](TraceWriter& w) { w.Bool(hasPendingReward()); });
   Readouts::Add(this, "ads.retryQueue", [this](TraceWriter& w) { w.Int(static_cast<int64_t>(retryQueueSize())); });
-  Readouts::Add(this, "ads.rewardsRun", [this](TraceWriter& w) { w.Int(rewardsRun); });
+  Readouts::Add(this, "ads.rewardsRun", [this](TraceWriter& w) { w.Int(rewardsRun_); });
+  Readouts::Add(this, "ads.videosShown", [this](TraceWriter& w) { w.Int(videosShown_); });
+  Readouts::Add(this, "ads.interstitialsShown", [this](TraceWriter& w) { w.Int(interstitialsShown_); });
+  Readouts::Add(this, "ads.pointWindows", [this](TraceWriter& w) { w.Int(adSettings_); });
+  Readouts::Add(this, "ads.rewardable", [](TraceWriter& w) { w.Int(ads::AdService::Get().rewardable()); });
   Readouts::Add(this, "ads.house.interstitial", [this](TraceWriter& w) { w.Bool(HouseReady(Product::INTERSTITIAL)); });
   Readouts::Add(this, "ads.house.rewarded", [this](TraceWriter& w) { w.Bool(HouseReady(Product::VIDEO)); });
   Readouts::Add(this, "ads.display.interstitial", [this](TraceWriter& w) { w.Bool(b_InterstitialLoaded); });

@@ -12,14 +12,24 @@
 // (InterstitialShow), the options (ADSetting). Reads the ad settings
 // (ads_*), the preference "viewKovra".
 //
-// Threads: the network handlers only set flags (atomics), log and call
-// network operations; the Display objects and the retry list sit under
-// displayMutex_ because Display events arrive on the network's own thread.
-// Everything that changes the game (the clock, the reward action, the
-// pending interstitial, the retry timer) is done by Update on the next frame.
+// Rewards: a pending action waits for the one advert shown for it. Only that
+// advert's reward event pays it, once; when that advert closes without one,
+// or no advert could be shown, the action is dropped. Rewards from any other
+// advert, late ones after the close and unsolicited ones pay nothing.
+//
+// Threads: the house library calls back on a thread of its own: its
+// callbacks only queue the event, and Update hands the queue to the handlers
+// on the frame loop (closing the queue is how the controller stops them
+// before it goes). Display events arrive on the ad service's worker while
+// the frame loop waits for it; their handlers only set flags (atomics), log
+// and call network operations, and the Display objects, the retry list and
+// the awaited advert sit under locks. Everything that changes the game (the
+// clock, the reward action, the pending interstitial, the retry timer) is
+// done by Update on the next frame.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -28,8 +38,8 @@
 #include "engine/ads/Display.h"
 #include "engine/ads/Offer.h"
 #include "engine/ads/VideoNet.h"
-#include "engine/core/InlineFunction.h"
 #include "engine/scene/Behaviour.h"
+#include "game/ads/RewardAction.h"
 #include "game/ads/house/Client.h"
 
 namespace dl {
@@ -38,7 +48,7 @@ class AdControll : public Behaviour {
   DL_COMPONENT(AdControll)
 
  public:
-  using RewardAction = InlineFunction<void(), 32>;
+  using RewardAction = dl::RewardAction;
   using FunFunctionDelegate = bool (AdControll::*)();
   using AdObject = ads::display::AdObject;
   using AdEventArgs = ads::display::AdEventArgs;
@@ -100,7 +110,7 @@ class AdControll : public Behaviour {
   // One of our two placements marked unloaded and loading again; false for another.
   bool ReloadPlacement(Placement& placement);
 
-  // ---- house network callbacks (any thread) ----
+  // ---- house network callbacks (the frame loop, handed over by Update) ----
   void OnInit(bool isInit, const std::string& message);
   void OnError(int product, const std::string& action, const std::string& message);
   void OnReady(int product, bool success, const std::string& message);
@@ -139,13 +149,13 @@ class AdControll : public Behaviour {
   bool hasPendingReward() const { return static_cast<bool>(RewardBasedVideoAdAction); }
   size_t retryQueueSize() const;
   float retryTime() const;
-  int rewardsRun = 0;           // reward actions run
-  int interstitialsShown = 0;   // interstitials put on screen
-  int videosShown = 0;          // rewarded videos put on screen
-  int adSettingCalls = 0;       // the options' advert settings asked for
-  // Replaces the house client and binds its callbacks (Init does it with the
-  // process-wide client; tests hand in one of their own).
+  // Replaces the house client and binds its callbacks to a fresh queue (Init
+  // does it with the process-wide client; tests hand in one of their own).
+  // The previous client's callbacks reach nothing from then on.
   void UseClient(std::shared_ptr<Client> c);
+
+  // Where a rewarded advert came from: the reward event must come from there.
+  enum class RewardSource { None, House, Display, Offer, VideoNet };
 
  private:
   void Init();
@@ -162,6 +172,16 @@ class AdControll : public Behaviour {
   // Walks one rotation from adIndex; true when an attempt put an ad on screen.
   bool ShowFromRotation(FunFunctionDelegate (&rotation)[kNetworks]);
   void RunPendingReward();
+  // The rewarded advert about to be shown for the pending action; `advert`
+  // tells one network's objects apart (null where the network has one).
+  void AwaitReward(RewardSource source, const void* advert);
+  void CancelAwait();
+  // A reward event, or a close, of an advert: acts only on the awaited one.
+  bool RewardFrom(RewardSource source, const void* advert);
+  void ClosedFrom(RewardSource source, const void* advert);
+  // Settles the pending action by what its advert reported (frame loop).
+  void SettleReward();
+  void DrainHouseEvents();
   bool HouseAttempt(Product p);
   template <class Ad>
   bool DisplayAttempt(const std::atomic<bool>& loaded, const std::shared_ptr<Ad>& member);
@@ -174,6 +194,27 @@ class AdControll : public Behaviour {
   static inline AdControll* _instance = nullptr;
   bool duplicate_ = false;  // a second orchestrator, removed at its first chance
   bool initialized_ = false;
+  // Counted for the read-outs (ads.rewardsRun ...).
+  int rewardsRun_ = 0, interstitialsShown_ = 0, videosShown_ = 0, adSettings_ = 0;
+  // The awaited advert and what it said, under rewardMutex_ (Display's events
+  // come from the service's worker). Serials tell requests apart.
+  struct RewardWait {
+    uint32_t serial = 0;
+    RewardSource source = RewardSource::None;
+    const void* advert = nullptr;
+  };
+  mutable std::mutex rewardMutex_;
+  RewardWait awaiting_;
+  uint32_t requestSerial_ = 0;  // the pending action's request
+  uint32_t paidSerial_ = 0;     // the request whose advert reported its reward
+  uint32_t droppedSerial_ = 0;  // the request whose advert closed without one
+  const char* videoNetShowing_ = nullptr;  // the VideoNet placement on screen
+  // Where this machine draws the house library's video itself, its end is
+  // known: the ad service's counts when the house video was asked for.
+  int housePresentedAt_ = 0, houseRewardableAt_ = 0;
+  // The house library's callbacks, queued for the frame loop.
+  struct HouseInbox;
+  std::shared_ptr<HouseInbox> houseInbox_;
   bool clockHeld_ = false;  // a full-screen advert is up: the clock stays stopped until it closes
   std::string adBannerId, adInterstitialId, adRewardBasedVideoId;
   std::string adKovraBannerId, adKovraInterstitialId, adKovraRewardBasedVideoId;

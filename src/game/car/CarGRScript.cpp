@@ -10,6 +10,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
+#include "game/car/CarHeading.h"
 #include "game/car/MyCarControl.h"
 
 namespace dl {
@@ -57,7 +58,7 @@ void CarGRScript::Awake() {
   checkPos = {};
   nonCheckCnt_ = 0;
   isOnLoad_ = true;
-  yRot = 180;
+  yRot = kRestingYaw;
   wheelRot = Vec3(0);
   yPos_ = rootTR->position().y;
 }

@@ -9,6 +9,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/Behaviour.h"
+#include "game/car/CarHeading.h"
 
 namespace dl {
 
@@ -31,7 +32,7 @@ class CarGRScript : public Behaviour {
   Transform* rootTR = nullptr;
   std::array<Transform*, 2> addedWheelTR{};  // BB_Left, BB_Right (a third axle), or empty
   std::array<Vec3, 4> checkPos{};            // last contact point of each main wheel
-  float xRot = 0, yRot = 180, zRot = 0;      // the model's local pitch, yaw, roll, degrees
+  float xRot = 0, yRot = kRestingYaw, zRot = 0;      // the model's local pitch, yaw, roll, degrees
   uint32_t targetLayer = 0;                  // mask of "Load" and "GroundLoad"
   int loadLayer = 0;                         // layer index of "Load"
   Vec3 wheelRot{0, 0, 0};                    // wheel rotation, degrees; only z (spin) changes

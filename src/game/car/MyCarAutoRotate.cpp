@@ -4,6 +4,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "game/GameConstants.h"
+#include "game/car/CarHeading.h"
 #include "game/car/MyCarControl.h"
 
 namespace dl {
@@ -17,9 +18,9 @@ void MyCarAutoRotate::AutoRotateStart() {
   MyCarControl* car = car_ ? car_ : MyCarControl::instance;
   if (!car) return;
   const float y0 = car->yaw();
-  const float d = std::fabs(y0 - 180.0f) / constants::kStraightenDegrees * car->autoRotateTime;
+  const float d = std::fabs(y0 - kRestingYaw) / constants::kStraightenDegrees * car->autoRotateTime;
   heading_ = Tweens::Float(
-      gameObject(), y0, 180.0f, d, Ease::InOutQuad, [car](float v) { car->AutoRotateUpdate(v); },
+      gameObject(), y0, kRestingYaw, d, Ease::InOutQuad, [car](float v) { car->AutoRotateUpdate(v); },
       [car] { car->AutoRotateUpdateEnd(); });
   rate_ = Tweens::Float(gameObject(), car->rotationValue, 0.0f, d, Ease::InOutQuad,
                         [car](float v) { car->DriftValueChange(v); });

@@ -28,6 +28,7 @@
 #include "engine/scene/World.h"
 #include "game/GameConstants.h"
 #include "game/car/CarGRScript.h"
+#include "game/car/CarHeading.h"
 #include "game/car/MyCarAccelerate.h"
 #include "game/car/MyCarAutoMove.h"
 #include "game/car/MyCarAutoRotate.h"
@@ -209,14 +210,14 @@ void MyCarControl::ChangeCar(int carID) {
 
 void MyCarControl::StartRacing(bool isTimeAdded) {
   transform().SetPosition(kStartPosition);
-  transform().SetLocalEulerAngles({0, 180, 0});
-  if (carModel_) carModel_->transform.SetLocalEulerAngles({0, 180, 0});
+  transform().SetLocalEulerAngles({0, kRestingYaw, 0});
+  if (carModel_) carModel_->transform.SetLocalEulerAngles({0, kRestingYaw, 0});
   vel = Vec3(0);
   accelator = 0;
   carDriftState = MyCarDriftState::None;
   carTurnState = oldTurnState = MyCarTurnState::None;
   gameState = MyGameState::None;
-  if (carGRScript) carGRScript->DriftRotation(180);
+  if (carGRScript) carGRScript->DriftRotation(kRestingYaw);
   if (driftEffObj) driftEffObj->SetActive(false);
 
   if (accelScript) accelScript->gameObject().SetActive(true);
@@ -462,11 +463,11 @@ void MyCarControl::DriftValueChange(float f) {
     else DriftStop();
     MyCarTurnState side = carTurnState != MyCarTurnState::None ? carTurnState : oldTurnState;
     if (carGRScript) {
-      if (side == MyCarTurnState::Left) carGRScript->DriftRotation(180 - g);
-      else if (side == MyCarTurnState::Right) carGRScript->DriftRotation(180 + g);
+      if (side == MyCarTurnState::Left) carGRScript->DriftRotation(kRestingYaw - g);
+      else if (side == MyCarTurnState::Right) carGRScript->DriftRotation(kRestingYaw + g);
     }
   } else {
-    if (carGRScript) carGRScript->DriftRotation(180);
+    if (carGRScript) carGRScript->DriftRotation(kRestingYaw);
     DriftStop();
   }
 }
@@ -530,7 +531,7 @@ void MyCarControl::AutoDriveStart() {
   carTurnState = oldTurnState = MyCarTurnState::None;
   if (rotateAccelScript) rotateAccelScript->RotateAccelStop();
   if (accelScript) accelScript->ChangeAccelate(accelator, maxAccel * boosterAccelPer, kRampRate);
-  if (carGRScript) carGRScript->DriftRotation(180);
+  if (carGRScript) carGRScript->DriftRotation(kRestingYaw);
   DriftStop();
   if (boosterEffObj) boosterEffObj->SetActive(true);
   carDriftState = MyCarDriftState::Boost;
@@ -561,7 +562,7 @@ Routine MyCarControl::I2AutoDrive() {
       if (autoRotateScript) autoRotateScript->AutoRotateStop();
     }
     if (autoMoveScript->gameObject().activeInHierarchy()) {
-      SetYaw(autoMoveScript->transform().eulerAngles().y + 180.0f);
+      SetYaw(autoMoveScript->transform().eulerAngles().y + kRestingYaw);
       vel = transform().forward() * glm::length(autoMoveScript->vel);
     }
     co_await NextFrame();

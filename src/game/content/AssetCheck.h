@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "game/ExitStatus.h"
+
 namespace dl {
 
 // Exit status of a failed check.
-constexpr int kAssetCheckFailed = 3;
+constexpr int kAssetCheckFailed = kExitBadContent;
 
 // Every problem found, one line each: "<file path>: <problem>".
 std::vector<std::string> CheckAssets();

@@ -40,26 +40,7 @@ namespace dl {
 
 DL_DEFINE_COMPONENT(UIGamePanel);
 
-// [SECTION] set-up
-// [SECTION] lobby buttons
-// [SECTION] a run: play, tutorial, pause, end, replay, continue, bonus
-// [SECTION] operations for the car, the HUD and the windows
-// [SECTION] touch steering
-
 namespace {
-
-void Show(GameObject* g, bool on) {
-  if (g) g->SetActive(on);
-}
-template <class W>
-void Show(W* w, bool on) {
-  if (w) w->gameObject().SetActive(on);
-}
-bool Shown(const GameObject* g) { return g && g->activeInHierarchy(); }
-template <class W>
-bool Shown(const W* w) {
-  return w && w->gameObject().activeInHierarchy();
-}
 
 MyCarControl* Car() { return MyCarControl::instance; }
 GroundManager* Ground() { return GroundManager::instance; }
@@ -109,6 +90,11 @@ void UIGamePanel::Awake() {
     w.EndArray();
   });
   Readouts::Add(this, "touch.state", [this](TraceWriter& w) { w.String(ToString(touchState)); });
+  Readouts::Add(this, "tutorial.restarts", [this](TraceWriter& w) { w.Int(tutorialRestarts_); });
+  Readouts::Add(this, "booster.gauge", [this](TraceWriter& w) { w.Int(boostGauge_); });
+  Readouts::Add(this, "booster.uses", [this](TraceWriter& w) { w.Int(boosterUses_); });
+  Readouts::Add(this, "booster.effect", [this](TraceWriter& w) { w.Bool(boosterEffectOn_); });
+  Readouts::Add(this, "rewards.paid", [this](TraceWriter& w) { w.Int(rewardsPaid_); });
 }
 
 void UIGamePanel::OnDestroy() {
@@ -117,12 +103,7 @@ void UIGamePanel::OnDestroy() {
 }
 
 void UIGamePanel::BindButtons() {
-  GameObject& root = gameObject();
-  struct Binding {
-    const char* name;
-    void (UIGamePanel::*handler)();
-  };
-  static constexpr Binding kBindings[] = {
+  static constexpr ButtonRow<UIGamePanel> kButtons[] = {
       {"PlayBtn", &UIGamePanel::PlayBtnOnClick},
       {"ShopBtn", &UIGamePanel::ShopBtnOnClick},
       {"CarPortBtn", &UIGamePanel::CarPortBtnOnClick},
@@ -148,10 +129,7 @@ void UIGamePanel::BindButtons() {
       {"SettingsBtn", &UIGamePanel::SettingsBtnOnClick},
       {"SettingsCloseBtn", &UIGamePanel::SettingsCloseBtnOnClick},
   };
-  for (const Binding& b : kBindings) {
-    auto handler = b.handler;
-    BindButton(root, b.name, [this, handler] { (this->*handler)(); });
-  }
+  dl::BindButtons<UIGamePanel>(gameObject(), *this, kButtons);
 }
 
 void UIGamePanel::Start() {
@@ -306,7 +284,12 @@ void UIGamePanel::CarportCloseBtnOnClick() {
 
 void UIGamePanel::SetHudShown(bool on) {
   if (!inGameUI) return;
-  if (on) SetHudScale(1);
+  if (on) {
+    SetHudScale(1);
+    // The lobby's advert notices do not stay over a race.
+    Show(NoADPopUpUI, false);
+    Show(adViewPopUpUI, false);
+  }
   inGameUI->gameObject().SetActive(on);
 }
 
@@ -382,7 +365,7 @@ void UIGamePanel::Tuto4BtnOnClick() {
 }
 
 void UIGamePanel::TutorialRestart() {
-  ++tutorialRestartCalls;
+  ++tutorialRestarts_;
   Show(resultUI, false);
   SetHudShown(true);
   if (inGameUI) inGameUI->SetNewGame();
@@ -460,14 +443,49 @@ void UIGamePanel::ReplayBtnOnClick() {
   SetTouchRaycast(true);
 }
 
-bool UIGamePanel::WatchRewardedVideo(AdControll::RewardAction onReward) {
+bool UIGamePanel::WatchRewardedVideo(RewardAction onReward) {
   AdControll* ads = AdControll::I();
   if (!ads || !ads->IsRewardBasedVide()) {
     ShowNoAdPopUp();
     return false;
   }
-  ads->RewardBasedVideoShow(std::move(onReward));
+  pendingReward_ = std::move(onReward);
+  rewardAsker_ = AskingWindow();
+  const uint32_t request = ++rewardRequest_;
+  ads->RewardBasedVideoShow([request] {
+    if (instance) instance->PayReward(request);
+  });
   return true;
+}
+
+GameObject* UIGamePanel::AskingWindow() const {
+  for (const Behaviour* w : {static_cast<const Behaviour*>(resultUI), static_cast<const Behaviour*>(shopUI),
+                             static_cast<const Behaviour*>(carportUI), static_cast<const Behaviour*>(optionUI),
+                             static_cast<const Behaviour*>(mainUI)})
+    if (Shown(w)) return &w->gameObject();
+  return nullptr;
+}
+
+void UIGamePanel::PayReward(uint32_t request) {
+  if (request != rewardRequest_ || !pendingReward_) return;
+  RewardAction pay = std::move(pendingReward_);
+  pendingReward_ = nullptr;
+  // A reward that comes after the player moved on (home, a new race) pays
+  // nothing where it would land.
+  const bool asker = !rewardAsker_ || rewardAsker_->activeInHierarchy();
+  if (!asker || Shown(inGameUI)) {
+    Log::Info("ui: a reward for a window no longer shown; dropped");
+    return;
+  }
+  ++rewardsPaid_;
+  pay();
+}
+
+void UIGamePanel::OnApplicationPause(bool paused) {
+  appPaused_ = paused;
+  if (paused || !continueWaiting_) return;
+  continueWaiting_ = false;
+  if (Shown(resultUI)) Reward1();
 }
 
 void UIGamePanel::TimerAddAdverBtnOnClick() {
@@ -485,6 +503,10 @@ void UIGamePanel::BonusAdverBtnOnClick() {
 }
 
 void UIGamePanel::Reward1() {
+  if (appPaused_) {  // the continued run starts when the game is running and shown
+    continueWaiting_ = true;
+    return;
+  }
   ++continueCalls;
   if (Car()) Car()->StartRacing(true);
   if (Ground()) Ground()->TimeAddedStartRacing();
@@ -552,24 +574,22 @@ void UIGamePanel::CarportGoodsNotEnough() {
 }
 
 void UIGamePanel::SetDistance(float dis) {
-  lastDistance = dis;
   if (inGameUI) inGameUI->SetDistance(dis);
 }
 void UIGamePanel::ShowDirftPoint(float dis) {
-  lastDriftPoint = dis;
   if (inGameUI) inGameUI->ShowDirftPoint(dis);
 }
 void UIGamePanel::SetIngameBoostGauge(int cnt, bool isIncrease) {
-  lastBoostGauge = cnt;
+  boostGauge_ = cnt;
   if (isIncrease) ++boostGaugeIncreases;
   if (inGameUI) inGameUI->SetBoosterGauge(cnt, isIncrease);
 }
 void UIGamePanel::SetBoosterUseGauge() {
-  ++boosterUseGaugeCalls;
+  ++boosterUses_;
   if (inGameUI) inGameUI->SetBoosterUseGauge();
 }
 void UIGamePanel::ShowBoosterEffect(bool isShow) {
-  boosterEffectShown = isShow;
+  boosterEffectOn_ = isShow;
   Show(boosterEffect, isShow);  // under reduced motion its streaks stand and its tint stays off
 }
 

@@ -9,7 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/scene/Behaviour.h"
 #include "game/GameConstants.h"
-#include "game/ads/AdControll.h"
+#include "game/ads/RewardAction.h"
 #include "game/car/CarStates.h"
 
 namespace dl {
@@ -70,6 +70,7 @@ class UIGamePanel : public Behaviour {
   void Awake() override;
   void Start() override;
   void OnDestroy() override;
+  void OnApplicationPause(bool paused) override;
 
   // ---- button handlers ----
   void PlayBtnOnClick();
@@ -119,8 +120,10 @@ class UIGamePanel : public Behaviour {
   // The bonus of a rewarded advert: 1 blue and 300 red cubes, read-outs, popup.
   void GrantBonusReward();
   // A rewarded video whose payout runs `onReward`; without one ready the
-  // no-advert notice opens instead and the result is false.
-  bool WatchRewardedVideo(AdControll::RewardAction onReward);
+  // no-advert notice opens instead and the result is false. The payout runs
+  // only while the window it was asked from is still up and no race runs;
+  // a continue paid while the game is paused starts when it is back.
+  bool WatchRewardedVideo(RewardAction onReward);
 
   // ---- touch steering ----
   void OnTouchDown(const PointerEventData& eventData);
@@ -144,21 +147,18 @@ class UIGamePanel : public Behaviour {
   static constexpr int kScreens = 11;
   int ShownScreens(std::array<const char*, kScreens>& out) const;
 
-  // The record of what the car asked for (the race sandbox and its tests read it).
+  // Counts of a session's run events, which the race recorder, the replay
+  // player and the race sandbox follow.
   int showGameEndCalls = 0;
-  int tutorialRestartCalls = 0;
-  int raceStartCalls = 0;  // paid races started, from the lobby or the result window (the replay recorder reads it)
+  int raceStartCalls = 0;  // paid races started, from the lobby or the result window
   int continueCalls = 0;   // runs continued after the rewarded advert
   int boostGaugeIncreases = 0;  // SetIngameBoostGauge(_, true): one per coin taken
-  int lastBoostGauge = 0;
-  int boosterUseGaugeCalls = 0;
-  bool boosterEffectShown = false;
-  float lastDistance = 0;
-  float lastDriftPoint = 0;
 
  private:
   void Reward1();  // the continue
   void Reward2();  // the bonus
+  GameObject* AskingWindow() const;  // the window a rewarded video is asked from
+  void PayReward(uint32_t request);
   Routine IPPLBtnReEnable();
   Routine ILobbyTouchOff();
   void Click();
@@ -168,6 +168,19 @@ class UIGamePanel : public Behaviour {
   void SetHudScale(float s);
   void SpendBlueCube();
   bool touchRaycast_ = false;  // the flag itself when there is no touch image
+  // Published as read-outs: "tutorial.restarts", "booster.gauge",
+  // "booster.uses" and "booster.effect".
+  int tutorialRestarts_ = 0;
+  int boostGauge_ = 0;
+  int boosterUses_ = 0;
+  bool boosterEffectOn_ = false;
+  // The payout of the last rewarded request, the window it was asked from.
+  RewardAction pendingReward_;
+  GameObject* rewardAsker_ = nullptr;
+  uint32_t rewardRequest_ = 0;
+  int rewardsPaid_ = 0;  // payouts that landed (read-out "rewards.paid")
+  bool appPaused_ = false;
+  bool continueWaiting_ = false;  // a continue paid while paused: it starts on resume
 };
 
 }  // namespace dl

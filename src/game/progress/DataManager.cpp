@@ -19,6 +19,7 @@
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
 #include "engine/services/PrefsStore.h"
+#include "game/ExitStatus.h"
 #include "game/progress/BlueCubeRefill.h"
 #include "game/progress/GameTables.h"
 #include "game/progress/SaveNotice.h"
@@ -61,7 +62,7 @@ void DataManager::Awake() {
   const std::string pass = Settings::GetString("prefs_passphrase");
   if (pass.size() != kPassPhraseLength || !IsPrintableAscii(pass)) {
     // Never guess a key: writing under another one would bury the player's progress.
-    Application::Fatal(kExitBadData, "setting \"prefs_passphrase\" is missing or is not %zu printable ASCII characters",
+    Application::Fatal(kExitBadContent, "setting \"prefs_passphrase\" is missing or is not %zu printable ASCII characters",
                        kPassPhraseLength);
     return;
   }
@@ -95,7 +96,7 @@ bool DataManager::LoadTables() {
     Log::Warn("data table \"%s\" (%s): %s", f.table.c_str(), GameTables::FileOf(f.table).c_str(), f.Text().c_str());
   }
   if (!usable) {
-    Application::Fatal(kExitBadData, "data table \"%s\" (%s): %s", fatal->table.c_str(),
+    Application::Fatal(kExitBadContent, "data table \"%s\" (%s): %s", fatal->table.c_str(),
                        GameTables::FileOf(fatal->table).c_str(), fatal->Text().c_str());
     return false;
   }

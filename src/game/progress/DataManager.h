@@ -21,9 +21,6 @@ class DataManager : public Behaviour {
  public:
   static inline DataManager* instance = nullptr;
 
-  // Exit status when the tables or the pass phrase are missing or unusable.
-  static constexpr int kExitBadData = 3;
-
   // No scene-set fields: everything comes from the tables, settings and store.
   static void DescribeFields(FieldTable<DataManager>&) {}
 

@@ -11,6 +11,7 @@
 #include "engine/os/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/services/PrefsStore.h"
+#include "game/ExitStatus.h"
 #include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
 #include "game/progress/DataManager.h"
@@ -237,8 +238,8 @@ void ReplayPlayer::Finish(bool ended) {
   else Log::Warn("replay: %s", verdict_.c_str());
   std::printf("%s\n", matched_ ? verdict_.c_str() : ("replay " + verdict_).c_str());
   std::fflush(stdout);
-  if (verify) Application::Quit(matched_ ? 0 : rulesBroken_ ? kExitBreaksRules : kExitDiffers);
-  else if (quitAtEnd) Application::Quit(0);
+  if (verify) Application::Quit(matched_ ? kExitOk : rulesBroken_ ? kExitReplayBreaksRules : kExitReplayDiffers);
+  else if (quitAtEnd) Application::Quit(kExitOk);
   else Input::SetReplaying(false);  // in the window, the player takes over the result window
 }
 

@@ -26,8 +26,6 @@ class ReplayPlayer : public Behaviour, public EngineSystem {
   DL_COMPONENT(ReplayPlayer)
 
  public:
-  static constexpr int kExitDiffers = 4;
-  static constexpr int kExitBreaksRules = 8;
   static constexpr int kMaxContinues = 1;  // a run is continued once at most
   static constexpr int kStartTick = 3;  // world frames of lobby before the race (every Start has run)
 

@@ -1,6 +1,8 @@
 // The settings desktop players ask for: music and effects levels (0-100 %,
 // heard on top of the "BGMVolume" and "FXVolume" switches), the frame-rate
-// cap (30, 60, 120 or off), the render scale (50-100 % of the game area's
+// cap (30, 60, 120 or off), the menus' frame-rate cap (30, 60, 120, or 0: as
+// the game's; the lobby and its windows at 30 fps take about half the CPU of
+// 60), the render scale (50-100 % of the game area's
 // pixels for the 3D view; the interface stays at full resolution), reduced
 // motion (no camera swoop, no field-of-view punch, no full-screen flashes),
 // vsync and anti-aliasing (the 3D view multisampled where the GL context
@@ -24,12 +26,14 @@ class PlayerSettings {
     bool reducedMotion = false;
     bool vsync = true;
     bool antiAliasing = true;  // until stored: Display::antiAliasingDefault()
+    int menuFrameCap = 0;      // frames per second in the menus; 0: as frameCap
   };
 
   // Stored keys (plain ints).
   static constexpr const char* kMusicLevelKey = "MusicLevel";
   static constexpr const char* kEffectsLevelKey = "FXLevel";
   static constexpr const char* kFrameCapKey = "FrameCap";
+  static constexpr const char* kMenuFrameCapKey = "MenuFrameCap";
   static constexpr const char* kRenderScaleKey = "RenderScale";
   static constexpr const char* kReducedMotionKey = "ReducedMotion";
   static constexpr const char* kVsyncKey = "VSync";
@@ -38,6 +42,7 @@ class PlayerSettings {
   static constexpr const char* kMusicLevelSetting = "music_level_percent";
   static constexpr const char* kEffectsLevelSetting = "effects_level_percent";
   static constexpr const char* kFrameCapSetting = "frame_cap_fps";
+  static constexpr const char* kMenuFrameCapSetting = "menu_frame_cap_fps";
   static constexpr const char* kRenderScaleSetting = "render_scale_percent";
   static constexpr const char* kReducedMotionSetting = "reduced_motion";
   static constexpr const char* kVsyncSetting = "vsync";
@@ -47,9 +52,10 @@ class PlayerSettings {
   static constexpr int kRenderScaleStep = 10;  // percent per press
   static constexpr int kMinRenderScale = 50;   // percent
   static constexpr int kFrameCaps[] = {30, 60, 120, 0};
+  static constexpr int kMenuFrameCaps[] = {0, 30, 60, 120};
 
   // The stored values (a value out of range reads as the nearest allowed
-  // one; an unknown frame cap as 60), then any `--settings` value over them;
+  // one; an unknown frame cap as 60, an unknown menu cap as 0), then any `--settings` value over them;
   // applies them all.
   static void Load();
   static const Values& current() { return values_; }
@@ -59,6 +65,7 @@ class PlayerSettings {
   static void SetMusicLevel(int percent);
   static void SetEffectsLevel(int percent);
   static void SetFrameCap(int fps);
+  static void SetMenuFrameCap(int fps);
   static void SetRenderScale(int percent);
   static void SetReducedMotion(bool on);
   static void SetVsync(bool on);

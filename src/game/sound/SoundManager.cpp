@@ -52,6 +52,11 @@ void SoundManager::Awake() {
   Readouts::Add(this, "sound.engine.pitch", [this](TraceWriter& w) {
     w.Number(gameEngineAudio_ ? gameEngineAudio_->pitch() : 1.0f);
   });
+  Readouts::Add(this, "sound.skid", [this](TraceWriter& w) { w.Bool(skidAudible_); });
+  Readouts::Add(this, "sound.plays.coin", [this](TraceWriter& w) { w.Int(coinPlays_); });
+  Readouts::Add(this, "sound.plays.booster", [this](TraceWriter& w) { w.Int(boosterPlays_); });
+  Readouts::Add(this, "sound.plays.tick", [this](TraceWriter& w) { w.Int(tickPlays_); });
+  Readouts::Add(this, "sound.plays.jingle", [this](TraceWriter& w) { w.Int(jinglePlays_); });
 }
 
 void SoundManager::Start() {
@@ -125,28 +130,28 @@ void SoundManager::PlayFx(const AudioClip* clip) {
 void SoundManager::UIClickPlay() { PlayFx(click_); }
 
 void SoundManager::PlayCoinGetSound() {
-  ++coinSoundCalls;
+  ++coinPlays_;
   PlayFx(coin_);
 }
 
 void SoundManager::PlayBoosterSound() {
-  ++boosterSoundCalls;
+  ++boosterPlays_;
   PlayFx(booster_);
 }
 
 void SoundManager::PlayTick() {
-  ++tickSoundCalls;
+  ++tickPlays_;
   PlayFx(tick_);
 }
 
 void SoundManager::PlayJingle() {
-  ++jingleSoundCalls;
+  ++jinglePlays_;
   PlayFx(jingle_);
 }
 
 void SoundManager::PlaySkidSound(bool isPlay) {
-  skidAudible = isPlay && fxVolume_ > 0;
-  if (gameSkidAudio_) gameSkidAudio_->SetVolume(skidAudible ? 1.0f : 0.0f);
+  skidAudible_ = isPlay && fxVolume_ > 0;
+  if (gameSkidAudio_) gameSkidAudio_->SetVolume(skidAudible_ ? 1.0f : 0.0f);
 }
 
 void SoundManager::PlayBgm(const std::string& clip) {

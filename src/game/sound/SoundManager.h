@@ -103,14 +103,14 @@ class SoundManager : public Behaviour {
   // The music clip playing ("" before the first frame).
   const std::string& bgmClipName() const;
 
-  // What the race asked for (its tests read them).
-  bool skidAudible = false;
-  int boosterSoundCalls = 0;
-  int coinSoundCalls = 0;
-  int tickSoundCalls = 0;
-  int jingleSoundCalls = 0;
 
  private:
+  // Published as read-outs: "sound.skid" and "sound.plays.<effect>".
+  bool skidAudible_ = false;
+  int coinPlays_ = 0;
+  int boosterPlays_ = 0;
+  int tickPlays_ = 0;
+  int jinglePlays_ = 0;
   void PlayFx(const AudioClip* clip);
   void PlayBgm(const std::string& clip);
   void WriteFx();

@@ -134,6 +134,12 @@ void GroundManager::QueueRaceMeshes() {
 void GroundManager::FinishRaceMeshes() {
   if (prebuild_) prebuild_->Finish();
   PrepareColliders(true);
+  // However long the lobby scrolled, whatever joined the simulation over its
+  // frames and in whatever order, the race starts from the same simulation
+  // (the road at rest in its own space, everything in it in creation order):
+  // its replay, which starts without those frames, steps alike.
+  FoldRoadOffset();
+  if (Physics* physics = Physics::current()) physics->Reseat();
 }
 
 void GroundManager::PrepareColliders(bool all) {

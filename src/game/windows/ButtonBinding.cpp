@@ -1,10 +1,9 @@
 #include "game/windows/ButtonBinding.h"
 
-#include <string>
-
 #include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 
 namespace dl {
 
@@ -22,6 +21,16 @@ bool BindButton(const GameObject& root, std::string_view name, UiEvent<>::Listen
   }
   b->onClick.AddListener(std::move(handler));
   return true;
+}
+
+void Show(GameObject* g, bool on) {
+  if (g) g->SetActive(on);
+}
+
+bool Shown(const GameObject* g) { return g && g->activeInHierarchy(); }
+
+void Write(Text* t, std::string s) {
+  if (t) t->text = std::move(s);
 }
 
 }  // namespace dl

@@ -21,13 +21,6 @@ namespace {
 
 constexpr int kShownTimeFactor = 3;  // the garage shows run times three times over
 
-void Show(GameObject* g, bool on) {
-  if (g) g->SetActive(on);
-}
-void Write(Text* t, std::string s) {
-  if (t) t->text = std::move(s);
-}
-
 // The run time at `level`: the row at that position (rows are one per level,
 // in order), or 0 when the table has none there.
 int TimeAtPosition(const CarInfoData& row, int level) {
@@ -77,11 +70,7 @@ void UICarport::Awake() {
   audio_.Collect(gameObject());
   Show(nextIconObj, true);
   GameObject& root = gameObject();
-  struct Binding {
-    const char* name;
-    void (UICarport::*handler)();
-  };
-  static constexpr Binding kBindings[] = {
+  static constexpr ButtonRow<UICarport> kButtons[] = {
       {"PrevCarSelectBtn", &UICarport::PrevCarSelectBtnOnClick},
       {"NextCarSelectBtn", &UICarport::NextCarSelectBtnOnClick},
       {"UpgradeOpenBtn", &UICarport::UpgradeOpenBtnOnClick},
@@ -91,10 +80,7 @@ void UICarport::Awake() {
       {"CarBuyCloseBtn", &UICarport::CarBuyCloseBtnOnClick},
       {"CarBuyBtn", &UICarport::CarBuyBtnOnClick},
   };
-  for (const Binding& b : kBindings) {
-    auto handler = b.handler;
-    BindButton(root, b.name, [this, handler] { (this->*handler)(); });
-  }
+  dl::BindButtons<UICarport>(root, *this, kButtons);
 }
 
 void UICarport::OnEnable() {

@@ -12,6 +12,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/ExitStatus.h"
 
 namespace dl {
 
@@ -106,7 +107,7 @@ Routine UILoading::ILoadGameScene() {
   }
   if (sceneLoadOp->failed()) {
     state_ = State::Done;
-    Application::Fatal(3, "the game scene \"%s\" cannot be loaded: %s", gameScene.c_str(),
+    Application::Fatal(kExitBadContent, "the game scene \"%s\" cannot be loaded: %s", gameScene.c_str(),
                        sceneLoadOp->error().c_str());
     co_return;
   }

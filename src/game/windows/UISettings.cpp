@@ -16,14 +16,10 @@ DL_DEFINE_COMPONENT(UISettings);
 
 namespace {
 
-void SetText(Text* t, const char* value) {
-  if (t) t->text = value;
-}
-
 void Percent(Text* t, int value) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%d%%", value);
-  SetText(t, buf);
+  Write(t, buf);
 }
 
 }  // namespace
@@ -40,11 +36,7 @@ void UISettings::DescribeFields(FieldTable<UISettings>& t) {
 
 void UISettings::Awake() {
   audio_.Collect(gameObject());
-  struct Binding {
-    const char* name;
-    void (UISettings::*handler)();
-  };
-  static constexpr Binding kBindings[] = {
+  static constexpr ButtonRow<UISettings> kButtons[] = {
       {"MusicDownBtn", &UISettings::MusicDownBtnOnClick},
       {"MusicUpBtn", &UISettings::MusicUpBtnOnClick},
       {"FXDownBtn", &UISettings::FXDownBtnOnClick},
@@ -56,10 +48,7 @@ void UISettings::Awake() {
       {"VSyncBtn", &UISettings::VSyncBtnOnClick},
       {"AntiAliasingBtn", &UISettings::AntiAliasingBtnOnClick},
   };
-  for (const Binding& b : kBindings) {
-    auto handler = b.handler;
-    BindButton(gameObject(), b.name, [this, handler] { (this->*handler)(); });
-  }
+  dl::BindButtons<UISettings>(gameObject(), *this, kButtons);
 }
 
 void UISettings::OnEnable() {
@@ -76,16 +65,16 @@ void UISettings::Refresh() {
   Percent(musicText, v.musicLevel);
   Percent(effectsText, v.effectsLevel);
   if (v.frameCap == 0) {
-    SetText(frameCapText, "OFF");
+    Write(frameCapText, "OFF");
   } else {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%d FPS", v.frameCap);
-    SetText(frameCapText, buf);
+    Write(frameCapText, buf);
   }
   Percent(renderScaleText, v.renderScale);
-  SetText(reducedMotionText, v.reducedMotion ? "ON" : "OFF");
-  SetText(vsyncText, v.vsync ? "ON" : "OFF");
-  SetText(antiAliasingText, v.antiAliasing ? "ON" : "OFF");
+  Write(reducedMotionText, v.reducedMotion ? "ON" : "OFF");
+  Write(vsyncText, v.vsync ? "ON" : "OFF");
+  Write(antiAliasingText, v.antiAliasing ? "ON" : "OFF");
 }
 
 void UISettings::ResetSoundVolume() { audio_.ApplyFxSwitch(gameObject()); }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -107,6 +109,27 @@ TEST(JavaBridgeOnJvm, WhatTheBridgeCannotDoIsAHarmlessDefault) {
   orphan.Call("onClose", {1, "x"});
   EXPECT_TRUE(calls.lines.empty());
   EXPECT_EQ(orphan.Call("toString").AsString().rfind("NativeHandler proxy", 0), 0u);
+}
+
+// The library's thread may be inside a proxy's handler when the C++ side lets
+// go of the proxy: the destructor waits for that call, so what the handler
+// reaches (a client, a controller) may be freed right after.
+TEST(JavaBridgeOnJvm, AProxyGoneWhileItsHandlerRunsWaitsForTheCallToEnd) {
+  if (!StartVm()) return;
+  const JavaObject ads = JavaClass(kLibrary).CallStatic("getInstance").AsObject();
+  const JavaObject activity = JavaClass("com.driftline.player.PlayerActivity").GetStaticObject("currentActivity");
+  std::atomic<bool> inside{false}, finished{false};
+  auto listener = std::make_unique<JavaProxy>(kListener, [&](const std::string& m, const std::vector<JavaValue>&) {
+    if (m != "onInit") return;
+    inside = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    finished = true;
+  });
+  ads.Call("init", {activity, listener->object()});
+  for (int i = 0; i < 2000 && !inside; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(inside);
+  listener.reset();
+  EXPECT_TRUE(finished) << "the proxy went while its handler was still running";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -430,6 +431,33 @@ TEST_F(PhysicsTest, BodyOfTwoBoxesKnowsWhichBoxTouchedAndSpinsAboutItsMiddle) {
   EXPECT_NEAR(glm::length(car->transform.TransformPoint({1.5f, 0, 0}) - Vec3(1.5f, 0, 0)), 0, 1e-3f);
 }
 
+// Each force mode changes a 2 kg body's velocity as its units say, over the
+// one fixed step that follows.
+TEST_F(PhysicsTest, EachForceModeChangesTheVelocityAsItsUnitsSay) {
+  const struct {
+    ForceMode mode;
+    float dv;  // world units per second after one step, for 4 units along x
+  } cases[] = {
+      {ForceMode::Force, 4.0f / 2 * Physics::kFixedTimeStep},
+      {ForceMode::Acceleration, 4.0f * Physics::kFixedTimeStep},
+      {ForceMode::Impulse, 4.0f / 2},
+      {ForceMode::VelocityChange, 4.0f},
+  };
+  for (const auto& c : cases) {
+    GameObject* g = Object("Ball", Layers::Default, {0, 0, 0});
+    auto* rb = Body(g, false, false);
+    rb->mass = 2;
+    rb->drag = 0;
+    Box(g, {1, 1, 1});
+    Frames(1);
+    rb->AddForce({4, 0, 0}, c.mode);
+    world.Tick(Physics::kFixedTimeStep);
+    EXPECT_NEAR(rb->velocity().x, c.dv, 1e-4f) << static_cast<int>(c.mode);
+    world.Destroy(g);
+    Frames(1);
+  }
+}
+
 TEST_F(PhysicsTest, NothingStepsWhileTimeStands) {
   GameObject* g = Object("Car", Layers::Car, {0, 10, 0});
   Body(g, false);
@@ -470,6 +498,59 @@ TEST_F(PhysicsTest, InstantiatedSegmentCollidesLikeItsTemplate) {
 
 // Objects made before the physics, parts destroyed under a body, and a world
 // that goes before its physics (the sanitizer build watches the memory).
+// A tumbling box dropped across the seams of a row of overlapping road strips,
+// after the strips joined the simulation in the order `joinOrder` (each one
+// switched on a frame apart). With `reseat` the simulation is reseated
+// before the drop, as a race does at its start. Returns where the box is
+// after two seconds.
+std::vector<Vec3> DropAcrossSeams(const std::vector<int>& joinOrder, bool reseat) {
+  World world;
+  Physics physics{world};
+  std::vector<GameObject*> strips;
+  for (int i = 0; i < 6; ++i) {
+    GameObject* g = world.CreateObject(("Strip" + std::to_string(i)).c_str());
+    g->SetLayer(Layers::Load);
+    g->AddComponent<MeshCollider>()->SetMesh(Strip(-6.0f + 2.0f * static_cast<float>(i), -3.0f + 2.0f * static_cast<float>(i), 0, 40));
+    g->SetActive(false);
+    physics.Prepare(*g);  // made in the same order every time, as a track lays its segments
+    strips.push_back(g);
+  }
+  std::vector<GameObject*> boxes;
+  for (int i = 0; i < 3; ++i) {
+    GameObject* g = world.CreateObject(("Box" + std::to_string(i)).c_str());
+    g->SetLayer(Layers::Car);
+    g->transform.SetLocalPosition({-1.0f + static_cast<float>(i), 2.0f + 0.7f * static_cast<float>(i), 20});
+    g->transform.SetLocalRotation(glm::angleAxis(0.3f + 0.4f * static_cast<float>(i), glm::normalize(Vec3(1, 0.5f, 0.2f))));
+    auto* rb = g->AddComponent<Rigidbody>();
+    rb->isKinematic = true;
+    auto* box = g->AddComponent<BoxCollider>();
+    box->size = {1.6f, 0.6f, 2.4f};
+    boxes.push_back(g);
+  }
+  for (int i : joinOrder) {
+    strips[static_cast<size_t>(i)]->SetActive(true);
+    world.Tick(kStep);
+  }
+  if (reseat) physics.Reseat();
+  for (GameObject* g : boxes) g->GetComponent<Rigidbody>()->isKinematic = false;
+  for (int i = 0; i < 100; ++i) world.Tick(kStep);
+  std::vector<Vec3> out;
+  for (GameObject* g : boxes) out.push_back(g->transform.position());
+  return out;
+}
+
+// Bullet's answers depend on the order its objects joined it; a replay starts
+// its race without the lobby frames in which the recorded race's road came in
+// bit by bit, so the race must start from the same simulation either way.
+TEST(PhysicsReseat, WhatFollowsDependsOnlyOnWhatIsInTheSimulation) {
+  const std::vector<int> inOrder = {0, 1, 2, 3, 4, 5}, shuffled = {4, 1, 5, 0, 3, 2};
+  const std::vector<Vec3> a = DropAcrossSeams(inOrder, true), b = DropAcrossSeams(shuffled, true);
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << "box " << i;
+  // The case is one where the joining order shows without a reseat.
+  const std::vector<Vec3> c = DropAcrossSeams(inOrder, false), d = DropAcrossSeams(shuffled, false);
+  EXPECT_NE(c, d) << "this drop does not depend on the joining order: it shows nothing";
+}
+
 TEST(PhysicsLifetime, CollidersAndBodiesComeAndGoInAnyOrder) {
   auto world = std::make_unique<World>();
   GameObject* car = world->CreateObject("Car");

@@ -538,6 +538,64 @@ TEST_F(RenderOnDisplay, ANewMeshAtAFreedMeshsAddressIsUploadedAgain) {
   EXPECT_LT(redPixels(), redBefore / 10);
 }
 
+// An overlay that paints the whole screen hides the 3D picture and the
+// overlays before it: none of them is drawn while it says so.
+TEST_F(RenderOnDisplay, AnOverlayOverTheWholeScreenLeavesWhatIsUnderItUndrawn) {
+  struct Paint : RenderOverlay {
+    bool covers = false;
+    int calls = 0;
+    bool CoversScreen(int, int) override { return covers; }
+    void DrawOverlay(int, int) override {
+      ++calls;
+      if (!covers) return;
+      glClearColor(0, 1, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+  } below, cover;
+  cover.covers = true;
+  renderer->AddOverlay(&below);
+  renderer->AddOverlay(&cover);
+  Frames(2);
+  EXPECT_EQ(renderer->stats().meshesDrawn, 0);
+  EXPECT_EQ(below.calls, 0);
+  EXPECT_EQ(cover.calls, 2);
+  const std::vector<uint8_t> rgb = Pixels();
+  const Vec3 mid = At(rgb, 270, 480);
+  EXPECT_NEAR(mid.y, 1.0f, 0.01f);
+  EXPECT_GT(renderer->gpuMeshCount(), 0u);  // the meshes in view still go to the GPU, ready for when it goes
+
+  cover.covers = false;
+  Frames(1);
+  EXPECT_GT(renderer->stats().meshesDrawn, 10);
+  EXPECT_EQ(below.calls, 1);
+  renderer->RemoveOverlay(&cover);
+  renderer->RemoveOverlay(&below);
+}
+
+// A GPU copy no live renderer has shown for a while is freed, and sent again
+// when its mesh is shown once more.
+TEST_F(RenderOnDisplay, GpuCopiesOfMeshesNoLongerShownAreFreedAfterAWhile) {
+  GameObject* car = nullptr;
+  for (MeshRenderer* r : MeshRenderer::live())
+    if (r->gameObject().name() == "Car") car = &r->gameObject();
+  ASSERT_NE(car, nullptr);
+  Frames(2);
+  const size_t held = renderer->gpuMeshCount(), shown = MeshRenderer::live().size();
+  car->SetActive(false);  // the car and its wheels, each with a mesh of its own
+  const size_t hidden = shown - MeshRenderer::live().size();
+  ASSERT_GT(hidden, 0u);
+  Frames(static_cast<int>(Renderer::kKeepUnusedFrames / 2));
+  EXPECT_EQ(renderer->gpuMeshCount(), held);  // not at once: a segment may come back
+  Frames(static_cast<int>(Renderer::kKeepUnusedFrames + Renderer::kSweepEveryFrames));
+  EXPECT_EQ(renderer->gpuMeshCount(), held - hidden);
+
+  const int uploads = renderer->stats().meshUploads;
+  car->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(renderer->stats().meshUploads, uploads + static_cast<int>(hidden));
+  EXPECT_EQ(renderer->gpuMeshCount(), held);
+}
+
 // A bare world on the window: a camera at the origin looking along +z over
 // a solid black clear, and boxes placed by the test.
 class RenderSceneOnDisplay : public ::testing::Test {

@@ -56,6 +56,16 @@ class Killer : public Behaviour {
 };
 DL_REGISTER_COMPONENT(Killer);
 
+// Unloads its own scene from Update: refused, the walk goes on.
+class SceneDropper : public Behaviour {
+ public:
+  DL_COMPONENT(SceneDropper)
+  void Update() override {
+    test::Calls().push_back(World::Get().UnloadScene(*gameObject().scene()) ? "unloaded" : "refused");
+  }
+};
+DL_REGISTER_COMPONENT(SceneDropper);
+
 // Activates a whole chain of objects from inside Awake, nesting the
 // activation walks deeper than the engine has ever gone before.
 class ChainWaker : public Behaviour {
@@ -213,6 +223,18 @@ TEST_F(Objects, DontDestroyOnLoadSurvivesASceneUnload) {
   world.UnloadScene(s);
   EXPECT_NE(world.FindActive("Keep"), nullptr);
   EXPECT_EQ(world.FindActive("Drop"), nullptr);
+}
+
+TEST_F(Objects, AScenesUnloadIsRefusedDuringTheFramesUpdates) {
+  Scene& s = world.CreateScene("D");
+  world.SetActiveScene(s);
+  GameObject* g = world.CreateObject("Dropper", &s);
+  g->AddComponent<SceneDropper>();
+  Frames(2);
+  EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "refused"), 2);
+  EXPECT_NE(world.FindScene("D"), nullptr);
+  EXPECT_TRUE(world.UnloadScene(s)) << "between frames it unloads";
+  EXPECT_EQ(world.FindScene("D"), nullptr);
 }
 
 // A system that, on a given frame's input pass, registers others (enough to

@@ -736,6 +736,56 @@ TEST_F(UiDrawing, MasksClipDrawingAndScaleZeroHidesATree) {
   EXPECT_TRUE(renderer.Build(1080, 1920).vertices().empty());
 }
 
+// Plain fills read no texture and, at full alpha, are drawn without blending;
+// one over the whole screen drops what lies under it and says so, so the 3D
+// picture under it is not drawn either.
+TEST_F(UiDrawing, AnOpaqueFillOverTheWholeScreenHidesWhatIsUnderIt) {
+  struct Case {
+    const char* what;
+    Vec2 size;
+    float alpha;
+    bool masked;
+    bool covers;
+  };
+  const Case cases[] = {
+      {"opaque, whole screen", {1080, 1920}, 1, false, true},
+      {"opaque, larger than the screen", {1200, 2000}, 1, false, true},
+      {"a pixel short", {1080, 1919}, 1, false, false},
+      {"translucent", {1080, 1920}, 0.99f, false, false},
+      {"inside a mask", {1080, 1920}, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* root = world.CreateObject(c.what);
+    root->AddComponent<Canvas>();
+    GameObject* under = Box(root, "Under", {0, 0}, {100, 100}, false);
+    under->GetComponent<Image>()->sprite = "circle";
+    GameObject* parent = root;
+    if (c.masked) {
+      parent = Box(root, "View", {0, 0}, {1080, 1920}, false);
+      parent->GetComponent<Image>()->SetEnabled(false);
+      parent->AddComponent<RectMask>();
+    }
+    GameObject* cover = Box(parent, "Cover", {0, 0}, c.size, false);
+    cover->GetComponent<Image>()->color = {0.2f, 0.1f, 0.3f, c.alpha};
+    GameObject* over = Box(root, "Over", {0, 0}, {100, 100}, false);
+    over->GetComponent<Image>()->sprite = "circle";
+
+    UiRenderer renderer;
+    const UiDrawList& list = renderer.Build(1080, 1920);
+    EXPECT_EQ(list.coversScreen(), c.covers);
+    EXPECT_EQ(list.vertices().size(), c.covers ? 12u : 18u);  // the box under the cover is dropped
+    const std::vector<UiDrawCommand>& cmds = list.commands();
+    ASSERT_EQ(cmds.size(), c.covers ? 2u : 3u);
+    const UiDrawCommand& fill = cmds[cmds.size() - 2];
+    EXPECT_EQ(fill.texture, UiTexture::None);
+    EXPECT_EQ(fill.opaque, c.alpha == 1);
+    EXPECT_EQ(cmds.back().texture, UiTexture::Sprites);
+    EXPECT_FALSE(cmds.back().opaque);
+    root->SetActive(false);  // the next case draws alone
+  }
+}
+
 // =============================================================================
 // [SECTION] Sprites
 // =============================================================================
@@ -751,6 +801,11 @@ TEST_F(UiSpriteAtlas, SpritesArePaintedByCodeAndUnknownNamesFallBackToWhiteOnce)
   EXPECT_NEAR(left.g, 0.43f * 0.85f, 0.02f);
   EXPECT_NEAR(UiSprites::ColorAt(*UiSprites::TryFind("circle"), 0.5f, 0.5f).a, 1, 1e-3);
   EXPECT_EQ(UiSprites::ColorAt(*UiSprites::TryFind("circle"), 0.01f, 0.01f).a, 0);
+
+  // Given up once the GPU has them, the pixels come back the same when asked for.
+  const std::vector<uint8_t> painted = UiSprites::pixels();
+  UiSprites::ReleasePixels();
+  EXPECT_TRUE(UiSprites::pixels() == painted);
 
   const int before = Log::WarningCount();
   EXPECT_EQ(UiSprites::Find("no_such_sprite").name, "white");

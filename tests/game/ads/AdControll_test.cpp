@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/core/Readouts.h"
 #include "engine/scene/GameObject.h"
 #include "game/ads/AdsTestSupport.h"
 
@@ -127,14 +128,12 @@ TEST_F(Ads, RewardRunsOnlyForTheNetworksRewardAndAtMostOnce) {
     EXPECT_FALSE(screen().fullscreen);
     EXPECT_EQ(Time::timeScale(), 1);
     EXPECT_EQ(runs, c.rewards);
-    // An unpaid request keeps its action; a paid one has none left, so a
-    // second reward event for it finds nothing pending.
-    EXPECT_EQ(ads->hasPendingReward(), c.rewards == 0);
-    if (c.rewards == 1) {
-      house->callbackReward(static_cast<int>(Product::VIDEO), "reward", 1);
-      Frames(2);
-      EXPECT_EQ(runs, 1);
-    }
+    // Paid or not, nothing is left pending once the video is gone: a later
+    // reward event of any network finds nothing to run.
+    EXPECT_FALSE(ads->hasPendingReward());
+    house->callbackReward(static_cast<int>(Product::VIDEO), "reward", 1);
+    Frames(2);
+    EXPECT_EQ(runs, c.rewards);
   }
 }
 
@@ -181,6 +180,81 @@ TEST_F(Ads, HouseVideoRewardPaysOnTheNextFrameAndMarksViewKovraOnce) {
   EXPECT_EQ(Time::timeScale(), 1);
   EXPECT_EQ(PrefsStore::GetInt(AdControll::kViewKovraKey, 0), 1);
   EXPECT_EQ(house->calls.back(), "ready 2");  // the next video asked for with the close's id
+}
+
+// A video closed unwatched leaves nothing pending: the next full-screen event
+// of any network (here each network's interstitial, which for Offer is a
+// content start, this network's reward event) pays nothing.
+TEST_F(Ads, AVideoClosedWithoutItsRewardLeavesNothingForTheNextAdvertToPay) {
+  for (int video : {1, 2, 3}) {  // Display, Offer, VideoNet
+    for (int interstitial : {1, 2, 3}) {
+      SCOPED_TRACE("video of network " + std::to_string(video) + ", then the interstitial of " +
+                   std::to_string(interstitial));
+      Start("always");
+      Seconds(0.5f);
+      ads->adIndex = video;
+      int runs = 0;
+      ads->RewardBasedVideoShow([&] { ++runs; });
+      ASSERT_TRUE(screen().fullscreen);
+      Frames(1);
+      ASSERT_TRUE(ads::AdService::Get().ViewerClose());  // closed before its end
+      Seconds(0.5f);
+      ASSERT_FALSE(screen().fullscreen);
+      const int paid = video == 2 ? 1 : 0;  // Offer pays as its video starts
+      EXPECT_EQ(runs, paid);
+      ads->adIndex = interstitial;
+      ads->InterstitialShow();
+      ASSERT_TRUE(screen().fullscreen);
+      Seconds(0.5f);
+      ads::AdService::Get().ViewerClose();
+      Seconds(0.5f);
+      EXPECT_EQ(runs, paid) << "the interstitial paid for the closed video";
+    }
+  }
+}
+
+// The house library as a hostile one may behave: rewards late, twice, for
+// nothing, for an advert of an earlier request. Only the advert on screen for
+// the pending request pays, once.
+TEST_F(Ads, OnlyTheAdvertOnScreenForTheRequestPaysAndOnlyOnce) {
+  struct Case {
+    const char* name;
+    bool request;       // a video is asked for (and shown by the house)
+    const char* steps;  // r: a reward event, c: the close, f: a frame, n: a new request with nothing ready
+    int runs;
+  };
+  const std::vector<Case> cases = {
+      {"reward, then the close", true, "rcf", 1},
+      {"reward and close a frame apart", true, "rfcf", 1},
+      {"close, then a late reward", true, "cfrf", 0},
+      {"close and a late reward in one frame", true, "crf", 0},
+      {"rewarded twice", true, "rrcf", 1},
+      {"a flood before the close", true, "rfrfrfrfcf", 1},
+      {"unsolicited: nothing asked for", false, "rfrfcf", 0},
+      {"the earlier advert's reward after a new request showed nothing", true, "nfrcf", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start("never");
+    house->ready[2] = true;
+    int runs = 0;
+    if (c.request) {
+      ads->RewardBasedVideoShow([&] { ++runs; });
+      ASSERT_EQ(house->count("create 2"), 1);
+      house->callbackCreate(2, true, "up");
+      Frames(1);
+    }
+    for (const char* step = c.steps; *step; ++step) {
+      if (*step == 'r') house->callbackReward(2, "reward", 1);
+      if (*step == 'c') house->callbackClose(2, "next-id");
+      if (*step == 'f') Frames(1);
+      if (*step == 'n') ads->RewardBasedVideoShow([&] { runs += 100; });  // the house has no second video
+    }
+    Frames(2);
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_FALSE(ads->hasPendingReward());
+    EXPECT_EQ(Readouts::IntOf("ads.rewardsRun"), c.runs);
+  }
 }
 
 TEST_F(Ads, StopAndRestartInOneFrameLeaveTheClockRunning) {

@@ -31,8 +31,8 @@ TEST_F(Booster, PaysOneGaugeAndKeepsTheRest) {
   const int gauge = DataManager::instance->boosterCoin();
   Fire(gauge + 3);
   EXPECT_EQ(w.car().runningAcquireCoin, 3);
-  EXPECT_EQ(w.panel().lastBoostGauge, 3);
-  EXPECT_EQ(w.panel().boosterUseGaugeCalls, 1);
+  EXPECT_EQ(test::ReadoutInt("booster.gauge"), 3);
+  EXPECT_EQ(test::ReadoutInt("booster.uses"), 1);
   w.car().StartRacing(false);
   Fire(gauge);
   EXPECT_EQ(w.car().runningAcquireCoin, 0);
@@ -45,8 +45,8 @@ TEST_F(Booster, RunsTenSecondsThenSlowsDownOnTheCurveAndHandsBack) {
   EXPECT_EQ(mover().boosterState, BOOSTER_STATE::AUTO_RUN);
   EXPECT_FALSE(w.panel().touchRaycast());
   EXPECT_TRUE(car.boosterEffObj->activeSelf());
-  EXPECT_TRUE(w.panel().boosterEffectShown);
-  EXPECT_EQ(SoundManager::instance->boosterSoundCalls, 1);
+  EXPECT_TRUE(test::ReadoutBool("booster.effect"));
+  EXPECT_EQ(test::ReadoutInt("sound.plays.booster"), 1);
   const double t0 = Time::time();
   ASSERT_TRUE(w.RunUntil([&] { return mover().boosterState == BOOSTER_STATE::END_WAIT; }, 2000));
   EXPECT_NEAR(Time::time() - t0, 10.0, 0.05);
@@ -59,7 +59,7 @@ TEST_F(Booster, RunsTenSecondsThenSlowsDownOnTheCurveAndHandsBack) {
   EXPECT_EQ(mover().boosterState, BOOSTER_STATE::READY);
   EXPECT_TRUE(w.panel().touchRaycast());
   EXPECT_FALSE(car.boosterEffObj->activeSelf());
-  EXPECT_FALSE(w.panel().boosterEffectShown);
+  EXPECT_FALSE(test::ReadoutBool("booster.effect"));
 }
 
 TEST_F(Booster, WithNothingToSlowDownItEndsAtOnce) {

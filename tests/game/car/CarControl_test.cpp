@@ -41,10 +41,10 @@ TEST_F(CarRun, CoinsOnTheRoadFillTheGaugeAndSwitchOffASecondLater) {
     if (c->layer() == Layers::Coin) coin = c;
   ASSERT_NE(coin, nullptr);
   ASSERT_TRUE(coin->activeSelf());
-  const int sounds = SoundManager::instance->coinSoundCalls;
+  const int sounds = test::ReadoutInt("sound.plays.coin");
   ASSERT_TRUE(w.RunUntil([&] { return car.runningAcquireCoin > 0; }, 2000));
-  EXPECT_EQ(SoundManager::instance->coinSoundCalls, sounds + 1);
-  EXPECT_EQ(w.panel().lastBoostGauge, 1);
+  EXPECT_EQ(test::ReadoutInt("sound.plays.coin"), sounds + 1);
+  EXPECT_EQ(test::ReadoutInt("booster.gauge"), 1);
   // The picked coin hides its disc at once and switches off after 1 s of game time.
   GameObject* picked = nullptr;
   for (GameObject* c : seg->gameObject().children())
@@ -130,7 +130,7 @@ TEST_F(CarRun, TheGaugeStopsAtThreeBoostersButStillReportsAnIncrease) {
   car.AcquireCoin();
   car.AcquireCoin();
   EXPECT_EQ(car.runningAcquireCoin, cap);
-  EXPECT_EQ(w.panel().lastBoostGauge, cap);
+  EXPECT_EQ(test::ReadoutInt("booster.gauge"), cap);
   EXPECT_EQ(w.panel().boostGaugeIncreases, increases + 2);
 }
 
@@ -170,7 +170,7 @@ TEST_F(CarRun, InTheTutorialAContactRestartsTheTutorial) {
   w.ground().StartRacing(GroundState::TUTORIAL);
   TriggerAtCar("GroundBuilding");
   w.Frames(3);
-  EXPECT_EQ(w.panel().tutorialRestartCalls, 1);
+  EXPECT_EQ(test::ReadoutInt("tutorial.restarts"), 1);
   EXPECT_EQ(w.panel().showGameEndCalls, 0);
   // The restart stands the car up again at speed 0; the straightening's end ramps it back up.
   EXPECT_EQ(w.car().gameState, MyGameState::None);

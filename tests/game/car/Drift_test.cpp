@@ -140,14 +140,14 @@ TEST(CarDrift, ACountingDriftSlowsTimeNarrowsTheViewAndShowsSmoke) {
   car.MyCarDrift(MyCarTurnState::Left);
   ASSERT_TRUE(w.RunUntil([&] { return car.driftCounting(); }, 200));
   EXPECT_FLOAT_EQ(Time::timeScale(), 0.7f);
-  EXPECT_TRUE(SoundManager::instance->skidAudible);
+  EXPECT_TRUE(test::ReadoutBool("sound.skid"));
   w.Frames(90);
   EXPECT_LT(w.camera().fieldOfView, 70.0f);
   EXPECT_LT(car.carGRScript->yRot, 180.0f);  // leans into a left turn
   car.MyCarDriftEnd();
   ASSERT_TRUE(w.RunUntil([&] { return !car.driftCounting(); }, 200));
   EXPECT_FLOAT_EQ(Time::timeScale(), 1.3f);
-  EXPECT_FALSE(SoundManager::instance->skidAudible);
+  EXPECT_FALSE(test::ReadoutBool("sound.skid"));
 }
 
 }  // namespace

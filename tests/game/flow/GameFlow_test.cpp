@@ -1,5 +1,6 @@
 // The screen flow through the game panel, played as a player plays it: clicks
 // on the named buttons, the back key, runs that end by time, fall or crash.
+#include "engine/ads/AdSim.h"
 #include "game/windows/UIReward.h"
 #include "support/GameFixture.h"
 
@@ -62,7 +63,7 @@ TEST_F(GameFlow, AFallInTheTutorialRestartsItOnPageOne) {
   g.race().Settle();
   ASSERT_TRUE(g.Click("Tuto1Btn"));
   g.Crash();
-  ASSERT_TRUE(g.RunUntil([&] { return g.panel().tutorialRestartCalls > 0; }, 60));
+  ASSERT_TRUE(g.RunUntil([&] { return test::ReadoutInt("tutorial.restarts") > 0; }, 60));
   EXPECT_EQ(g.Screens(), Screens{"hud"});
   EXPECT_TRUE(g.hud().tuto1Obj->activeSelf());
   EXPECT_FALSE(g.hud().tuto2Obj->activeSelf());
@@ -249,6 +250,131 @@ TEST_F(GameFlow, TheBonusPaysOneBlueAndThreeHundredRedCubesOnce) {
   EXPECT_EQ(g.Screens(), Screens{"result"});
 }
 
+// A reward the network reports after the player has moved on (home from the
+// result, a new race) pays nothing where it would land: no continue in the
+// lobby, no bonus in the middle of the next race.
+TEST(GameFlowLateReward, ARewardForAWindowNoLongerShownPaysNothing) {
+  struct Case {
+    const char* asked;  // the rewarded button
+    const char* then;   // where the player went while the video ran
+    std::vector<std::string> screens;
+  };
+  const std::vector<Case> cases = {
+      {"TimerAddAdverBtn", "HomeBtn", {"lobby"}},
+      {"BonusAdverBtn", "HomeBtn", {"lobby"}},
+      {"BonusAdverBtn", "ReplayBtn", {"hud"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.asked) + " then " + c.then);
+    test::GameWorld w;
+    test::FakeAdNetwork& ads = w.Ads();
+    ads.rewardedReady = true;
+    w.StartRace();
+    w.Seconds(1);
+    const bool continuing = std::string(c.asked) == "TimerAddAdverBtn";
+    if (continuing) w.Crash();  // a run that can go on
+    else w.RunOutOfTime();
+    ASSERT_TRUE(w.WaitForResult());
+    w.Frames(2);
+    ASSERT_TRUE(w.Click(c.asked));
+    ASSERT_EQ(ads.rewardedShown, 1);
+    // Home and Replay wait for the result view.
+    if (!w.result().resultShown()) {
+      ASSERT_TRUE(w.Click("ADCntCloseBtn"));
+    }
+    ASSERT_TRUE(w.RunUntil([&] { return w.result().resultShown(); }));
+    ASSERT_TRUE(w.Click(c.then));
+    w.Frames(2);
+    const int red = w.data().curRedCube(), blue = w.data().curBlueCube();
+    const int continues = w.panel().continueCalls;
+    test::FakeAdNetwork::WatchToTheEnd();
+    w.Frames(3);
+    EXPECT_EQ(w.Screens(), c.screens);
+    EXPECT_EQ(w.panel().continueCalls, continues);
+    EXPECT_EQ(w.data().curRedCube(), red);
+    EXPECT_EQ(w.data().curBlueCube(), blue);
+  }
+}
+
+// Paused while the continue's video plays (the app sent to the background),
+// the continue paid meanwhile waits: the run goes on only once the game is
+// back on screen, not unseen behind it.
+TEST_F(GameFlow, AContinuePaidWhilePausedStartsOnlyOnResume) {
+  test::FakeAdNetwork& ads = g.Ads();
+  ads.rewardedReady = true;
+  g.StartRace();
+  g.Seconds(2);
+  g.Crash();
+  ASSERT_TRUE(g.WaitForResult());
+  g.Frames(2);
+  ASSERT_TRUE(g.Click("TimerAddAdverBtn"));
+  InputEvent pause{InputEventType::Pause};
+  pause.flag = true;
+  Input::Enqueue(pause);
+  g.Frames(1);
+  test::FakeAdNetwork::WatchToTheEnd();
+  g.Seconds(30);
+  EXPECT_EQ(g.Screens(), Screens{"result"});
+  EXPECT_EQ(g.panel().continueCalls, 0);
+  const float distance = g.car().runningDistance;
+  pause.flag = false;
+  Input::Enqueue(pause);
+  g.Frames(2);
+  EXPECT_EQ(g.Screens(), Screens{"hud"});
+  EXPECT_EQ(g.panel().continueCalls, 1);
+  EXPECT_NEAR(g.car().runningDistance, distance, 1e-3f) << "the run did not go on in the background";
+}
+
+// The back key while a full-screen advert is up belongs to the advert: it
+// skips or closes it as the advert's own buttons do (nothing before they
+// show), and the result window beneath stays.
+TEST_F(GameFlow, TheBackKeyDuringAFullScreenAdvertActsOnTheAdvertOnly) {
+  struct Case {
+    ads::AdKind kind;
+    float after;  // seconds on screen before the back key
+    bool stillUp;
+    ads::AdOutcome outcome;  // when it went
+  };
+  const std::vector<Case> cases = {
+      {ads::AdKind::Interstitial, 1, true, {}},  // no close button yet
+      {ads::AdKind::Interstitial, 4, false, ads::AdOutcome::Closed},
+      {ads::AdKind::Rewarded, 1, true, {}},
+      {ads::AdKind::Rewarded, 4, false, ads::AdOutcome::Skipped},
+  };
+  g.StartRace();
+  g.RunOutOfTime();
+  ASSERT_TRUE(g.WaitForResult());
+  ASSERT_TRUE(g.RunUntil([&] { return g.result().resultShown(); }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(ads::AdKindName(c.kind)) + " after " + std::to_string(c.after) + " s");
+    ads::Presentation p;
+    p.network = ads::AdNetworkId::House;
+    p.kind = c.kind;
+    bool closed = false;
+    ads::AdOutcome outcome{};
+    p.onClosed = [&](ads::AdOutcome o) {
+      closed = true;
+      outcome = o;
+    };
+    ASSERT_TRUE(ads::AdService::Get().Present(std::move(p)));
+    g.Seconds(c.after);
+    g.Key(Key::Escape);
+    EXPECT_EQ(g.Screens(), Screens{"result"}) << "the window under the advert took the back key";
+    EXPECT_EQ(ads::AdService::Get().presenting(), c.stillUp);
+    if (!c.stillUp) {
+      EXPECT_TRUE(closed);
+      EXPECT_EQ(outcome, c.outcome);
+    }
+    if (ads::AdService::Get().presenting()) {
+      g.Seconds(3);
+      ads::AdService::Get().ViewerClose();
+    }
+    g.Frames(2);
+  }
+  g.Key(Key::Escape);  // no advert: the result window's own back key
+  EXPECT_EQ(g.Screens(), Screens{"lobby"});
+}
+
 TEST_F(GameFlow, TheBoosterButtonNeedsAFullGaugeAndNoRunningBoost) {
   g.StartRace();
   const int need = g.data().boosterCoin();
@@ -259,9 +385,9 @@ TEST_F(GameFlow, TheBoosterButtonNeedsAFullGaugeAndNoRunningBoost) {
   g.panel().BoosterBtnOnClick();
   EXPECT_EQ(g.car().carDriftState, MyCarDriftState::Boost);
   g.car().runningAcquireCoin = 2 * need;
-  const int uses = g.panel().boosterUseGaugeCalls;
+  const int uses = test::ReadoutInt("booster.uses");
   g.panel().BoosterBtnOnClick();  // during a boost: nothing
-  EXPECT_EQ(g.panel().boosterUseGaugeCalls, uses);
+  EXPECT_EQ(test::ReadoutInt("booster.uses"), uses);
 }
 
 TEST_F(GameFlow, TheAdvertOfferButtonRestsForTwoSeconds) {

@@ -278,20 +278,19 @@ TEST(HudTutorial, EachSteeringPageTurnsOnTheSideItsTextNames) {
 // and the tutorial's road, where the booster page is read, has them.
 TEST(HudTutorial, TheTutorialRoadHasCoinsAndTheLobbyRoadNone) {
   test::GameWorld g;
-  SoundManager& sound = *SoundManager::instance;
-  const int coins = sound.coinSoundCalls;
+  const int coins = test::ReadoutInt("sound.plays.coin");
   g.Seconds(6);
-  EXPECT_EQ(sound.coinSoundCalls, coins);
+  EXPECT_EQ(test::ReadoutInt("sound.plays.coin"), coins);
   EXPECT_EQ(g.car().runningAcquireCoin, 0);
   ASSERT_TRUE(g.Click("PlayBtn"));
   for (const char* page : {"Tuto1Btn", "Tuto2Btn", "Tuto3Btn"}) ASSERT_TRUE(g.Click(page)) << page;
   ASSERT_TRUE(g.hud().tuto4Obj->activeSelf());
   EXPECT_TRUE(g.RunUntil([&] { return g.car().runningAcquireCoin > 0; }, 900)) << "the gauge fills on the booster page";
-  EXPECT_GT(g.panel().lastBoostGauge, 0);
+  EXPECT_GT(test::ReadoutInt("booster.gauge"), 0);
   ASSERT_TRUE(g.Click("Tuto4Btn"));
-  const int heard = sound.coinSoundCalls;
+  const int heard = test::ReadoutInt("sound.plays.coin");
   g.Seconds(6);
-  EXPECT_EQ(sound.coinSoundCalls, heard) << "back in the lobby, no more coins";
+  EXPECT_EQ(test::ReadoutInt("sound.plays.coin"), heard) << "back in the lobby, no more coins";
 }
 
 }  // namespace

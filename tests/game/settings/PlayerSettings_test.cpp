@@ -48,7 +48,8 @@ class SettingsPage : public ::testing::Test {
     ASSERT_TRUE(g.Click("SettingsBtn"));  // the options' second page
   }
   void TearDown() override {
-    for (const char* k : {PlayerSettings::kMusicLevelSetting, PlayerSettings::kFrameCapSetting})
+    for (const char* k : {PlayerSettings::kMusicLevelSetting, PlayerSettings::kFrameCapSetting,
+                          PlayerSettings::kMenuFrameCapSetting})
       Settings::Set(k, nullptr);
     Restart();  // the next test starts from its own empty store
   }
@@ -174,6 +175,38 @@ TEST_F(SettingsPage, SettingsValuesSetTheRunWithoutStoringAndBadStoredValuesCome
   Settings::Set(PlayerSettings::kFrameCapSetting, nullptr);
   Restart();
   EXPECT_EQ(PlayerSettings::current().frameCap, 60);
+}
+
+// The menus' cap paces the window only while the game says it is in its
+// menus, and never above the game's own cap.
+TEST_F(SettingsPage, TheMenuFrameCapPacesOnlyTheMenusAndNeverAboveTheGamesCap) {
+  Settings::Set(PlayerSettings::kMenuFrameCapSetting, 30);
+  Restart();
+  EXPECT_EQ(PlayerSettings::current().menuFrameCap, 30);
+  EXPECT_FALSE(PrefsStore::HasKey(PlayerSettings::kMenuFrameCapKey));
+  Display::SetInMenus(true);
+  EXPECT_EQ(Display::activeFrameCap(), 30);
+  const uint32_t revision = Display::revision();
+  Display::SetInMenus(false);  // a race
+  EXPECT_NE(Display::revision(), revision) << "the window paces again at the next swap";
+  EXPECT_EQ(Display::activeFrameCap(), 60);
+
+  Display::SetInMenus(true);
+  PlayerSettings::SetFrameCap(0);  // uncapped races, capped menus
+  EXPECT_EQ(Display::activeFrameCap(), 30);
+  PlayerSettings::SetFrameCap(60);
+  PlayerSettings::SetMenuFrameCap(120);  // the lower of the two
+  EXPECT_EQ(Display::activeFrameCap(), 60);
+  PlayerSettings::SetMenuFrameCap(0);  // as the game
+  EXPECT_EQ(Display::activeFrameCap(), 60);
+
+  Settings::Set(PlayerSettings::kMenuFrameCapSetting, nullptr);
+  PrefsStore::SetInt(PlayerSettings::kMenuFrameCapKey, 45);  // not a cap the game offers
+  Restart();
+  EXPECT_EQ(PlayerSettings::current().menuFrameCap, 0);
+  PlayerSettings::SetMenuFrameCap(30);
+  Restart();
+  EXPECT_EQ(PlayerSettings::current().menuFrameCap, 30) << "stored";
 }
 
 }  // namespace

@@ -92,8 +92,8 @@ TEST_F(Sound, TheTickAndTheJinglePlayOnTheEffectsSource) {
   sound().PlayTick();
   sound().PlayTick();
   EXPECT_TRUE(sound().gameFxAudio()->IsPlaying());
-  EXPECT_EQ(sound().tickSoundCalls, 2);
-  EXPECT_EQ(sound().jingleSoundCalls, 1);
+  EXPECT_EQ(test::ReadoutInt("sound.plays.tick"), 2);
+  EXPECT_EQ(test::ReadoutInt("sound.plays.jingle"), 1);
 }
 
 TEST_F(Sound, EffectsOffSilencesTheEffectsAndIsStoredForTheNextStart) {

@@ -3,6 +3,7 @@
 // advert settings and its notice marker, and the windows' own audio sources
 // following the effects switch.
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Readouts.h"
 #include "engine/ui/Animator.h"
 #include "game/sound/SoundManager.h"
 #include "game/windows/UICarport.h"
@@ -75,9 +76,9 @@ TEST_F(Options, TheAdvertSettingsClearTheNoticeForGoodHereAndInTheLobby) {
   EXPECT_TRUE(options().alarmObj->activeSelf());
   EXPECT_FALSE(options().g_sound2->activeSelf());
   EXPECT_EQ(options().t_Text2->text, "Setting");
-  const int calls = AdControll::I()->adSettingCalls;
+  const int64_t calls = Readouts::IntOf("ads.pointWindows");
   ASSERT_TRUE(g.Click("OptionADBtn"));
-  EXPECT_EQ(AdControll::I()->adSettingCalls, calls + 1);
+  EXPECT_EQ(Readouts::IntOf("ads.pointWindows"), calls + 1);
   EXPECT_FALSE(options().alarmObj->activeSelf());
   EXPECT_EQ(PrefsStore::GetInt("AlarmShow", -1), 0);
 

@@ -191,16 +191,15 @@ TEST_F(Result, TheAdvertButtonsCanBeSwitchedOffAndTheWindowSwitchesThemOnAgain) 
 // count-down, the jingle as the result comes up, and the reward counting up
 // from 0 with ticks as it goes (at once under reduced motion).
 TEST_F(Result, TheCountDownTicksTheJingleGreetsTheResultAndTheRewardCountsUp) {
-  SoundManager& sound = *SoundManager::instance;
-  const int ticks0 = sound.tickSoundCalls, jingles0 = sound.jingleSoundCalls;
+  const int ticks0 = test::ReadoutInt("sound.plays.tick"), jingles0 = test::ReadoutInt("sound.plays.jingle");
   EndWith(0.999f, 0.5f, true);
   g.Seconds(4.5f);
-  EXPECT_EQ(sound.tickSoundCalls - ticks0, 5) << "5, 4, 3, 2, 1";
-  EXPECT_EQ(sound.jingleSoundCalls, jingles0);
+  EXPECT_EQ(test::ReadoutInt("sound.plays.tick") - ticks0, 5) << "5, 4, 3, 2, 1";
+  EXPECT_EQ(test::ReadoutInt("sound.plays.jingle"), jingles0);
   g.Seconds(0.7f);
   ASSERT_TRUE(g.result().resultShown());
-  EXPECT_EQ(sound.jingleSoundCalls - jingles0, 1);
-  const int ticksAtResult = sound.tickSoundCalls;
+  EXPECT_EQ(test::ReadoutInt("sound.plays.jingle") - jingles0, 1);
+  const int ticksAtResult = test::ReadoutInt("sound.plays.tick");
   std::vector<int> shown;
   for (int i = 0; i < 120; ++i) {
     shown.push_back(std::stoi(g.result().redCubeText->text));
@@ -209,10 +208,10 @@ TEST_F(Result, TheCountDownTicksTheJingleGreetsTheResultAndTheRewardCountsUp) {
   EXPECT_LT(shown.front(), 224);
   EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << "it only counts up";
   EXPECT_EQ(shown.back(), 224);
-  const int countTicks = sound.tickSoundCalls - ticksAtResult;
+  const int countTicks = test::ReadoutInt("sound.plays.tick") - ticksAtResult;
   EXPECT_GE(countTicks, 5);
   EXPECT_LE(countTicks, 1.2f / 0.07f + 2) << "ticks are spaced, not one per frame";
-  EXPECT_EQ(sound.jingleSoundCalls - jingles0, 1) << "one jingle per result";
+  EXPECT_EQ(test::ReadoutInt("sound.plays.jingle") - jingles0, 1) << "one jingle per result";
 
   // Reduced motion: the reward stands at once, and the jingle still plays.
   ASSERT_TRUE(g.Click("ReplayBtn"));
@@ -220,7 +219,7 @@ TEST_F(Result, TheCountDownTicksTheJingleGreetsTheResultAndTheRewardCountsUp) {
   PlayerSettings::SetReducedMotion(true);
   EndWith(0.999f, 0.5f, false);
   EXPECT_EQ(g.result().redCubeText->text, "224");
-  EXPECT_EQ(sound.jingleSoundCalls - jingles0, 2);
+  EXPECT_EQ(test::ReadoutInt("sound.plays.jingle") - jingles0, 2);
   PlayerSettings::SetReducedMotion(false);
 }
 

@@ -16,8 +16,9 @@ import java.util.concurrent.TimeUnit;
  * and "house.latency_ms" (default 300), drawn from "house.seed"; a creative is
  * drawn by the game's overlay (Host.showCreative), which reports back through
  * creativeClosed. Products: 0 banner, 1 interstitial, 2 video, 3 point.
+ * HostileHouseAds (tests) misbehaves through the protected steps.
  */
-public final class HouseAds {
+public class HouseAds {
     public static final int BANNER = 0, INTERSTITIAL = 1, VIDEO = 2, POINT = 3;
     private static final String NETWORK = "house";
     private static final float[] SHOW_SECONDS = {0f, 5f, 15f, 3f};  // how long each kind is on screen
@@ -27,7 +28,7 @@ public final class HouseAds {
     /** Calls of init() since the process started: each client registers once. */
     public static volatile int initCalls;
 
-    private final ScheduledExecutorService worker = Executors.newSingleThreadScheduledExecutor(r -> {
+    protected final ScheduledExecutorService worker = Executors.newSingleThreadScheduledExecutor(r -> {
         Thread t = new Thread(r, "house-ads-callbacks");
         t.setDaemon(true);
         return t;
@@ -41,7 +42,7 @@ public final class HouseAds {
     private volatile int server = 2;  // production
     private int served;
 
-    private HouseAds() {
+    protected HouseAds() {
         random = new Random(Long.getLong("house.seed", 1L));
         fill = clamp(Double.parseDouble(System.getProperty("house.fill", "0.9")));
         latencyMs = Math.max(0L, Long.getLong("house.latency_ms", 300L));
@@ -104,10 +105,18 @@ public final class HouseAds {
         synchronized (this) {
             next = "med-" + product + "-" + (++served);
         }
-        worker.execute(() -> {
-            if (product == VIDEO && watched) each(l -> l.onReward(product, "blue cube", 1));
-            each(l -> l.onClose(product, next));
-        });
+        worker.execute(() -> deliverClose(product, watched, next));
+    }
+
+    /** On the worker: a watched video's reward, then the close with the next media ID. */
+    protected void deliverClose(int product, boolean watched, String next) {
+        if (product == VIDEO && watched) reward();
+        each(l -> l.onClose(product, next));
+    }
+
+    /** A video reward to every listener. */
+    protected void reward() {
+        each(l -> l.onReward(VIDEO, "blue cube", 1));
     }
 
     public void removeBanner() {
@@ -135,11 +144,11 @@ public final class HouseAds {
         return product >= BANNER && product <= POINT;
     }
 
-    private interface Call {
+    protected interface Call {
         void to(HouseAdsListener l);
     }
 
-    private void each(Call call) {
+    protected void each(Call call) {
         List<HouseAdsListener> now;
         synchronized (listeners) {
             now = new ArrayList<>(listeners);

@@ -1,5 +1,7 @@
 #include "game/ads/house/HouseCreatives.h"
 
+#include <atomic>
+
 #include "engine/ads/AdSim.h"
 #include "engine/android/JavaBridge.h"
 #include "engine/core/Log.h"
@@ -17,7 +19,14 @@ void Closed(int product, bool watched) {
 }
 }  // namespace
 
+namespace {
+std::atomic<bool> gInstalled{false};
+}  // namespace
+
+bool HouseCreatives::installed() { return gInstalled; }
+
 void HouseCreatives::Install() {
+  gInstalled = true;
   JavaBridge::SetCreativeHook([](const std::string& network, int product, float seconds) {
     using namespace ads;
     AdService& service = AdService::Get();

@@ -11,6 +11,8 @@ namespace dl {
 class HouseCreatives {
  public:
   static void Install();
+  // The house library's creatives are drawn here (so their ends are known).
+  static bool installed();
 };
 
 }  // namespace dl

@@ -32,6 +32,11 @@ JavaBridge::Options HouseLibrary::VmOptions() {
                  "-XX:ReservedCodeCacheSize=16m", "-XX:MaxMetaspaceSize=32m", "-Xshare:auto",
                  "-Dhouse.fill=" + std::to_string(fill), "-Dhouse.latency_ms=" + std::to_string(latency),
                  "-Dhouse.seed=" + std::to_string(Settings::GetInt("house_seed", 1))};
+  // The test library's misbehaviour (HostileHouseAds), a list of words.
+  std::string hostile;
+  for (char ch : Settings::GetString("house_hostile", ""))
+    if ((ch >= 'a' && ch <= 'z') || ch == ',') hostile += ch;  // words and commas, nothing else reaches the VM
+  if (!hostile.empty()) o.vmOptions.push_back("-Dhouse.hostile=" + hostile);
   return o;
 }
 

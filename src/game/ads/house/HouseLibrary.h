@@ -3,7 +3,9 @@
 // player's game starts no Java VM), and the Java VM it runs in, started once
 // on a thread of its own so no frame waits for it. Its class path is the
 // setting "java_class_path" (default: the jar the build made), its fill and
-// latency the settings "house_fill" (0..1) and "house_latency_ms".
+// latency the settings "house_fill" (0..1) and "house_latency_ms"; the test
+// library's misbehaviour (setting "house_hostile", with "house_library_class"
+// "com.driftline.house.HostileHouseAds") goes to it as a system property.
 #pragma once
 
 #include <functional>
