@@ -244,6 +244,7 @@ void MyCarControl::StartRacing(bool isTimeAdded) {
 void MyCarControl::StartRunningCount() {
   runningDistance = runningDriftDistance = tickDriftDistance = 0;
   runningAcquireCoin = 0;
+  runningPaidRedCube = 0;
   iDirftCheckCor.Clear();
   iDriftDelayedDisableCor.Clear();
   if (UIGamePanel::instance) UIGamePanel::instance->SetDistance(0);

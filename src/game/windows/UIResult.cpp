@@ -79,11 +79,16 @@ int UIResult::Reward(float dis, float drift, float perDrive, float perDrift) {
 }
 
 void UIResult::OnEnable() {
-  const MyCarControl* car = MyCarControl::instance;
+  MyCarControl* car = MyCarControl::instance;
   const DataManager* data = DataManager::instance;
   const float d = car ? car->runningDistance : 0.0f;
   const float f = car ? car->runningDriftDistance : 0.0f;
-  const int reward = data ? Reward(d, f, data->dirvePerRedCube(), data->driftPerRedCube()) : 0;
+  const int wholeRun = data ? Reward(d, f, data->dirvePerRedCube(), data->driftPerRedCube()) : 0;
+  // A continued run keeps its distances: its later result pays only the
+  // metres driven since the last one, so no metre is paid twice.
+  const int paid = car ? car->runningPaidRedCube : 0;
+  const int reward = std::max(0, wholeRun - paid);
+  if (car) car->runningPaidRedCube = std::max(wholeRun, paid);
   lastReward_ = reward;
   SetReward(d, f, reward);
   ResetSoundVolume();

@@ -136,6 +136,30 @@ TEST_F(Result, TheRewardIsPaidAtOnceAndTheReadOutsShowTheRun) {
   EXPECT_EQ(g.result().redCubeText->text, "224");
 }
 
+TEST_F(Result, AContinuedRunPaysEachMetreOnce) {
+  test::FakeAdNetwork& ads = g.Ads();
+  ads.rewardedReady = true;
+  const int red = g.data().curRedCube();
+  EndWith(0.5f, 0.1f, true);  // 50 + 25
+  ASSERT_EQ(g.data().curRedCube(), red + 75);
+  g.Frames(2);
+  ASSERT_TRUE(g.Click("TimerAddAdverBtn"));
+  test::FakeAdNetwork::WatchToTheEnd();
+  g.Frames(2);
+  ASSERT_EQ(g.Screens(), Screens{"hud"});
+  EndWith(0.999f, 0.5f, false);  // the whole run is worth 224, of which 75 was paid
+  EXPECT_EQ(g.data().curRedCube(), red + 224);
+  EXPECT_EQ(g.result().lastReward(), 149);
+  g.Seconds(1.5f);
+  EXPECT_EQ(g.result().redCubeText->text, "149");
+
+  // The next run starts from nothing paid.
+  ASSERT_TRUE(g.Click("ReplayBtn"));
+  g.race().Settle();
+  EndWith(0.5f, 0.1f, false);
+  EXPECT_EQ(g.result().lastReward(), 75);
+}
+
 TEST_F(Result, TheContinueCountDownPlaysOnlyWithTimeLeftAndTheBackKeyWaitsForTheResult) {
   EndWith(0.1f, 0, true);
   EXPECT_FALSE(g.result().resultShown());
