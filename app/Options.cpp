@@ -133,13 +133,14 @@ constexpr OptionRow kOptions[] = {
      "paid races for --autoplay (default 1); with --sandbox race: N timed\n"
      "races, then a JSON summary of the driver's races",
      [](Options& o, const char* v) { return o.runsGiven = WholeIn(v, 1, 1000000, o.runs); }},
-    {"--patience", "P", "stop, wait or ads",
+    {"--patience", "P", "stop, wait, ads or buy",
      "out of blue cubes, --autoplay stops (stop, the default), waits for\n"
-     "the refill (wait) or watches the advert offers (ads); patient, it\n"
-     "drives every race to its end",
+     "the refill (wait), watches the advert offers (ads) or buys blue\n"
+     "cubes with red ones when a race pays more than they cost, else\n"
+     "waits (buy); patient, it drives every race to its end",
      [](Options& o, const char* v) {
        o.patience = v;
-       return o.patience == "stop" || o.patience == "wait" || o.patience == "ads";
+       return o.patience == "stop" || o.patience == "wait" || o.patience == "ads" || o.patience == "buy";
      }},
     {"--car", "ID", "a whole number from 1 to 1000", "--autoplay races car ID (with --level; bought first)",
      [](Options& o, const char* v) { return WholeIn(v, 1, 1000, o.car); }},
@@ -221,7 +222,8 @@ std::string UsageText() {
       "                        turn (a hard turn drifts); a quick swipe down fires a full\n"
       "                        booster; click the buttons\n"
       "  Left/Right or A/D     hold a side; Down, S or Space fire the booster; P pauses\n"
-      "  Escape                the back key (closes the top window, pauses a race)\n"
+      "  Escape                the back key: closes the top window, pauses a race, and in\n"
+      "                        the lobby asks whether to quit\n"
       "  arrows and Enter      move the focus in menus and press; F11 toggles fullscreen\n"
       "  gamepad               left stick or d-pad steers, A or the right trigger boosts,\n"
       "                        B is back, Start pauses\n"

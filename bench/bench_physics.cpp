@@ -21,6 +21,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
+#include "game/GameLayers.h"
 
 namespace {
 std::atomic<uint64_t> gNews{0};
@@ -92,12 +93,12 @@ struct Road {
       const std::pair<const char*, std::shared_ptr<Mesh>> parts[] = {{"Road", road}, {"Left", left}, {"Right", right}};
       for (const auto& [name, mesh] : parts) {
         GameObject* g = world.CreateChild(*seg, name);
-        g->SetLayer(mesh == road ? Layers::Load : Layers::GroundLoad);
+        g->SetLayer(mesh == road ? GameLayers::Load : GameLayers::GroundLoad);
         g->AddComponent<MeshCollider>()->SetMesh(mesh);
       }
       for (int c = 0; c < kCoinsPerSegment; ++c) {
         GameObject* coin = world.CreateChild(*seg, "Coin");
-        coin->SetLayer(Layers::Coin);
+        coin->SetLayer(GameLayers::Coin);
         coin->transform.SetLocalPosition({static_cast<float>(c % 3 - 1) * 2.0f, 1, 10.0f + 15.0f * static_cast<float>(c)});
         auto* box = coin->AddComponent<BoxCollider>();
         box->isTrigger = true;
@@ -107,7 +108,7 @@ struct Road {
       segments.push_back(seg);
     }
     car = world.CreateObject("Car");
-    car->SetLayer(Layers::Car);
+    car->SetLayer(GameLayers::Car);
     car->transform.SetPosition({0, 0.5f, 0});
     car->AddComponent<Rigidbody>()->isKinematic = true;
     car->AddComponent<BoxCollider>()->size = {2, 1, 4};
@@ -122,7 +123,7 @@ struct Road {
       if (seg->transform.position().z < -300) {  // recycled ahead, coins shown again
         seg->transform.Translate({0, 0, kSegments * kSegmentLength});
         for (GameObject* c : seg->children())
-          if (c->layer() == Layers::Coin) {
+          if (c->layer() == GameLayers::Coin) {
             c->SetActive(false);
             c->SetActive(true);
           }

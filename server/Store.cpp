@@ -71,14 +71,15 @@ void Store::Give(std::unique_ptr<pqxx::connection> c) {
   if (idle_.size() < poolSize_) idle_.push_back(std::move(c));
 }
 
-// Runs `body(pqxx::work&)` in one transaction on a pooled connection and
-// commits; a connection fault becomes StoreDown and costs the connection.
-template <typename F>
+// Runs `body(Tx&)` in one transaction on a pooled connection and commits
+// (Tx = pqxx::nontransaction for a single read: no BEGIN and COMMIT round
+// trips); a connection fault becomes StoreDown and costs the connection.
+template <typename Tx, typename F>
 auto Store::Run(F&& body) {
   std::unique_ptr<pqxx::connection> c;
   try {
     c = Take();
-    pqxx::work w(*c);
+    Tx w(*c);
     if constexpr (std::is_void_v<decltype(body(w))>) {
       body(w);
       w.commit();
@@ -101,7 +102,7 @@ auto Store::Run(F&& body) {
 }
 
 void Store::CreateSchema() {
-  Run([](pqxx::work& w) {
+  Run<pqxx::work>([](pqxx::work& w) {
     // Front ends and workers starting together must not race on the DDL.
     w.exec("SELECT pg_advisory_xact_lock(29)");
     w.exec(kSchema);
@@ -110,7 +111,7 @@ void Store::CreateSchema() {
 
 std::optional<Install> Store::Register(const std::string& address, const std::string& name,
                                        const std::string& tokenHash, int limit, int windowSeconds) {
-  return Run([&](pqxx::work& w) -> std::optional<Install> {
+  return Run<pqxx::work>([&](pqxx::work& w) -> std::optional<Install> {
     // One registration of an address at a time, whichever front end takes it.
     w.exec_params("SELECT pg_advisory_xact_lock(hashtext($1))", address);
     w.exec_params("DELETE FROM registrations WHERE address = $1 AND at < now() - make_interval(secs => $2)",
@@ -125,7 +126,7 @@ std::optional<Install> Store::Register(const std::string& address, const std::st
 }
 
 std::optional<Install> Store::FindByToken(const std::string& tokenHash) {
-  return Run([&](pqxx::work& w) -> std::optional<Install> {
+  return Run<pqxx::nontransaction>([&](pqxx::nontransaction& w) -> std::optional<Install> {
     const auto r = w.exec_params("SELECT id, name, revoked FROM installs WHERE token_hash = $1", tokenHash);
     if (r.empty()) return std::nullopt;
     return Install{r[0][0].as<std::string>(), r[0][1].as<std::string>(), r[0][2].as<bool>()};
@@ -133,12 +134,14 @@ std::optional<Install> Store::FindByToken(const std::string& tokenHash) {
 }
 
 void Store::Revoke(const std::string& install) {
-  Run([&](pqxx::work& w) { w.exec_params("UPDATE installs SET revoked = true WHERE id = $1", install); });
+  Run<pqxx::work>([&](pqxx::work& w) { w.exec_params("UPDATE installs SET revoked = true WHERE id = $1", install); });
 }
 
+// One statement each (the insert waits for a racing insert of the same race
+// to commit before it finds the conflict), so no transaction around them.
 SubmitOutcome Store::Submit(const std::string& install, const std::string& digest, const std::string& replay,
                             int64_t claimedMetres, Submission& out) {
-  return Run([&](pqxx::work& w) {
+  return Run<pqxx::nontransaction>([&](pqxx::nontransaction& w) {
     const auto made = w.exec_params(
         "INSERT INTO submissions (install, digest, replay, metres) VALUES ($1, $2, $3, $4) "
         "ON CONFLICT (digest) DO NOTHING RETURNING id",
@@ -156,7 +159,7 @@ SubmitOutcome Store::Submit(const std::string& install, const std::string& diges
 }
 
 std::optional<Submission> Store::Find(int64_t id) {
-  return Run([&](pqxx::work& w) -> std::optional<Submission> {
+  return Run<pqxx::nontransaction>([&](pqxx::nontransaction& w) -> std::optional<Submission> {
     const auto r = w.exec_params("SELECT id, install, status, reason, metres FROM submissions WHERE id = $1", id);
     if (r.empty()) return std::nullopt;
     return Submission{r[0][0].as<int64_t>(), r[0][1].as<std::string>(), r[0][2].as<std::string>(),
@@ -165,7 +168,7 @@ std::optional<Submission> Store::Find(int64_t id) {
 }
 
 std::vector<BoardEntry> Store::Top(int count) {
-  return Run([&](pqxx::work& w) {
+  return Run<pqxx::nontransaction>([&](pqxx::nontransaction& w) {
     const auto r = w.exec_params(
         "SELECT rank() OVER (ORDER BY b.metres DESC), i.name, b.metres, b.submission "
         "FROM best b JOIN installs i ON i.id = b.install ORDER BY b.metres DESC, b.at LIMIT $1",
@@ -178,7 +181,7 @@ std::vector<BoardEntry> Store::Top(int count) {
 }
 
 std::optional<BoardEntry> Store::BestOf(const std::string& install) {
-  return Run([&](pqxx::work& w) -> std::optional<BoardEntry> {
+  return Run<pqxx::nontransaction>([&](pqxx::nontransaction& w) -> std::optional<BoardEntry> {
     const auto r = w.exec_params(
         "SELECT (SELECT count(*) + 1 FROM best o WHERE o.metres > b.metres), i.name, b.metres, b.submission "
         "FROM best b JOIN installs i ON i.id = b.install WHERE b.install = $1",
@@ -190,7 +193,7 @@ std::optional<BoardEntry> Store::BestOf(const std::string& install) {
 }
 
 std::optional<Job> Store::Claim(const std::string& worker, int leaseSeconds) {
-  return Run([&](pqxx::work& w) -> std::optional<Job> {
+  return Run<pqxx::nontransaction>([&](pqxx::nontransaction& w) -> std::optional<Job> {
     const auto r = w.exec_params(
         "UPDATE submissions SET lease_owner = $1, lease_until = now() + make_interval(secs => $2), "
         "attempts = attempts + 1 "
@@ -205,7 +208,7 @@ std::optional<Job> Store::Claim(const std::string& worker, int leaseSeconds) {
 
 bool Store::Finish(int64_t id, const std::string& worker, bool verified, const std::string& reason,
                    int64_t metres) {
-  return Run([&](pqxx::work& w) {
+  return Run<pqxx::work>([&](pqxx::work& w) {
     const auto r = w.exec_params(
         "UPDATE submissions SET status = $3, reason = $4, metres = $5, decided = now(), lease_until = NULL "
         "WHERE id = $1 AND lease_owner = $2 AND status = 'pending' RETURNING install, decided",
@@ -222,7 +225,7 @@ bool Store::Finish(int64_t id, const std::string& worker, bool verified, const s
 }
 
 int64_t Store::CountPending() {
-  return Run([](pqxx::work& w) {
+  return Run<pqxx::nontransaction>([](pqxx::nontransaction& w) {
     return w.exec1("SELECT count(*) FROM submissions WHERE status = 'pending'")[0].as<int64_t>();
   });
 }

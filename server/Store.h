@@ -86,7 +86,7 @@ class Store {
  private:
   std::unique_ptr<pqxx::connection> Take();
   void Give(std::unique_ptr<pqxx::connection> c);
-  template <typename F>
+  template <typename Tx, typename F>
   auto Run(F&& body);
 
   std::string connection_;

@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
       return Fail("--plain-http serves loopback only; give --cert and --key for other addresses");
     if (!plain && (cert.empty() || key.empty())) return Fail("--listen needs --cert and --key (TLS)");
   }
+  if (workers > 0 && workerOptions.leaseSeconds <= limits.wallSeconds)
+    std::fprintf(stderr, "driftline-server: the lease (%d s) is not longer than a verification may take (%d s): "
+                 "a slow job is claimed again\n", workerOptions.leaseSeconds, limits.wallSeconds);
   if (workers > 0 && limits.requireNoNetwork && !Verifier::NetworkIsolationAvailable())
     return Fail("workers verify without network, and no network namespace can be made here "
                 "(run as root or with user namespaces, or give --allow-network)");

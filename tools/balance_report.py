@@ -8,9 +8,17 @@ an HTML page with plots.
 It runs `driftline --headless --autoplay` in parallel processes (one per CPU
 this process may use: `taskset -c 0,1 ...` gives two), each a fresh player
 with its own seed, racing one car at one level with one patience: `wait` (a
-player who waits for the blue cubes to refill and watches no advert) or `ads`
-(a player who takes every advert offer). Every car at levels 1, 5 and the
-top, both patiences, in turn; the starter car at level 1 comes first.
+player who waits for the blue cubes to refill and watches no advert), `ads`
+(a player who takes every advert offer) or `buy` (one who buys blue cubes
+with red ones when a race pays more than they cost, and otherwise waits).
+Every car at levels 1, 5 and the top, every patience, in turn; the starter
+car at level 1 comes first.
+
+From what each car and level earned, a new player is followed through the
+garage for each patience: buying in the garage's order (the starter car is
+owned) and racing the owned car and level that earns the most red cubes per
+hour of play (levels between the measured ones interpolated). The goal
+table says whether the economy meets its goals.
 
 Writes OUT/index.html and its PNG plots, and OUT/races.jsonl (every race
 line, with the car, level, patience and seed of its process). Prints the
@@ -26,7 +34,9 @@ Options:
     --exe PATH     the game (default build/release/driftline)
     --out DIR      where the report goes (default build/balance-report)
     --seed N       seed of the first process (default 1); the others follow
-    --patience P   wait, ads or both (default both)
+    --patience P   wait, ads, buy or all (default all)
+    --driver D     who steers the races: autopilot (default) or human (the human-like driver, which
+                   reacts late and falls more)
 
 The plots need matplotlib (Debian's python3-matplotlib): `scripts/setup --report`.
 """
@@ -76,12 +86,13 @@ def load_cars():
 
 
 def plan_processes(races, per_process, jobs, cars, patiences, seed):
-    """(seed, car, level, patience, runs) for each process, covering `races`."""
-    if per_process is None:
-        per_process = max(1, min(25, math.ceil(races / max(1, 2 * jobs))))
+    """(seed, car, level, patience, runs) for each process, covering `races`:
+    every car, level and patience gets its share when there are races enough."""
     top = cars[0]["CarTime"][-1]["Level"]
     levels = sorted({1, min(5, top), top})
     kinds = [(c["ID"], lv, p) for lv in levels for c in cars for p in patiences]
+    if per_process is None:
+        per_process = max(1, min(25, math.ceil(races / len(kinds))))
     plan, left, i = [], races, 0
     while left > 0:
         n = min(per_process, left)
@@ -124,11 +135,11 @@ class Progress:
         sys.stderr.flush()
 
 
-def run_process(exe, job, work, progress):
+def run_process(exe, job, work, progress, driver="autopilot"):
     data = tempfile.mkdtemp(prefix=f"seed{job['seed']}-", dir=work)
     cmd = [exe, "--headless", "--scene", "D", "--autoplay", "--runs", str(job["runs"]), "--seed", str(job["seed"]),
            "--patience", job["patience"], "--car", str(job["car"]), "--level", str(job["level"]),
-           "--data-dir", data]
+           "--data-dir", data] + (["--autopilot", "human"] if driver == "human" else [])
     rows, stopped = [], None
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     for line in proc.stdout:
@@ -210,22 +221,139 @@ def rates(rows):
     return out
 
 
-def affordability(cars, rate, start_balance=1000):
-    """Each car and each upgrade, in garage order, at what a new player earns:
-    races and hours (play and wall time) until the red cubes for it, and for
-    everything before it, have come in. A player who buys as they go."""
-    items, total = [], 0
+PATIENCES = ["wait", "ads", "buy"]
+START_BALANCE = 1000  # red cubes a new player starts with
+
+
+def kind_figures(rows):
+    """Per (patience, car, level): what a race brings in, net of blue cubes bought,
+    and the seconds of play and of waiting it takes."""
+    out = {}
+    for key, rs in by(rows, "patience", "car", "level").items():
+        n = len(rs)
+        out[key] = {
+            "races": n,
+            "red": sum(earned(r) + offer_red(r) - r.get("red_spent", 0) for r in rs) / n,
+            "paid": sum(r["red_cubes"] for r in rs) / n,
+            "play_s": sum(r["play_s"] for r in rs) / n,
+            "wait_s": sum(r["wait_s"] for r in rs) / n,
+            "bought": sum(r.get("blue_bought", 0) for r in rs),
+        }
+    return out
+
+
+def estimate(figs, patience, cars, car_id, level):
+    """A car and level's figures: measured, else between the measured levels of
+    that car, else those of the nearest car measured at that level."""
+    def of_car(cid):
+        have = sorted(lv for (p, c, lv) in figs if p == patience and c == cid)
+        if not have:
+            return None
+        lo = max([lv for lv in have if lv <= level], default=have[0])
+        hi = min([lv for lv in have if lv >= level], default=have[-1])
+        a, b = figs[(patience, cid, lo)], figs[(patience, cid, hi)]
+        w = 0 if hi == lo else (level - lo) / (hi - lo)
+        return {k: a[k] + w * (b[k] - a[k]) for k in ("red", "paid", "play_s", "wait_s")}
+    ids = [c["ID"] for c in cars]
+    at = ids.index(car_id)
+    for d in range(len(ids)):
+        for k in (at - d, at + d):
+            if 0 <= k < len(ids):
+                got = of_car(ids[k])
+                if got:
+                    return got
+    return None
+
+
+def garage_order(cars):
+    """Every purchase in the garage's order: each car, then its levels; the
+    starter car's level 1 is owned."""
+    out = []
     for car in cars:
         for row in car["CarTime"][1:]:
-            total += row["TimeUpPrice"]
+            if car is cars[0] and row["Level"] == 1:
+                continue
             label = f"{car['Name']} buy" if row["Level"] == 1 else f"{car['Name']} L{row['Level']}"
-            need = max(0, total - start_balance)
-            races = math.ceil(need / rate["red_per_race"]) if rate["red_per_race"] > 0 else float("inf")
-            items.append({"item": label, "car": car["ID"], "level": row["Level"], "price": row["TimeUpPrice"],
-                          "cumulative": total, "races": races,
-                          "play_hours": races * rate["play_s_per_race"] / 3600,
-                          "hours": races / rate["races_per_hour"] if rate["races_per_hour"] else float("inf")})
+            out.append({"item": label, "car": car["ID"], "level": row["Level"], "price": row["TimeUpPrice"]})
+    return out
+
+
+def progression(cars, figs, patience):
+    """A new player through the garage: before each purchase, the races (of the
+    owned car and level that earns most per hour of play) until it is paid for."""
+    owned = {cars[0]["ID"]: 1}
+    balance, races, play, wall = START_BALANCE, 0, 0.0, 0.0
+    items = []
+    for it in garage_order(cars):
+        best = None
+        for cid, lv in owned.items():
+            f = estimate(figs, patience, cars, cid, lv)
+            if f and f["red"] > 0 and (best is None or f["red"] / f["play_s"] > best[2]["red"] / best[2]["play_s"]):
+                best = (cid, lv, f)
+        if best is None:
+            return None
+        f = best[2]
+        n = max(0, math.ceil((it["price"] - balance) / f["red"]))
+        races += n
+        play += n * f["play_s"]
+        wall += n * (f["play_s"] + f["wait_s"])
+        balance += n * f["red"] - it["price"]
+        owned[it["car"]] = it["level"]
+        items.append(dict(it, races=n, total_races=races, play_hours=play / 3600, hours=wall / 3600,
+                          raced=f"{next(c['Name'] for c in cars if c['ID'] == best[0])} L{best[1]}"))
     return items
+
+
+def shop_rows():
+    with open(os.path.join(ROOT, "assets", "Data", "ShopInfo.json"), encoding="utf-8") as f:
+        return [r for r in json.load(f)["ShopInfos"] if r.get("ID", 0) != 0]
+
+
+def environment():
+    with open(os.path.join(ROOT, "assets", "Data", "EnvironmentInfo.json"), encoding="utf-8") as f:
+        return {r["ID"]: r["Value"] for r in json.load(f)["EnvironmentInfo"]}
+
+
+def goals(prog, figs, rate):
+    """(goal, measured, passed) for each goal of the economy."""
+    out = []
+    for p in PATIENCES:
+        if prog.get(p):
+            gaps = [i["races"] for i in prog[p][:10]]
+            out.append((f"{p}: the first ten purchases each within 8 races of the one before",
+                        "races between them: " + ", ".join(str(g) for g in gaps), max(gaps) <= 8))
+    for p, need in (("wait", 25), ("ads", 12)):
+        if prog.get(p):
+            h = prog[p][-1]["play_hours"]
+            out.append((f"{p}: the whole garage takes at least {need} h of play", f"{h:.1f} h", h >= need))
+    if prog.get("wait") and prog.get("ads"):
+        per = {p: sum(i["price"] for i in prog[p]) / prog[p][-1]["play_hours"] for p in ("wait", "ads")}
+        ratio = per["ads"] / per["wait"]
+        out.append(("every advert taken earns at most 2.5 times the red cubes per hour of play of none (through "
+                    "the garage)", f"{per['ads']:.0f} against {per['wait']:.0f} an hour: {ratio:.2f} times",
+                    ratio <= 2.5))
+    rows = shop_rows()
+    cube_prices = [r["PricePinkCube"] / r["RewardBlueCube"] for r in rows
+                   if r.get("PricePinkCube", 0) > 0 and r.get("RewardBlueCube", 0) > 0]
+    if cube_prices:
+        cheapest = min(cube_prices)
+        pays = max((f["paid"] for (p, _, _), f in figs.items() if p in ("wait", "buy")), default=0)
+        bought = sum(f["bought"] for (p, _, _), f in figs.items() if p == "buy")
+        detail = (f"the cheapest blue cube costs {cheapest:.0f} red cubes; the best race pays {pays:.0f}; "
+                  f"the buying player bought {bought}")
+        if prog.get("buy") and prog.get("wait"):
+            detail += (f"; garage {prog['buy'][-1]['hours']:.1f} h buying against "
+                       f"{prog['wait'][-1]['hours']:.1f} h on the refill (waits included)")
+        out.append(("buying blue cubes with red ones is never a faster way through the garage", detail,
+                    pays <= cheapest and bought == 0))
+    env = environment()
+    period = env.get("BlueCubeTime", 0) * int(env.get("BlueCubeMax", 0))
+    free = [r for r in rows if r.get("PricePinkCube", 0) <= 0 and r.get("PriceAdWatch") != "true"]
+    unpaid = [r for r in free if period <= 0]
+    out.append(("no shop row pays without a price, an advert or a limit",
+                f"{len(free)} free row(s), each once every {period / 60:.0f} min" if free else "no free row",
+                not unpaid))
+    return out
 
 
 def set_falls(rows):
@@ -245,7 +373,7 @@ def set_falls(rows):
 # [SECTION] The plots
 # =============================================================================
 
-def plots(plt, rows, cars, rate, items, sets, out):
+def plots(plt, rows, cars, rate, prog, figs, sets, out):
     names = {c["ID"]: c["Name"] for c in cars}
     files = []
 
@@ -262,38 +390,57 @@ def plots(plt, rows, cars, rate, items, sets, out):
     fig, ax = plt.subplots(figsize=(10, 4.5))
     ax.boxplot([[r["distance_m"] for r in rs] for rs in groups.values()], labels=labels)
     ax.set_ylabel("distance per race (m)")
-    ax.set_title("Distance per race by car and level")
+    ax.set_title("Distance per race by car and level (every patience)")
     save(fig, "distance.png", "Distance per race by car and level")
 
     fig, ax = plt.subplots(figsize=(10, 4.5))
     ax.boxplot([[r["red_cubes"] for r in rs] for rs in groups.values()], labels=labels)
-    ax.set_ylabel("red cubes paid by the result")
-    ax.set_title("Reward per race by car and level (adverts' bonus not included)")
+    ax.set_ylabel("red cubes paid by the results")
+    ax.set_title("Reward per race by car and level (every patience; adverts' bonus not included)")
     save(fig, "reward.png", "Reward per race")
 
-    pats = sorted(rate)
-    fig, ax = plt.subplots(figsize=(7, 4))
-    x = range(len(pats))
-    ax.bar([i - 0.2 for i in x], [rate[p]["red_per_play_hour"] for p in pats], 0.4, label="per hour of play")
-    ax.bar([i + 0.2 for i in x], [rate[p]["red_per_hour"] for p in pats], 0.4, label="per hour, waits included")
-    ax.set_xticks(list(x), [f"patience: {p}" for p in pats])
-    ax.set_ylabel("red cubes")
-    ax.legend()
-    ax.set_title("Red cubes earned per hour")
-    save(fig, "red_per_hour.png", "Red cubes earned per hour of play")
+    pats = [p for p in PATIENCES if p in rate]
+    kinds = sorted({(c, lv) for (_, c, lv) in figs})
+    fig, ax = plt.subplots(figsize=(10, 4.5))
+    width = 0.8 / max(1, len(pats))
+    for k, p in enumerate(pats):
+        xs = [i + (k - (len(pats) - 1) / 2) * width for i in range(len(kinds))]
+        ys = [figs[(p, c, lv)]["red"] / figs[(p, c, lv)]["play_s"] * 3600 if (p, c, lv) in figs else 0
+              for (c, lv) in kinds]
+        ax.bar(xs, ys, width, label=f"patience: {p}")
+    ax.set_xticks(range(len(kinds)), [f"{names.get(c, c)}\nL{lv}" for (c, lv) in kinds])
+    ax.set_ylabel("red cubes per hour of play")
+    ax.legend(fontsize=8)
+    ax.set_title("Red cubes earned per hour of play, by car and level (adverts' pay and bought cubes counted)")
+    save(fig, "red_per_hour.png", "Red cubes earned per hour of play, by car and level")
 
     fig, ax = plt.subplots(figsize=(10, 6))
-    for p in pats:
-        its = items[p]
-        ax.plot([i["hours"] for i in its], range(len(its)), marker="o", label=f"{p}: hours, waits included")
-        ax.plot([i["play_hours"] for i in its], range(len(its)), marker=".", linestyle="--",
-                label=f"{p}: hours of play")
-    first = items[pats[0]]
-    ax.set_yticks(range(len(first)), [i["item"] for i in first], fontsize=6)
-    ax.set_xlabel("hours for a new player (starter car at level 1), buying in garage order")
+    ppats = [p for p in pats if prog.get(p)]
+    for p in ppats:
+        its = prog[p]
+        ax.plot([i["play_hours"] for i in its], range(len(its)), marker="o", label=f"{p}: hours of play")
+        ax.plot([i["hours"] for i in its], range(len(its)), marker=".", linestyle="--",
+                label=f"{p}: hours, waits included")
+    if ppats:
+        first = prog[ppats[0]]
+        ax.set_yticks(range(len(first)), [i["item"] for i in first], fontsize=6)
+    ax.set_xscale("symlog", linthresh=1)
+    ax.set_xlim(left=0)
+    ax.set_xlabel("hours for a new player buying in garage order, racing the best car owned")
     ax.legend(fontsize=8)
-    ax.set_title("When each car and upgrade can be afforded")
-    save(fig, "affordable.png", "Races and hours until each car and upgrade can be afforded")
+    ax.set_title("When each car and upgrade is bought")
+    save(fig, "affordable.png", "When each car and upgrade is bought")
+
+    fig, ax = plt.subplots(figsize=(10, 4.5))
+    for p in ppats:
+        its = prog[p]
+        ax.step([i["play_hours"] for i in its], [i["races"] for i in its], where="post", marker=".", label=p)
+    ax.axhline(8, color="grey", linestyle=":", label="8 races")
+    ax.set_xlabel("hours of play")
+    ax.set_ylabel("races until the next purchase")
+    ax.legend(fontsize=8)
+    ax.set_title("Next goal distance: races from one purchase to the next")
+    save(fig, "next_goal.png", "Next goal distance over play time, by patience")
 
     fig, ax = plt.subplots(figsize=(7, 4))
     ax.bar(pats, [rate[p]["waits_per_play_hour"] for p in pats])
@@ -301,7 +448,7 @@ def plots(plt, rows, cars, rate, items, sets, out):
         ax.annotate(f"{rate[p]['wait_minutes_per_hour']:.0f} min of every hour waiting", (i, 0), ha="center",
                     va="bottom", fontsize=8)
     ax.set_ylabel("waits for a blue cube per hour of play")
-    ax.set_title("Blue-cube waits per hour")
+    ax.set_title("Blue-cube waits per hour (every car and level measured)")
     save(fig, "waits.png", "Blue-cube waits per hour")
 
     ends = ["timer", "fall", "crash"]
@@ -313,32 +460,39 @@ def plots(plt, rows, cars, rate, items, sets, out):
         bottom = [b + s for b, s in zip(bottom, share)]
     ax.set_ylabel("share of races")
     ax.legend()
-    ax.set_title("How races end: timer, fall, crash")
+    ax.set_title("How races end: timer, fall, crash (every patience)")
     save(fig, "endings.png", "Share of races ended by timer, fall and crash")
 
     fig, ax = plt.subplots(figsize=(7, 4))
     names_s = sorted(sets)
-    ax.bar(names_s, [(sets[s]["falls"] + sets[s]["crashes"]) / (sets[s]["metres"] / 1000) if sets[s]["metres"] else 0
-                     for s in names_s], label="falls and crashes")
-    ax.bar(names_s, [sets[s]["falls"] / (sets[s]["metres"] / 1000) if sets[s]["metres"] else 0 for s in names_s],
-           label="falls")
+    xs = range(len(names_s))
+    per_km = {how: [sets[n][how] / (sets[n]["metres"] / 1000) if sets[n]["metres"] else 0 for n in names_s]
+              for how in ("falls", "crashes")}
+    ax.bar([x - 0.2 for x in xs], per_km["falls"], 0.4, label="falls")
+    ax.bar([x + 0.2 for x in xs], per_km["crashes"], 0.4, label="crashes")
+    ax.set_xticks(list(xs), names_s)
     ax.set_ylabel("per kilometre driven")
     ax.legend()
-    ax.set_title("Falls per kilometre on each road set")
-    save(fig, "set_falls.png", "Each road set's falls per kilometre")
+    ax.set_title("Falls and crashes per kilometre on each road set")
+    save(fig, "set_falls.png", "Each road set's falls and crashes per kilometre")
     return files
 
 
-def write_html(out, files, headline, rate, items, sets, plan, seconds):
+def write_html(out, files, headline, rate, goal_rows, sets, plan, seconds, driver):
     esc = html.escape
     parts = ["<!doctype html><meta charset=utf-8><title>Driftline balance report</title>",
              "<style>body{font-family:sans-serif;max-width:1000px;margin:auto}td,th{padding:2px 8px;"
              "text-align:right}img{max-width:100%}</style>",
              "<h1>Driftline balance report</h1>",
-             f"<p>{sum(r['races'] for r in rate.values())} races in {len(plan)} processes, {seconds:.0f} s.</p>",
-             "<h2>Headline</h2><ul>"]
+             f"<p>{sum(r['races'] for r in rate.values())} races in {len(plan)} processes, {seconds:.0f} s; "
+             f"steered by the {esc(driver)}.</p>",
+             "<h2>Goals</h2><table><tr><th>goal</th><th>measured</th><th>met</th></tr>"]
+    for goal, measured, passed in goal_rows:
+        parts.append(f"<tr><td style='text-align:left'>{esc(goal)}</td><td style='text-align:left'>{esc(measured)}"
+                     f"</td><td>{'pass' if passed else 'FAIL'}</td></tr>")
+    parts.append("</table><h2>Headline</h2><ul>")
     parts += [f"<li>{esc(h)}</li>" for h in headline]
-    parts.append("</ul><h2>Per patience</h2><table><tr><th>patience</th><th>races</th><th>red/race</th>"
+    parts.append("</ul><h2>Per patience (every car and level measured)</h2><table><tr><th>patience</th><th>races</th><th>red/race</th>"
                  "<th>red/play h</th><th>red/h (waits in)</th><th>races/h</th><th>waits/play h</th></tr>")
     for p, r in rate.items():
         parts.append(f"<tr><td>{esc(p)}</td><td>{r['races']}</td><td>{r['red_per_race']:.0f}</td>"
@@ -367,17 +521,19 @@ def drawn(path, min_colours=4):
     return len(colours) >= min_colours
 
 
-def headlines(rows, rate, items):
+def headlines(rows, prog):
     out = []
-    for p, r in rate.items():
-        out.append(f"{p}: {r['red_per_race']:.0f} red cubes a race, {r['red_per_play_hour']:.0f} per hour of play, "
-                   f"{r['red_per_hour']:.0f} per hour with waits; {r['races_per_hour']:.1f} races an hour, "
-                   f"{r['wait_minutes_per_hour']:.0f} minutes of each hour waiting for blue cubes")
-        last = items[p][-1]
-        buy_last = next(i for i in items[p] if i["car"] == items[p][-1]["car"] and i["level"] == 1)
-        out.append(f"{p}: the last car ({buy_last['item']}) after {buy_last['races']} races "
-                   f"({buy_last['play_hours']:.1f} h of play, {buy_last['hours']:.1f} h with waits); everything "
-                   f"({last['item']}) after {last['races']} races ({last['hours']:.0f} h with waits)")
+    for p in PATIENCES:
+        its = prog.get(p)
+        if not its:
+            continue
+        spent = sum(i["price"] for i in its)
+        last_car = max((i for i in its if i["level"] == 1), key=lambda i: i["total_races"])
+        out.append(f"{p}: {spent / its[-1]['play_hours']:.0f} red cubes per hour of play through the garage; "
+                   f"the last car ({last_car['item']}) after {last_car['total_races']} races "
+                   f"({last_car['play_hours']:.1f} h of play, {last_car['hours']:.1f} h with waits); everything "
+                   f"({its[-1]['item']}) after {its[-1]['total_races']} races ({its[-1]['play_hours']:.1f} h of "
+                   f"play, {its[-1]['hours']:.1f} h with waits)")
     ends = {h: sum(1 for r in rows if r["ended"] == h) / len(rows) for h in ("timer", "fall", "crash")}
     out.append("races ended by timer {timer:.0%}, fall {fall:.0%}, crash {crash:.0%}".format(**ends))
     return out
@@ -391,7 +547,8 @@ def main():
     ap.add_argument("--exe", default=os.path.join(ROOT, "build", "release", "driftline"))
     ap.add_argument("--out", default=os.path.join(ROOT, "build", "balance-report"))
     ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--patience", choices=["wait", "ads", "both"], default="both")
+    ap.add_argument("--patience", choices=PATIENCES + ["all"], default="all")
+    ap.add_argument("--driver", choices=["autopilot", "human"], default="autopilot")
     args = ap.parse_args()
     if args.races < 1 or args.jobs < 1 or (args.per_process is not None and args.per_process < 1):
         ap.error("--races, --jobs and --per-process take whole numbers >= 1")
@@ -401,7 +558,7 @@ def main():
                  "cmake --preset release && cmake --build build/release --target driftline")
 
     cars = load_cars()
-    patiences = ["wait", "ads"] if args.patience == "both" else [args.patience]
+    patiences = PATIENCES if args.patience == "all" else [args.patience]
     plan = plan_processes(args.races, args.per_process, args.jobs, cars, patiences, args.seed)
     os.makedirs(args.out, exist_ok=True)
     progress = Progress(args.races)
@@ -409,7 +566,7 @@ def main():
     rows, faults, stuck = [], [], []
     with tempfile.TemporaryDirectory(prefix="balance-") as work, \
             concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for got, fault, stuck_job in pool.map(lambda job: run_process(args.exe, job, work, progress), plan):
+        for got, fault, stuck_job in pool.map(lambda job: run_process(args.exe, job, work, progress, args.driver), plan):
             rows += got
             if fault:
                 faults.append(fault)
@@ -424,18 +581,17 @@ def main():
         for r in rows:
             f.write(json.dumps(r) + "\n")
     rate = rates(rows)
-    # A new player: the starter car at level 1.
-    starter = [r for r in rows if r["car"] == cars[0]["ID"] and r["level"] == 1] or rows
-    starter_rate = rates(starter)
-    items = {p: affordability(cars, starter_rate[p]) for p in starter_rate}
+    figs = kind_figures(rows)
+    prog = {p: progression(cars, figs, p) for p in patiences}
     sets = set_falls(rows)
-    files = plots(plt, rows, cars, rate, items, sets, args.out)
-    head = headlines(rows, starter_rate, items)
+    files = plots(plt, rows, cars, rate, prog, figs, sets, args.out)
+    head = headlines(rows, prog)
+    goal_rows = goals(prog, figs, rate)
     for job in stuck:
         head.append("a race never ended (the autoplay gave up after 600 s): --seed {seed} --patience {patience} "
                     "--car {car} --level {level}, after its race {n}".format(n=sum(
                         1 for r in rows if r["seed"] == job["seed"]), **job))
-    write_html(args.out, files, head, rate, items, sets, plan, seconds)
+    write_html(args.out, files, head, rate, goal_rows, sets, plan, seconds, args.driver)
     blank = [n for n, _ in files if not drawn(os.path.join(args.out, n))]
     if blank:
         sys.exit(f"balance_report: plots without a picture: {', '.join(blank)}")
@@ -443,6 +599,8 @@ def main():
           f"{os.path.join(args.out, 'index.html')}")
     for h in head:
         print("  " + h)
+    for goal, measured, passed in goal_rows:
+        print(f"  {'pass' if passed else 'FAIL'}: {goal}: {measured}")
 
 
 if __name__ == "__main__":

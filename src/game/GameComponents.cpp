@@ -8,6 +8,8 @@
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/ui/UiComponents.h"
 #include "engine/webview/WebViewComponents.h"
+#include "game/GameLayers.h"
+#include "game/GameSprites.h"
 #include "game/ads/AdControll.h"
 #include "game/ads/house/GuideMain.h"
 #include "game/car/CarGRScript.h"
@@ -54,6 +56,8 @@
 namespace dl {
 
 void RegisterGameComponents() {
+  GameLayers::Register();   // before any scene names a layer
+  GameSprites::Register();  // before the interface's atlas is painted
   RegisterMeshComponents();
   RegisterUiComponents();
   RegisterAdsUiComponents();

@@ -84,18 +84,18 @@ TEST(GarageScenario, BuyALockedCarRaceItTakeAFreeRowAndSwitchEffectsAcrossAResta
   ASSERT_EQ(screens, expected) << first.output;
   EXPECT_EQ(atChange[0]["progress.car"], 1);
   EXPECT_EQ(atChange[2]["progress.car"], 2);  // bought in the garage: the car in use
-  EXPECT_EQ(atChange[2]["progress.red"], 2000);
+  EXPECT_EQ(atChange[2]["progress.red"], 3250);  // 5000 less the car's 1750
   EXPECT_EQ(atChange[3]["progress.car"], 2);  // and raced
   EXPECT_EQ(atChange[3]["ground.state"], "CHANGE");
   EXPECT_EQ(atChange[4]["car.game"], "None");
-  EXPECT_EQ(atChange[8]["progress.red"], 2100);  // the free row's 100
+  EXPECT_EQ(atChange[8]["progress.red"], 3350);  // the free row's 100
   EXPECT_EQ(atChange[10]["sound.fx"], 1);
   EXPECT_EQ(atChange[11]["sound.fx"], 0);
 
   ASSERT_TRUE(PrefsStore::Open((dir / "data").string()));
   EXPECT_EQ(SaveLoadScript::GetInt("CarLV2", -1, secret), 1);
   EXPECT_EQ(SaveLoadScript::GetInt("MyCarID", -1, secret), 2);
-  EXPECT_EQ(SaveLoadScript::GetInt("RedCube", -1, secret), 2100);
+  EXPECT_EQ(SaveLoadScript::GetInt("RedCube", -1, secret), 3350);
   EXPECT_EQ(PrefsStore::GetInt("FXVolume", -1), 0);
   EXPECT_EQ(PrefsStore::GetInt("AlarmShow", -1), 0);  // the advert settings were opened
   PrefsStore::Close();

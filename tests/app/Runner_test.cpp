@@ -138,7 +138,7 @@ TEST(Runner, AnOptionsErrorNamesTheOptionAndWhatItTakes) {
       {"--frames --data-dir /nowhere", "--frames takes a whole number >= 0, not the option \"--data-dir\""},
       {"--frames", "--frames takes a whole number >= 0\n"},
       {"--autopilot robot", "--autopilot takes nothing or \"human\", not \"robot\""},
-      {"--patience later", "--patience takes stop, wait or ads, not \"later\""},
+      {"--patience later", "--patience takes stop, wait, ads or buy, not \"later\""},
       {"--bogus", "unknown option \"--bogus\""},
       {"--headless --frames 1 --data-dir /dev/null/progress", "--data-dir /dev/null/progress cannot be used: "},
   };

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -36,12 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (got == ReplayLoad::Ok) {
     Replay again;
     if (ParseReplay(r.ToJson(), again, error) != ReplayLoad::Ok || again.ToJson() != r.ToJson()) std::abort();
-    static const std::string scratch = [] {
-      Log::SetStderrLevel(LogLevel::Off);
-      char tmpl[] = "/tmp/driftline-fuzz-replay-XXXXXX";
-      return std::string(mkdtemp(tmpl) ? tmpl : "/tmp");
-    }();
-    if (!PrepareReplayRun(r, scratch, error) && error.empty()) std::abort();
+    struct Scratch {  // one store dir for the process, removed at its end
+      std::string dir;
+      Scratch() {
+        Log::SetStderrLevel(LogLevel::Off);
+        char tmpl[] = "/tmp/driftline-fuzz-replay-XXXXXX";
+        if (mkdtemp(tmpl)) dir = tmpl;
+      }
+      ~Scratch() {
+        PrefsStore::Close();
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+      }
+    };
+    static const Scratch scratch;
+    if (scratch.dir.empty()) return 0;
+    if (!PrepareReplayRun(r, scratch.dir, error) && error.empty()) std::abort();
     PrefsStore::Close();
     WallClock::Unfreeze();
     Input::SetReplaying(false);

@@ -86,8 +86,8 @@ ScoreService::Process ScoreService::Start(const std::vector<std::string>& args, 
   Process p;
   p.log = dir_ + "/server-" + std::to_string(started_++) + ".log";
   std::vector<std::string> all = {DL_SERVER_EXE, "--db", conninfo_, "--scratch", dir_ + "/scratch"};
-#if defined(__SANITIZE_ADDRESS__)
-  all.insert(all.end(), {"--memory-mb", "0"});  // the sanitizer's shadow memory is larger than any limit
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  all.insert(all.end(), {"--memory-mb", "0"});  // a sanitizer's shadow memory is larger than any limit
 #endif
   all.insert(all.end(), args.begin(), args.end());
   p.pid = fork();

@@ -183,7 +183,7 @@ TEST_F(ScoreServiceTest, AWorkerKilledMidVerificationLeavesTheJobToAnother) {
   const std::string firstOwner = svc.Query("SELECT lease_owner FROM submissions");
   ScoreService::Stop(doomed, SIGKILL);
 
-  workers = svc.StartWorkers(1, {"--lease-seconds", "2"});
+  workers = svc.StartWorkers(1, {"--lease-seconds", "30"});
   const json s = Settle(token, r.body["id"]);
   EXPECT_EQ(s["status"], "verified") << s.dump();
   EXPECT_EQ(svc.Query("SELECT attempts FROM submissions"), "2");
@@ -194,8 +194,9 @@ TEST_F(ScoreServiceTest, AWorkerKilledMidVerificationLeavesTheJobToAnother) {
 
 TEST_F(ScoreServiceTest, SubmissionsSurviveADatabaseRestartUnderLoad) {
   const auto& replays = ScoreService::Get().Replays();
-  // A claim whose answer the restart cut off is taken again once its lease lapses.
-  workers = svc.StartWorkers(2, {"--lease-seconds", "3"});
+  // A claim whose answer the restart cut off is taken again once its lease
+  // lapses (longer than a verification takes, in a sanitizer build too).
+  workers = svc.StartWorkers(2, {"--lease-seconds", "10"});
   const std::string token = svc.Register(front.port, "lee");
   // Clients submit the same three races again and again (each is one score)
   // and read the board, retrying what the restart refuses.

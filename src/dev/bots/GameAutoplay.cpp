@@ -23,6 +23,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/services/PrefsStore.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiEvents.h"
 #include "game/GameConstants.h"
 #include "game/ads/AdControll.h"
@@ -36,6 +37,7 @@
 #include "game/windows/UIResult.h"
 #include "game/windows/UIReward.h"
 #include "game/windows/UIShop.h"
+#include "game/windows/UIShopItem.h"
 
 namespace dl {
 
@@ -57,7 +59,7 @@ constexpr Vec2 kRightPress{810, 860};
 // =============================================================================
 
 bool ParsePatience(std::string_view text, Patience& out) {
-  for (Patience p : {Patience::Stop, Patience::Wait, Patience::Ads})
+  for (Patience p : {Patience::Stop, Patience::Wait, Patience::Ads, Patience::Buy})
     if (text == PatienceName(p)) {
       out = p;
       return true;
@@ -70,6 +72,7 @@ const char* PatienceName(Patience p) {
     case Patience::Stop: return "stop";
     case Patience::Wait: return "wait";
     case Patience::Ads: return "ads";
+    case Patience::Buy: return "buy";
   }
   return "stop";
 }
@@ -179,6 +182,37 @@ bool GameAutoplay::WatchOffer() {
   return true;
 }
 
+bool GameAutoplay::BuyBlueCubes() {
+  DataManager* data = DataManager::instance;
+  const UIGamePanel* panel = UIGamePanel::instance;
+  if (!data || !panel->shopUI || !panel->shopUI->contentRectTR || racesFinished == 0) return false;
+  // What a race has paid so far against what a blue cube costs in the best row the balance affords.
+  const double perRace = static_cast<double>(paidAllRaces_) / racesFinished;
+  UIShopItem* best = nullptr;
+  double bestPerCube = perRace;
+  for (GameObject* c : panel->shopUI->contentRectTR->gameObject().children()) {
+    UIShopItem* item = c->GetComponent<UIShopItem>();
+    const ShopInfoData* row = item ? item->shopData() : nullptr;
+    if (!row || row->PayType() != SHOP_ITEM_PAY_TYPE::RED_CUBE || !row->GivesBlueCubes()) continue;
+    if (row->PricePinkCube > data->curRedCube()) continue;
+    const double perCube = static_cast<double>(row->PricePinkCube) / row->RewardBlueCube;
+    if (perCube < bestPerCube) {
+      bestPerCube = perCube;
+      best = item;
+    }
+  }
+  if (!best) return false;
+  if (sinceAction_ < kActionGap) return true;
+  const int red = data->curRedCube(), blue = data->curBlueCube();
+  best->BuyButtonOnClick();  // the row's own button, as a tap on it in the shop
+  sinceAction_ = 0;
+  if (data->curBlueCube() <= blue) return false;
+  blueBought_ += data->curBlueCube() - blue;
+  redSpent_ += red - data->curRedCube();
+  offerAsked_ = true;  // its reward popup is closed next
+  return true;
+}
+
 // =============================================================================
 // [SECTION] A race: start, end, earnings
 // =============================================================================
@@ -192,6 +226,7 @@ void GameAutoplay::StartPaidRace() {
   lastMetres_ = 0;
   ends_.clear();
   endNoted_ = false;
+  racePaid_ = 0;
   StartRaceEarnings();
 }
 
@@ -321,6 +356,7 @@ void GameAutoplay::InLobby() {
   if (DataManager::instance && DataManager::instance->curBlueCube() <= 0) {
     if (patience == Patience::Stop) return Finish(0, "{\"stopped\": \"no blue cubes left\"}");
     if (patience == Patience::Ads && WatchOffer()) return;
+    if (patience == Patience::Buy && BuyBlueCubes()) return;
     if (!WaitForBlueCube()) return Finish(1, "{\"stopped\": \"the blue cubes did not refill\"}");
     return;
   }
@@ -335,6 +371,7 @@ void GameAutoplay::InRace() {
   if (Shown(panel->resultUI)) {
     Release();
     phase_ = Phase::Result;
+    if (racesStarted > 0) racePaid_ += panel->resultUI->lastReward();
     return;
   }
   if (Shown(panel->mainUI)) {  // the tutorial's last page went home
@@ -430,7 +467,7 @@ void GameAutoplay::InResult() {
     // watches every offer, buys it each time.
     const bool videoReady = ads && ads->IsRewardBasedVide();
     const bool wanted = patience == Patience::Ads || racesStarted % kContinueEvery == 0;
-    if (!videoReady || patience == Patience::Wait) {
+    if (!videoReady || !WatchesAdverts()) {
       if (Click("ADCntCloseBtn")) CountDownEnded("skipped");
     } else if (!ad_.continueAsked && wanted && ad_.continues == 0) {
       ad_.rewardsAtContinue = AdCount("ads.rewardsRun");
@@ -443,7 +480,7 @@ void GameAutoplay::InResult() {
   }
   if (ad_.inCountDown) CountDownEnded("ran out");
   // The result: once per race, the bonus for a video when one is ready.
-  if (patience != Patience::Wait && !ad_.bonusAsked && ads && data && ads->IsRewardBasedVide()) {
+  if (WatchesAdverts() && !ad_.bonusAsked && ads && data && ads->IsRewardBasedVide()) {
     ad_.blueBefore = data->curBlueCube();
     ad_.redBefore = data->curRedCube();
     if (Click("BonusAdverBtn")) ad_.bonusAsked = true;
@@ -475,6 +512,7 @@ void GameAutoplay::InResult() {
         if (!WaitForBlueCube()) Finish(1, "{\"stopped\": \"the blue cubes did not refill\"}");
         break;
       case Patience::Ads:  // the lobby has the offer
+      case Patience::Buy:  // and the shop's rows
         if (Click("HomeBtn")) phase_ = Phase::Lobby;
         break;
     }
@@ -498,7 +536,8 @@ void GameAutoplay::ReportRace() {
   line["coins"] = panel->inGameUI ? panel->inGameUI->runCoins : 0;
   line["boosters"] = panel->inGameUI ? panel->inGameUI->runBoosters : 0;
   line["ended"] = !ends_.empty() ? ends_.back().how : car && car->gameState == MyGameState::TIMER_END ? "timer" : "fall";
-  line["red_cubes"] = panel->resultUI ? panel->resultUI->lastReward() : 0;
+  line["red_cubes"] = racePaid_;  // every result of the race: a continue's pays the rest of the run
+  paidAllRaces_ += racePaid_;
   line["blue_cubes_left"] = DataManager::instance ? DataManager::instance->curBlueCube() : 0;
   if (const DataManager* data = DataManager::instance) {
     line["car"] = data->curMyCarID();
@@ -513,8 +552,11 @@ void GameAutoplay::ReportRace() {
   line["wait_s"] = std::round(waitSeconds_ * 100) / 100;
   line["waits"] = waits_;
   line["offer_views"] = offerViews_;
+  line["blue_bought"] = blueBought_;
+  line["red_spent"] = redSpent_;
   playSeconds_ = raceSeconds_ = waitSeconds_ = 0;
   waits_ = offerViews_ = 0;
+  blueBought_ = redSpent_ = 0;
   nlohmann::ordered_json sets = nlohmann::ordered_json::object();
   for (const RoadSetTally::Set& s : setMetres_.sets)
     if (s.name[0] != 0) sets[s.name.data()] = {{"metres", std::round(s.metres)}, {"falls", s.falls}};

@@ -28,8 +28,10 @@ enum class Patience {
   Stop,  // quits (with a line saying so); races end early to show the result's offers
   Wait,  // moves the wall clock on to the next refill and counts the wait; watches no advert
   Ads,   // takes every advert offer (continue, bonus, the lobby's offer), waits when none is ready
+  Buy,   // buys blue cubes in the shop with red cubes when a race pays more than a cube costs, else
+         // waits as Wait does; watches no advert
 };
-bool ParsePatience(std::string_view text, Patience& out);  // "stop", "wait" or "ads"
+bool ParsePatience(std::string_view text, Patience& out);  // "stop", "wait", "ads" or "buy"
 const char* PatienceName(Patience p);
 
 struct AutoplayPlan {
@@ -73,6 +75,8 @@ class GameAutoplay : public Behaviour {
   void InRace();
   void InResult();
   void Steer();
+  // Takes the result's continue and bonus offers (the stopping player as its races end early, too).
+  bool WatchesAdverts() const { return patience == Patience::Ads || patience == Patience::Stop; }
   void HandsToHuman(bool on);  // the human-like driver steers (on) or lets go
   void Press(MyCarTurnState side);
   void Release();
@@ -105,6 +109,7 @@ class GameAutoplay : public Behaviour {
   bool PrepareCar();
   bool WaitForBlueCube();
   bool WatchOffer();
+  bool BuyBlueCubes();  // a blue-cube row bought (its popup to close), or false: none pays
   void TrackRace();
   void NoteEnd(const char* how);
 
@@ -114,6 +119,10 @@ class GameAutoplay : public Behaviour {
   double raceSeconds_ = 0;  // of which racing
   double waitSeconds_ = 0;  // wall-clock seconds waited for blue cubes
   int waits_ = 0, offerViews_ = 0;
+  int blueBought_ = 0, redSpent_ = 0;  // blue cubes bought with red ones, and what they cost
+  // Red cubes the results of the race under way paid (a continued race has two).
+  int racePaid_ = 0;
+  long long paidAllRaces_ = 0;  // and of every race reported, for what a race pays
   bool offerAsked_ = false;
   // The race under way: metres per road set and how each stretch ended.
   RoadSetTally setMetres_;

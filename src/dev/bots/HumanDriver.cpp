@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
+#include "game/GameLayers.h"
 #include "game/car/MyCarControl.h"
 #include "game/progress/DataManager.h"
 #include "game/track/GroundManager.h"
@@ -26,7 +27,7 @@ bool HumanDriver::CoinErrorOn(const LoadControl* seg, float& best, float& degree
   const Vec3 p = car->transform().position();
   bool found = false;
   for (const GameObject* c : seg->gameObject().children()) {
-    if (c->layer() != Layers::Coin || !c->activeSelf()) continue;
+    if (c->layer() != GameLayers::Coin || !c->activeSelf()) continue;
     if (c->childCount() > 0 && !c->child(0)->activeSelf()) continue;  // already picked
     const Vec3 w = c->transform.position();
     const Vec3 to{w.x - p.x, 0, w.z - p.z};

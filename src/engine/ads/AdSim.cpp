@@ -263,6 +263,7 @@ void AdService::Step(float unscaledDt) {
   const bool video = p.kind == AdKind::Rewarded;
   if (video && !p.endCard && p.elapsed >= p.length) {
     p.endCard = true;
+    if (p.network != AdNetworkId::Offer) ++rewardable_;  // played to its end (Offer counted as it started)
     p.endCardTime = 0;
     auto completed = p.onCompleted;
     lock.unlock();
@@ -289,8 +290,6 @@ void AdService::Step(float unscaledDt) {
 
 void AdService::Finish(std::unique_lock<std::mutex>& lock, AdOutcome outcome) {
   presenting_ = false;
-  if (shown_.kind == AdKind::Rewarded && shown_.network != AdNetworkId::Offer && outcome == AdOutcome::Completed)
-    ++rewardable_;
   auto closed = std::move(shown_.onClosed);
   shown_ = Presentation{};
   lock.unlock();

@@ -132,7 +132,8 @@ class AdService {
   bool Present(Presentation p);
   bool presenting() const;
   // Rewarded adverts since Reset that earned their reward by their network's
-  // rule: played to the end, or for Offer (which pays as it starts) shown.
+  // rule: played to their end (the end card), or for Offer (which pays as it
+  // starts) shown.
   int rewardable() const;
   // Full-screen adverts of a network put on screen since Reset.
   int presented(AdNetworkId net) const;

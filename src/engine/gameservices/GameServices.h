@@ -28,7 +28,7 @@ struct RaceStanding {
 
 // The online board as last fetched.
 struct OnlineBoard {
-  bool online = false;   // the last fetch worked
+  bool online = false;   // the service answered at the last try
   bool fetched = false;  // one has worked since start
   std::vector<ScoreEntry> top;  // best first
   int64_t rank = 0, best = 0;   // the player's (0: no verified race yet)
@@ -57,6 +57,7 @@ class GameServices {
   virtual RaceStanding Standing(const std::string& replayFile) const { return {}; }
   virtual RaceStanding LastRaceStanding() const { return {}; }  // of the race submitted last
   virtual bool HasOnlineBoard() const { return false; }
+  virtual bool BoardReachable() const { return false; }  // the service answered at the last try
   virtual void RefreshBoard() {}
   virtual OnlineBoard Board() const { return {}; }
 

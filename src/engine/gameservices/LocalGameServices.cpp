@@ -155,7 +155,7 @@ bool LocalGameServices::OpenFile(const std::string& path, std::string& error, in
   auto fail = [&](int rc) {
     code = rc;
     error = db ? sqlite3_errmsg(db) : "out of memory";
-    sqlite3_close(db);
+    sqlite3_close_v2(db);  // closed once a statement still open is finalised
     return false;
   };
   if (code != SQLITE_OK) return fail(code);
@@ -170,7 +170,7 @@ bool LocalGameServices::OpenFile(const std::string& path, std::string& error, in
     if (answer != "ok") {
       error = "integrity check: " + answer.substr(0, answer.find('\n'));
       code = SQLITE_CORRUPT;
-      sqlite3_close(db);
+      sqlite3_close_v2(db);  // closed once a statement still open is finalised
       return false;
     }
   }

@@ -32,6 +32,7 @@ class OnlineGameServices final : public GameServices {
   RaceStanding Standing(const std::string& replayFile) const override;
   RaceStanding LastRaceStanding() const override { return Standing(lastRace_); }
   bool HasOnlineBoard() const override { return true; }
+  bool BoardReachable() const override { return client_ && client_->reachable(); }
   void RefreshBoard() override;
   OnlineBoard Board() const override;
 

@@ -347,7 +347,7 @@ void ScoreClient::Loop() {
       std::unique_lock lock(mutex_);
       reachable_ = ok;
       tried_ = tried_ || !config_.url.empty();
-      if (!ok) board_.online = false;
+      board_.online = ok;
       waiting = !submitted_.empty() || boardWanted_;
     }
     // Asleep until there is something new; a race being verified is asked

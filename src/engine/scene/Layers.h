@@ -1,7 +1,10 @@
-// Physics and render layers by name. Layer numbers index a 32-bit mask.
+// Physics and render layers by name. Layer numbers index a 32-bit mask. The
+// engine names its own few; the game registers its layers at start-up, before
+// any scene or template is read (scene files name layers).
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace dl {
@@ -10,17 +13,14 @@ namespace Layers {
 constexpr int Default = 0;
 constexpr int IgnoreRaycast = 2;
 constexpr int UI = 5;
-constexpr int Load = 8;            // the road surface
-constexpr int GroundLoad = 9;      // shoulders: solid, but off the road
-constexpr int GroundColl = 10;     // the catch volume below the road
-constexpr int GroundBuilding = 11; // roadside buildings
-constexpr int Car = 12;
-constexpr int Coin = 13;
 constexpr int Count = 32;
 }  // namespace Layers
 
 class LayerMask {
  public:
+  // Names `layer` (0..31). True when it now has that name; false, with an
+  // error line, for a number out of range or one named otherwise already.
+  static bool Register(int layer, std::string_view name);
   // -1 for an unknown name.
   static int NameToLayer(std::string_view name);
   static const char* LayerToName(int layer);  // "" when unnamed

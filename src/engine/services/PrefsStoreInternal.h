@@ -26,7 +26,9 @@ using Change = std::optional<Value>;
 using Rows = std::map<std::string, Value, std::less<>>;
 using Queue = std::map<std::pair<bool, std::string>, Change>;  // (meta?, key)
 
-// ---- the file at Open (PrefsStoreFile.cpp) ---------------------------------------
+// =============================================================================
+// [SECTION] The file at Open (PrefsStoreFile.cpp)
+// =============================================================================
 
 enum class Found { Ok, Damaged, Unreadable };
 
@@ -41,7 +43,9 @@ struct Inspection {
 // and whole, its rows, and of a damaged one what could be salvaged.
 Inspection Inspect(const std::string& file);
 
-// ---- the writer thread (PrefsStoreWriter.cpp) -------------------------------------
+// =============================================================================
+// [SECTION] The writer thread (PrefsStoreWriter.cpp)
+// =============================================================================
 
 // Opens the writer's connection to `file` (creating it, WAL, the schema);
 // false with the reason in `error`. Later commits retry it.

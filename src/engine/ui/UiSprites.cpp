@@ -1,7 +1,6 @@
 // UiSprites: the interface's pictures, painted at start-up (the shapes on a
 // worker thread while the window opens, when the runner asks for that).
 //
-// [SECTION] Painting: anti-aliased shapes from signed distances
 // [SECTION] Digits
 // [SECTION] Icons
 // [SECTION] The atlas: packing and lookup
@@ -18,84 +17,12 @@
 #include <initializer_list>
 
 #include "engine/core/Log.h"
+#include "engine/ui/UiPaint.h"
 
 namespace dl {
 namespace {
 
-// =============================================================================
-// [SECTION] Painting: anti-aliased shapes from signed distances
-// =============================================================================
-// A shape is a signed distance in pixels (negative inside) of a point in the
-// picture's own coordinates: x right, y up, (0, 0) its bottom left corner.
-
-struct Picture {
-  int w, h;
-  std::vector<Vec4> px;  // premultiplied, top row first
-  Picture(int w_, int h_) : w(w_), h(h_), px(static_cast<size_t>(w_ * h_), Vec4(0)) {}
-  Vec4& at(int x, int y) { return px[static_cast<size_t>(y * w + x)]; }
-};
-
-using Shape = std::function<float(Vec2)>;
-
-// Paints `shape` in `c` over what is there; edges blend over one pixel.
-template <class F>
-void Fill(Picture& pic, const F& shape, Color c) {
-  for (int y = 0; y < pic.h; ++y)
-    for (int x = 0; x < pic.w; ++x) {
-      const Vec2 p(static_cast<float>(x) + 0.5f, static_cast<float>(pic.h) - (static_cast<float>(y) + 0.5f));
-      const float cover = std::clamp(0.5f - shape(p), 0.0f, 1.0f);
-      if (cover <= 0) continue;
-      const float a = c.a * cover;
-      Vec4& d = pic.at(x, y);
-      d = Vec4(c.r * a, c.g * a, c.b * a, a) + d * (1 - a);
-    }
-}
-
-float Circle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
-
-float RoundBox(Vec2 p, Vec2 c, Vec2 half, float r) {
-  const Vec2 q = glm::abs(p - c) - (half - Vec2(r));
-  return glm::length(glm::max(q, Vec2(0))) + std::min(std::max(q.x, q.y), 0.0f) - r;
-}
-
-float Segment(Vec2 p, Vec2 a, Vec2 b, float r) {
-  const Vec2 pa = p - a, ba = b - a;
-  const float t = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);
-  return glm::length(pa - ba * t) - r;
-}
-
-float Ring(Vec2 p, Vec2 c, float radius, float width) { return std::abs(glm::length(p - c) - radius) - width * 0.5f; }
-
-// Any simple polygon, corners in order.
-float Polygon(Vec2 p, const Vec2* v, size_t n) {
-  float d = glm::dot(p - v[0], p - v[0]);
-  float s = 1;
-  for (size_t i = 0, j = n - 1; i < n; j = i, ++i) {
-    const Vec2 e = v[j] - v[i], w = p - v[i];
-    const Vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
-    d = std::min(d, glm::dot(b, b));
-    const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
-    if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
-  }
-  return s * std::sqrt(d);
-}
-float Polygon(Vec2 p, std::initializer_list<Vec2> v) { return Polygon(p, v.begin(), v.size()); }
-float Polygon(Vec2 p, const std::vector<Vec2>& v) { return Polygon(p, v.data(), v.size()); }
-
-Vec2 Rotate(Vec2 p, float degrees) {
-  const float a = degrees * kDegToRad, c = std::cos(a), s = std::sin(a);
-  return {p.x * c - p.y * s, p.x * s + p.y * c};
-}
-
-// A shape with a dark outline around it, then the shape itself.
-template <class F>
-void FillOutlined(Picture& pic, const F& shape, Color c, float outline, Color outlineColor) {
-  Fill(pic, [&](Vec2 p) { return shape(p) - outline; }, outlineColor);
-  Fill(pic, shape, c);
-}
-
-constexpr Color kWhite{1, 1, 1, 1};
-constexpr Color kOutline{0.04f, 0.05f, 0.1f, 0.85f};
+using namespace paint;
 
 // =============================================================================
 // [SECTION] Digits
@@ -194,49 +121,6 @@ bool FontDigits(std::vector<Picture>& out) {
 // [SECTION] Icons
 // =============================================================================
 
-Picture Icon(const Shape& shape) {
-  Picture pic(128, 128);
-  Fill(pic, shape, kWhite);
-  return pic;
-}
-
-// A flat-shaded facet of `base`: darkened by k, then lifted toward white.
-Color Shade(Color base, float k, float towardWhite) {
-  return Color(std::min(1.0f, base.r * k + (1 - base.r * k) * towardWhite),
-               std::min(1.0f, base.g * k + (1 - base.g * k) * towardWhite),
-               std::min(1.0f, base.b * k + (1 - base.b * k) * towardWhite), 1);
-}
-
-Picture Cube(Color base) {
-  Picture pic(128, 128);
-  const Vec2 top(64, 122), ur(116, 92), lr(116, 34), bottom(64, 4), ll(12, 34), ul(12, 92), centre(64, 62);
-  auto shade = [&](float k, float towardWhite) { return Shade(base, k, towardWhite); };
-  const std::vector<Vec2> hex = {top, ur, lr, bottom, ll, ul};
-  Fill(pic, [&](Vec2 p) { return Polygon(p, hex) - 2.5f; }, kOutline);
-  Fill(pic, [&](Vec2 p) { return Polygon(p, {ul, top, ur, centre}); }, shade(1, 0.4f));
-  Fill(pic, [&](Vec2 p) { return Polygon(p, {ul, centre, bottom, ll}); }, shade(0.85f, 0));
-  Fill(pic, [&](Vec2 p) { return Polygon(p, {centre, ur, lr, bottom}); }, shade(0.6f, 0));
-  const Color edge(1, 1, 1, 0.45f);
-  Fill(pic, [&](Vec2 p) { return std::min({Segment(p, centre, ul, 1), Segment(p, centre, ur, 1), Segment(p, centre, bottom, 1)}); }, edge);
-  return pic;
-}
-
-Picture Coin() {
-  Picture pic(128, 128);
-  const Vec2 c(64, 64);
-  Fill(pic, [&](Vec2 p) { return Circle(p, c, 60); }, {0.55f, 0.35f, 0.02f, 1});
-  Fill(pic, [&](Vec2 p) { return Circle(p, c, 55); }, {1, 0.78f, 0.16f, 1});
-  Fill(pic, [&](Vec2 p) { return Ring(p, c, 41, 5); }, {0.85f, 0.58f, 0.06f, 1});
-  std::vector<Vec2> star;
-  for (int i = 0; i < 10; ++i) {
-    const float r = (i % 2 == 0) ? 28.0f : 12.0f;
-    star.push_back(c + Rotate({0, r}, -36.0f * static_cast<float>(i)));
-  }
-  Fill(pic, [&](Vec2 p) { return Polygon(p, star); }, {1, 0.92f, 0.55f, 1});
-  Fill(pic, [&](Vec2 p) { return std::max(Circle(p, c + Vec2(-20, 22), 14), -Circle(p, c, 55)); }, {1, 1, 1, 0.35f});
-  return pic;
-}
-
 Picture Sliceable(int w, int h, float radius, Color c) {
   Picture pic(w, h);
   Fill(pic, [&](Vec2 p) { return RoundBox(p, Vec2(w, h) * 0.5f, Vec2(w, h) * 0.5f - Vec2(0.5f), radius); }, c);
@@ -276,52 +160,6 @@ Picture Gear() {
   });
 }
 
-Picture Car() {
-  const std::vector<Vec2> cabin = {{34, 66}, {48, 92}, {82, 92}, {98, 66}};
-  return Icon([=](Vec2 p) {
-    const float body = std::min(RoundBox(p, {64, 52}, {52, 17}, 10), Polygon(p, cabin) - 3);
-    const float wheels = std::min(Circle(p, {36, 36}, 17), Circle(p, {92, 36}, 17));
-    const float tyres = std::min(Circle(p, {36, 36}, 11), Circle(p, {92, 36}, 11));
-    return std::min(std::max(body, -wheels), tyres);
-  });
-}
-
-// The start screen's car: the lobby's hatchback in the game's low-poly look,
-// three-quarters from the front: flat-shaded facets of a bright body, dark
-// glass, chunky wheels, a soft shadow.
-Picture LowPolyCar() {
-  Picture pic(256, 160);
-  const Color body(1, 0.84f, 0.12f, 1);
-  auto shade = [&](float k, float towardWhite) { return Shade(body, k, towardWhite); };
-  const std::vector<Vec2> side = {{26, 36}, {232, 36}, {242, 70}, {14, 74}};
-  const std::vector<Vec2> nose = {{4, 48}, {26, 36}, {14, 74}, {6, 76}};
-  const std::vector<Vec2> hood = {{6, 76}, {14, 74}, {242, 70}, {228, 90}, {36, 96}};
-  const std::vector<Vec2> glass = {{66, 95}, {210, 90}, {190, 136}, {98, 140}};
-  const std::vector<Vec2> roof = {{98, 140}, {190, 136}, {182, 148}, {106, 151}};
-  const Vec2 wheelA(66, 36), wheelB(196, 36);
-  auto all = [&](Vec2 p) {
-    return std::min({Polygon(p, side), Polygon(p, nose), Polygon(p, hood), Polygon(p, glass), Polygon(p, roof),
-                     Circle(p, wheelA, 26), Circle(p, wheelB, 26)});
-  };
-  Fill(pic, [&](Vec2 p) { return RoundBox(p, {128, 14}, {122, 8}, 8); }, {0, 0, 0, 0.35f});
-  Fill(pic, [&](Vec2 p) { return all(p) - 3; }, kOutline);
-  Fill(pic, [&](Vec2 p) { return Polygon(p, side); }, shade(0.78f, 0));
-  Fill(pic, [&](Vec2 p) { return Polygon(p, nose); }, shade(0.6f, 0));
-  Fill(pic, [&](Vec2 p) { return Polygon(p, hood); }, shade(1, 0.3f));
-  Fill(pic, [&](Vec2 p) { return Polygon(p, glass); }, {0.07f, 0.08f, 0.12f, 1});
-  Fill(pic, [&](Vec2 p) { return Polygon(p, {{70, 97}, {132, 95}, {128, 136}, {100, 138}}); }, {0.2f, 0.24f, 0.32f, 1});
-  Fill(pic, [&](Vec2 p) { return Segment(p, {138, 93}, {142, 137}, 3); }, shade(0.7f, 0));
-  Fill(pic, [&](Vec2 p) { return Polygon(p, roof); }, shade(1, 0.45f));
-  Fill(pic, [&](Vec2 p) { return Polygon(p, {{10, 60}, {30, 58}, {30, 68}, {11, 70}}); }, {1, 0.98f, 0.85f, 1});
-  Fill(pic, [&](Vec2 p) { return Segment(p, {40, 54}, {226, 52}, 1.5f); }, shade(0.55f, 0));
-  for (const Vec2 w : {wheelA, wheelB}) {
-    Fill(pic, [&](Vec2 p) { return Circle(p, w, 24); }, {0.06f, 0.06f, 0.08f, 1});
-    Fill(pic, [&](Vec2 p) { return Circle(p, w, 11); }, {0.62f, 0.64f, 0.7f, 1});
-    Fill(pic, [&](Vec2 p) { return Circle(p, w, 4); }, {0.3f, 0.3f, 0.34f, 1});
-  }
-  return pic;
-}
-
 void AddIcons(std::vector<std::pair<std::string, Picture>>& out) {
   out.emplace_back("icon_pause", Icon([](Vec2 p) {
     return std::min(RoundBox(p, {44, 64}, {13, 40}, 6), RoundBox(p, {84, 64}, {13, 40}, 6));
@@ -333,9 +171,6 @@ void AddIcons(std::vector<std::pair<std::string, Picture>>& out) {
     return std::min(Segment(p, {34, 34}, {94, 94}, 10), Segment(p, {34, 94}, {94, 34}, 10));
   }));
   out.emplace_back("icon_play", Icon([](Vec2 p) { return Polygon(p, {{46, 32}, {46, 96}, {98, 64}}) - 6; }));
-  out.emplace_back("icon_booster", Icon([](Vec2 p) {
-    return Polygon(p, {{76, 122}, {28, 56}, {60, 56}, {46, 6}, {100, 76}, {67, 76}}) - 1;
-  }));
   out.emplace_back("icon_home", Icon([](Vec2 p) {
     const float house = std::min(Polygon(p, {{64, 114}, {12, 66}, {116, 66}}) - 2, RoundBox(p, {64, 44}, {36, 30}, 3));
     return std::max(house, -RoundBox(p, {64, 28}, {11, 16}, 3));
@@ -346,7 +181,6 @@ void AddIcons(std::vector<std::pair<std::string, Picture>>& out) {
     const float handle = std::max(Ring(p, {64, 82}, 22, 8), 82 - p.y);
     return std::min(RoundBox(p, {64, 50}, {42, 34}, 8), handle);
   }));
-  out.emplace_back("icon_garage", Car());
   out.emplace_back("icon_leaderboard", Icon([](Vec2 p) {
     return std::min({RoundBox(p, {32, 44}, {15, 24}, 4), RoundBox(p, {64, 58}, {15, 38}, 4), RoundBox(p, {96, 34}, {15, 14}, 4)});
   }));
@@ -442,6 +276,16 @@ void Place(Atlas& atlas, const std::string& name, const Picture& pic, int& penX,
   shelfH = std::max(shelfH, pic.h);
 }
 
+// The pictures others registered, in order; closed once painting begins.
+std::vector<std::pair<std::string, UiSprites::Painter>>& Registered() {
+  static std::vector<std::pair<std::string, UiSprites::Painter>> list;
+  return list;
+}
+bool& PaintingBegun() {
+  static bool begun = false;
+  return begun;
+}
+
 // Every picture drawn from shapes alone (no font, no log): safe to paint on
 // another thread.
 struct Shapes {
@@ -458,11 +302,8 @@ Shapes PaintShapes() {
   big.emplace_back("gauge_fill", Sliceable(64, 32, 12, kWhite));
   big.emplace_back("circle", Icon([](Vec2 p) { return Circle(p, {64, 64}, 62); }));
   big.emplace_back("ring", Icon([](Vec2 p) { return Ring(p, {64, 64}, 56, 8); }));
-  big.emplace_back("blue_cube", Cube({0.016f, 0.965f, 1, 1}));
-  big.emplace_back("red_cube", Cube({1, 0.43f, 0.79f, 1}));
-  big.emplace_back("coin", Coin());
-  big.emplace_back("car_lowpoly", LowPolyCar());
   AddIcons(big);
+  for (const auto& [name, paint] : Registered()) big.emplace_back(name, paint());
   for (int d = 0; d < 10; ++d) out.segmentDigits.push_back(SegmentDigit(d));
   return out;
 }
@@ -498,13 +339,27 @@ Atlas Paint() {
 }
 
 Atlas& Get() {
-  static Atlas atlas = Paint();
+  static Atlas atlas = (PaintingBegun() = true, Paint());
   return atlas;
 }
 
 }  // namespace
 
+void UiSprites::Register(std::string name, Painter painter) {
+  if (PaintingBegun()) {
+    Log::Error("interface sprites: \"%s\" is registered after painting began; not drawn", name.c_str());
+    return;
+  }
+  for (auto& [known, paint] : Registered())
+    if (known == name) {
+      paint = std::move(painter);  // registered again: the later painter
+      return;
+    }
+  Registered().emplace_back(std::move(name), std::move(painter));
+}
+
 void UiSprites::PaintAhead() {
+  PaintingBegun() = true;
   if (!ShapesAhead().valid()) ShapesAhead() = std::async(std::launch::async, PaintShapes);
 }
 

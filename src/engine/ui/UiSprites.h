@@ -4,31 +4,31 @@
 //
 // Premultiplied RGBA8.
 //
-// Sprites (all white unless a colour is named, so an Image's colour tints them):
+// The engine's sprites (all white unless a colour is named, so an Image's
+// colour tints them); the game registers its own (game/GameSprites.cpp):
 //   white            plain square
 //   rounded          rounded rectangle, 9-slice borders of 28 px (buttons, panels)
 //   circle           disc
 //   ring             circle outline
-//   blue_cube        isometric cube, cyan (0.016, 0.965, 1), shaded faces
-//   red_cube         isometric cube, pink (1, 0.43, 0.79), shaded faces
-//   coin             gold coin with rim
 //   gauge_bg         dark translucent rounded bar with a light edge, 9-slice 16 px
 //   gauge_fill       rounded bar, 9-slice 14 px
 //   digit_a_0..9     bold digits with a dark outline (64 x 96)
 //   digit_b_0..9     italic seven-segment digits with a dark outline (64 x 96)
-//   icon_pause, icon_back, icon_close, icon_play, icon_booster, icon_home,
-//   icon_replay, icon_options, icon_shop, icon_garage, icon_leaderboard,
+//   icon_pause, icon_back, icon_close, icon_play, icon_home,
+//   icon_replay, icon_options, icon_shop, icon_leaderboard,
 //   icon_more, icon_video, icon_lock, icon_plus,
 //   icon_sound, icon_music, icon_gift           128 x 128 icons
 //   arrow_left, arrow_right                     128 x 128 triangles
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/ui/UiPaint.h"
 
 namespace dl {
 
@@ -45,6 +45,13 @@ struct UiSprite {
 class UiSprites {
  public:
   static constexpr int kAtlasSize = 1024;  // pixels, square
+
+  // Paints one picture from shapes alone (paint::), on any thread.
+  using Painter = std::function<paint::Picture()>;
+  // Adds a sprite `name` painted by `painter` to the atlas; call it at
+  // start-up, before the first use or PaintAhead (later, it logs an error
+  // and the sprite is not drawn).
+  static void Register(std::string name, Painter painter);
 
   // Starts painting the pictures drawn from shapes on a worker thread, so the
   // first use (which finishes the atlas) waits less; call it before opening

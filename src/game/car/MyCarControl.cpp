@@ -27,6 +27,7 @@
 #include "engine/scene/Resources.h"
 #include "engine/scene/World.h"
 #include "game/GameConstants.h"
+#include "game/GameLayers.h"
 #include "game/car/CarGRScript.h"
 #include "game/car/CarHeading.h"
 #include "game/car/MyCarAccelerate.h"
@@ -243,6 +244,7 @@ void MyCarControl::StartRacing(bool isTimeAdded) {
 void MyCarControl::StartRunningCount() {
   runningDistance = runningDriftDistance = tickDriftDistance = 0;
   runningAcquireCoin = 0;
+  runningPaidRedCube = 0;
   iDirftCheckCor.Clear();
   iDriftDelayedDisableCor.Clear();
   if (UIGamePanel::instance) UIGamePanel::instance->SetDistance(0);
@@ -326,8 +328,8 @@ void MyCarControl::OnTriggerEnter(Collider& other) {
   const int layer = other.gameObject().layer();
   const bool tutorial = GroundManager::instance && GroundManager::instance->groundState() == GroundState::TUTORIAL;
   UIGamePanel* panel = UIGamePanel::instance;
-  if (layer == Layers::GroundColl) EndFall();
-  if (layer == Layers::GroundBuilding && gameState != MyGameState::Drop) {
+  if (layer == GameLayers::GroundColl) EndFall();
+  if (layer == GameLayers::GroundBuilding && gameState != MyGameState::Drop) {
     gameState = MyGameState::Drop;
     if (CameraControl::instance) CameraControl::instance->Shake();
     if (LookFader::instance) LookFader::instance->Flash();

@@ -75,6 +75,7 @@ class MyCarControl : public Behaviour {
   float runningDriftDistance = 0;  // same unit
   float tickDriftDistance = 0;     // the current drift, same unit
   int runningAcquireCoin = 0;      // coins held for the booster, 0 to 3 x boosterCoin
+  int runningPaidRedCube = 0;      // red cubes the run's results have paid so far (a continue keeps it)
   RoutineHandle iDirftCheckCor, iDriftDelayedDisableCor, iAutoDriveCor;
   GameObject* driveEffObj = nullptr;
   GameObject* driftEffObj = nullptr;

@@ -3,6 +3,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/scene/Layers.h"
+#include "game/GameLayers.h"
 #include "game/content/ContentProblems.h"
 #include "game/content/ContentTree.h"
 #include "game/track/CoinControl.h"
@@ -18,7 +19,7 @@ constexpr float kCatchAcross = 1000.0f;  // world units: the catch volume spans 
 }  // namespace
 
 void CheckCoinTemplate(GameObject& coin, const std::string& file, ContentProblems& out) {
-  if (coin.layer() != Layers::Coin) out.Add(file, "the coin is not on layer \"Coin\"");
+  if (coin.layer() != GameLayers::Coin) out.Add(file, "the coin is not on layer \"Coin\"");
   if (!HasTrigger(coin)) out.Add(file, "the coin has no trigger collider");
   if (coin.childCount() == 0) out.Add(file, "the coin has no first child (the visible coin)");
   if (!FirstWith<ParticleSystem>(coin)) out.Add(file, "the coin has no ParticleSystem for its pickup burst");
@@ -26,7 +27,7 @@ void CheckCoinTemplate(GameObject& coin, const std::string& file, ContentProblem
 }
 
 void CheckCatchVolume(GameObject& g, const std::string& file, ContentProblems& out) {
-  if (g.layer() != Layers::GroundColl) out.Add(file, "the catch volume is not on layer \"GroundColl\"");
+  if (g.layer() != GameLayers::GroundColl) out.Add(file, "the catch volume is not on layer \"GroundColl\"");
   const BoxCollider* box = g.GetComponent<BoxCollider>();
   if (!box || !box->isTrigger) {
     out.Add(file, "the catch volume needs a trigger BoxCollider");

@@ -11,6 +11,7 @@
 #include "engine/scene/CatmullRom.h"
 #include "engine/scene/Layers.h"
 #include "game/GameConstants.h"
+#include "game/GameLayers.h"
 #include "game/content/ContentProblems.h"
 #include "game/content/ContentTree.h"
 #include "game/track/CoinControl.h"
@@ -126,7 +127,7 @@ void CheckWaypoints(GameObject& root, const RoadSurface& road, const Bounds& rb,
 
 void CheckCoins(GameObject& root, const RoadSurface& road, const SegmentInfo& info, ContentProblems& out) {
   for (GameObject* c : root.children()) {
-    if (c->layer() != Layers::Coin) continue;
+    if (c->layer() != GameLayers::Coin) continue;
     const std::string who = "coin " + Where(root, *c);
     // Coins are copies of one template: one line each says it.
     if (!HasTrigger(*c)) out.AddCounted(info.file, "coins without a trigger", who + " has no trigger collider", 1);
@@ -154,7 +155,7 @@ void CheckSegment(GameObject& root, SegmentInfo& info, ContentProblems& out) {
     out.Add(info.file, "no MeshCollider: the road's mesh collider gives the segment its length");
     return;
   }
-  if (roadObj->layer() != Layers::Load) {  // what follows would measure the wrong mesh
+  if (roadObj->layer() != GameLayers::Load) {  // what follows would measure the wrong mesh
     out.Add(info.file, "the first MeshCollider (" + Where(root, *roadObj) + ") is on layer \"" +
                            LayerMask::LayerToName(roadObj->layer()) + "\"; the road surface (on \"Load\") must come first");
     return;
@@ -204,13 +205,13 @@ void CheckSegment(GameObject& root, SegmentInfo& info, ContentProblems& out) {
   bool shoulder = false;
   int buildings = 0;
   Walk(root, [&](GameObject& g) {
-    if (g.layer() == Layers::GroundLoad && g.GetComponent<MeshCollider>()) shoulder = true;
-    if (g.layer() == Layers::GroundBuilding) ++buildings;
+    if (g.layer() == GameLayers::GroundLoad && g.GetComponent<MeshCollider>()) shoulder = true;
+    if (g.layer() == GameLayers::GroundBuilding) ++buildings;
     // A collider beside the road that is on no game layer can never be hit.
     if (g.layer() == Layers::Default && HasTrigger(g) && g.parent() && g.parent()->name() == "Buildings")
       out.AddCounted(info.file, "buildings off their layer",
                      "building " + Where(root, g) + " is not on \"GroundBuilding\": a crash into it would not count");
-    if (g.layer() == Layers::GroundBuilding && !HasTrigger(g))
+    if (g.layer() == GameLayers::GroundBuilding && !HasTrigger(g))
       out.AddCounted(info.file, "buildings without a trigger",
                      "building " + Where(root, g) + " on \"GroundBuilding\" has no trigger collider");
   });

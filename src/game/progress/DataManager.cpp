@@ -343,6 +343,35 @@ void DataManager::PlusBlueCube(int amount) {
   WriteStamp(Now());
 }
 
+// =============================================================================
+// [SECTION] Free shop rows
+// =============================================================================
+
+namespace {
+
+std::string FreeRowKey(int rowID) { return "FreeRowTime" + std::to_string(rowID); }
+
+}  // namespace
+
+float DataManager::FreeRowWait(int rowID) const {
+  if (!ready_) return FreeRowPeriod();
+  const std::string text = SaveLoadScript::GetString(FreeRowKey(rowID), secret_);
+  if (text.empty()) return 0;
+  const std::optional<LocalTicks> taken = Culture::ParseDateTime(text);
+  // An unreadable stamp waits a whole period rather than paying at once.
+  if (!taken) return FreeRowPeriod();
+  const double since = static_cast<double>(Now() - *taken) / Culture::kTicksPerSecond;
+  // A clock put back waits at most one period from now.
+  const double left = std::min<double>(FreeRowPeriod(), FreeRowPeriod() - since);
+  return left > 0 ? static_cast<float>(left) : 0.0f;
+}
+
+bool DataManager::TakeFreeRow(int rowID) {
+  if (!ready_ || FreeRowWait(rowID) > 0) return false;
+  SaveLoadScript::SetString(FreeRowKey(rowID), Culture::FormatDateTime(Now()), secret_);
+  return true;
+}
+
 void DataManager::ResetData() {
   if (!ready_) return;
   Log::Info("development reset: cars, car in use and blue cubes back to a first start");

@@ -78,6 +78,16 @@ class DataManager : public Behaviour {
   // A reward or purchase: no cap; the running interval starts again.
   void PlusBlueCube(int amount);
 
+  // ---- free shop rows ----
+  // A row with no price and no advert pays once per refill of a full bar of
+  // blue cubes (blueCubeTime x blueCubeMax seconds), counted from its last
+  // take and stored per row ID ("FreeRowTime" + ID).
+  float FreeRowPeriod() const { return env_.blueCubeTime * static_cast<float>(env_.blueCubeMax); }
+  // Seconds until the row pays again; 0 when it is ready.
+  float FreeRowWait(int rowID) const;
+  // Ready: stamps the take and returns true; otherwise false, nothing stored.
+  bool TakeFreeRow(int rowID);
+
   // Development reset: all cars but car 1 unowned, car 1 at level 1 and in
   // use, blue cubes full. Red cubes are kept.
   void ResetData();

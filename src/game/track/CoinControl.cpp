@@ -4,6 +4,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
+#include "game/GameLayers.h"
 #include "game/car/MyCarControl.h"
 #include "game/sound/SoundManager.h"
 
@@ -22,7 +23,7 @@ void CoinControl::OnEnable() {
 }
 
 void CoinControl::OnTriggerEnter(Collider& other) {
-  if (other.gameObject().layer() != Layers::Car) return;
+  if (other.gameObject().layer() != GameLayers::Car) return;
   if (MyCarControl::instance) MyCarControl::instance->AcquireCoin();
   if (SoundManager::instance) SoundManager::instance->PlayCoinGetSound();
   StartRoutine(IDelayedDisable());

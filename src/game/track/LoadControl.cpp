@@ -9,6 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "game/GameConstants.h"
+#include "game/GameLayers.h"
 #include "game/car/MyCarControl.h"
 #include "game/track/GroundManager.h"
 
@@ -93,7 +94,7 @@ void LoadControl::SetNewPosition(const Vec3& newPos) { transform().SetLocalPosit
 
 void LoadControl::ShowAllCoins(bool isShow) {
   for (GameObject* c : gameObject().children())
-    if (c->layer() == Layers::Coin) c->SetActive(isShow);
+    if (c->layer() == GameLayers::Coin) c->SetActive(isShow);
 }
 
 void LoadControl::GetUsableWayPoints(bool isCurrentLoad, std::vector<Vec3>& out) const {

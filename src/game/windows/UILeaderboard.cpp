@@ -40,7 +40,7 @@ void UILeaderboard::Update() {
 std::string UILeaderboard::BestLine(bool hasOnline, const OnlineBoard& board, const ScoreEntry& best) {
   const std::string local = best.user.empty() ? "YOUR BEST  \xE2\x80\x94" : "YOUR BEST  " + Culture::FormatN0(best.score) + " m";
   if (!hasOnline) return local;
-  if (!board.online) return "OFFLINE: LOCAL BOARD  \xC2\xB7  " + local;
+  if (!board.online || !board.fetched) return "OFFLINE: LOCAL BOARD  \xC2\xB7  " + local;
   if (board.rank <= 0) return "ONLINE  \xC2\xB7  NO VERIFIED RACE YET";
   return "YOUR RANK  #" + Culture::FormatN0(board.rank) + "  \xC2\xB7  " + Culture::FormatN0(board.best) + " m";
 }
@@ -63,7 +63,7 @@ void UILeaderboard::Refresh() {
   LocalGameServices& gs = LocalGameServices::Instance();
   const GameServices& services = GameServices::Get();
   const OnlineBoard board = services.Board();
-  const bool online = services.HasOnlineBoard() && board.online;
+  const bool online = services.HasOnlineBoard() && board.online && board.fetched;
   shownOnline_ = online;
   shownFetched_ = board.fetched;
   const auto top = online ? board.top : gs.TopScores(GPGSIds::leaderboard_ranking, kRows);

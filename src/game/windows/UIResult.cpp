@@ -79,11 +79,16 @@ int UIResult::Reward(float dis, float drift, float perDrive, float perDrift) {
 }
 
 void UIResult::OnEnable() {
-  const MyCarControl* car = MyCarControl::instance;
+  MyCarControl* car = MyCarControl::instance;
   const DataManager* data = DataManager::instance;
   const float d = car ? car->runningDistance : 0.0f;
   const float f = car ? car->runningDriftDistance : 0.0f;
-  const int reward = data ? Reward(d, f, data->dirvePerRedCube(), data->driftPerRedCube()) : 0;
+  const int wholeRun = data ? Reward(d, f, data->dirvePerRedCube(), data->driftPerRedCube()) : 0;
+  // A continued run keeps its distances: its later result pays only the
+  // metres driven since the last one, so no metre is paid twice.
+  const int paid = car ? car->runningPaidRedCube : 0;
+  const int reward = std::max(0, wholeRun - paid);
+  if (car) car->runningPaidRedCube = std::max(wholeRun, paid);
   lastReward_ = reward;
   SetReward(d, f, reward);
   ResetSoundVolume();
@@ -137,7 +142,7 @@ std::string UIResult::OnlineLine(const RaceStanding& s, bool reachable) {
   using State = RaceStanding::State;
   switch (s.state) {
     case State::None: return "";
-    case State::Queued: return reachable ? "sending\xE2\x80\xA6" : "offline: the race is sent when the board can be reached";
+    case State::Queued: return reachable ? "sending\xE2\x80\xA6" : "offline: sent when the board is back";
     case State::Verifying: return "verifying\xE2\x80\xA6";
     case State::Verified: return s.rank > 0 ? "verified: rank #" + Culture::FormatN0(s.rank) : "verified";
     case State::Rejected: return "not ranked: " + (s.reason.size() > 60 ? s.reason.substr(0, 57) + "..." : s.reason);
@@ -149,10 +154,13 @@ void UIResult::ShowStanding() {
   const GameServices& gs = GameServices::Get();
   if (!onlineText || !gs.HasOnlineBoard()) return;
   const RaceStanding s = gs.LastRaceStanding();
-  if (s.state == shownState_ && s.rank == shownRank_) return;  // the text changes only with the standing
+  const bool reachable = gs.BoardReachable();
+  // The text changes only with the standing.
+  if (s.state == shownState_ && s.rank == shownRank_ && reachable == shownReachable_) return;
   shownState_ = s.state;
   shownRank_ = s.rank;
-  onlineText->text = OnlineLine(s, gs.Board().online || s.state != RaceStanding::State::Queued);
+  shownReachable_ = reachable;
+  onlineText->text = OnlineLine(s, reachable);
 }
 
 void UIResult::Update() {

@@ -1,4 +1,5 @@
-// The window that ends a run: pays the red cube reward at once, shows distance,
+// The window that ends a run: pays the red cube reward at once (a continued
+// run's later result pays only what it earned since the last), shows distance,
 // drift and reward, offers the continue count-down while the run may still go
 // on, and paces interstitials through the stored "ResultPopUpCnt". It ticks
 // the count-down's seconds, plays its jingle as the result comes up, counts
@@ -78,6 +79,7 @@ class UIResult : public Behaviour {
   float badgeTime_ = 0;
   RaceStanding::State shownState_ = RaceStanding::State::None;  // what onlineText says
   int64_t shownRank_ = 0;
+  bool shownReachable_ = false;
 };
 
 }  // namespace dl

@@ -1,5 +1,7 @@
 #include "game/windows/UIShopItem.h"
 
+#include <cmath>
+
 #include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/services/Culture.h"
@@ -11,6 +13,7 @@
 #include "game/flow/UIGamePanel.h"
 #include "game/progress/DataManager.h"
 #include "game/sound/SoundManager.h"
+#include "game/windows/UIMainWin.h"
 
 namespace dl {
 
@@ -77,7 +80,7 @@ void UIShopItem::SetShopItem(const ShopInfoData& data, BuyAction action) {
   if (cubeImg) cubeImg->sprite = Sprite(blue ? 1 : 2);
   if (cubeText) {
     cubeText->text =
-        (blue ? "Blue " : "Pink ") + Culture::FormatN0(blue ? data.RewardBlueCube : data.RewardPinkCube);
+        (blue ? "Blue " : "Red ") + Culture::FormatN0(blue ? data.RewardBlueCube : data.RewardPinkCube);
     cubeText->color = blue ? kBlueRewardColor : kPinkRewardColor;
   }
 
@@ -97,6 +100,37 @@ void UIShopItem::SetShopItem(const ShopInfoData& data, BuyAction action) {
     priceText->color = Color{1, 1, 1, 1};
     Place(priceText->gameObject(), kPriceTextPosition, kPriceTextSize);
   }
+  shownWait_ = -1;
+  ReadFreeWait();
+  DrawFreePrice();
+}
+
+bool UIShopItem::IsFreeRow() const {
+  return shopData_ && shopData_->PayType() == SHOP_ITEM_PAY_TYPE::AD_FREE && !shopData_->IsAdWatch();
+}
+
+void UIShopItem::OnEnable() {
+  ReadFreeWait();
+  DrawFreePrice();
+}
+
+void UIShopItem::Update() { DrawFreePrice(); }
+
+void UIShopItem::ReadFreeWait() {
+  const DataManager* data = DataManager::instance;
+  if (!IsFreeRow() || !data) return;
+  const auto wait = std::chrono::duration<double>(data->FreeRowWait(shopData_->ID));
+  freeReadyAt_ = WallClock::Now() + std::chrono::duration_cast<WallClock::TimePoint::duration>(wait);
+}
+
+void UIShopItem::DrawFreePrice() {
+  if (!IsFreeRow() || !priceText) return;
+  const float wait = std::chrono::duration<float>(freeReadyAt_ - WallClock::Now()).count();
+  const int whole = wait > 0 ? static_cast<int>(std::ceil(wait)) : 0;
+  if (whole == shownWait_) return;  // the text changes once a second at most
+  shownWait_ = whole;
+  priceText->text = whole > 0 ? UIMainWin::CountDownText(static_cast<float>(whole)) : std::string("FREE");
+  if (ani) ani->SetEnabled(whole == 0);  // the pulse says it is ready
 }
 
 void UIShopItem::BuyButtonOnClick() {
@@ -117,8 +151,12 @@ void UIShopItem::BuyButtonOnClick() {
     if (UIGamePanel::instance) UIGamePanel::instance->ShowAdViewPopUp();
   } else {
     Log::Info("Shop Buy Item : ETC~~~~");
+    // Once per period: a tap while it waits does nothing.
+    if (!data || !data->TakeFreeRow(row.ID)) return;
     SoundManager::Click();
     PayRow();
+    ReadFreeWait();
+    DrawFreePrice();
   }
 }
 

@@ -1,5 +1,7 @@
 // One row of the shop: what it gives (blue or red cubes) and its price (red
-// cubes, an advert, or free), drawn by pay kind, and its buy button. Made
+// cubes, an advert, or free), drawn by pay kind, and its buy button. A free
+// row pays once per DataManager's free-row period and, until it is ready
+// again, shows the time left where it says "FREE". Made
 // from the template "Prefabs/UI/ShopItem" and set up by UIShop; pays through
 // DataManager and opens the reward or advert-offer popup through UIGamePanel.
 #pragma once
@@ -9,6 +11,7 @@
 
 #include "engine/core/InlineFunction.h"
 #include "engine/core/Math.h"
+#include "engine/core/WallClock.h"
 #include "engine/scene/Behaviour.h"
 #include "game/progress/GameData.h"
 
@@ -41,6 +44,8 @@ class UIShopItem : public Behaviour {
   static void DescribeFields(FieldTable<UIShopItem>& t);
 
   void Awake() override;
+  void OnEnable() override;  // a free row reads its time left again
+  void Update() override;    // and counts it down on the wall clock
 
   // Keeps the table row (owned by DataManager for the whole run) and the
   // callback run after each successful buy, and draws the row.
@@ -52,11 +57,16 @@ class UIShopItem : public Behaviour {
  private:
   void FindAnimator();
   void PayRow();
+  bool IsFreeRow() const;
+  void ReadFreeWait();  // from DataManager
+  void DrawFreePrice();
   const std::string& Sprite(size_t i) const;
 
   const ShopInfoData* shopData_ = nullptr;
   BuyAction buyAction_;
   bool bound_ = false;
+  WallClock::TimePoint freeReadyAt_{};  // a free row pays again from then
+  int shownWait_ = -1;  // whole seconds a waiting free row shows; 0 once it reads "FREE"
 };
 
 }  // namespace dl

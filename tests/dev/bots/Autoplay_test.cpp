@@ -3,6 +3,8 @@
 // line per race and quits; it stops early when blue cubes run out.
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -23,6 +25,12 @@ std::vector<nlohmann::json> Lines(const std::string& out) {
 class Autoplay : public ::testing::Test {
  protected:
   void TearDown() override { Application::ResetQuit(); }
+  // The tutorial behind the player and one blue cube left: the next race empties the bar.
+  static void OneBlueCubeLeft(test::GameWorld& g) {
+    g.ClearTutorial();
+    float remain = 0;
+    while (g.data().curBlueCube() > 1) g.data().UseBlueCube(remain);
+  }
   // Runs until the player quits; its stdout.
   std::string Play(test::GameWorld& g, int runs) { return Play(g, AutoplayPlan{runs}); }
   // `everyFrame` plays the part of whatever else acts meanwhile (an advert's viewer).
@@ -65,9 +73,7 @@ TEST_F(Autoplay, PlaysTheTutorialThenItsRacesAndQuits) {
 
 TEST_F(Autoplay, StopsAndSaysSoWhenBlueCubesRunOut) {
   test::GameWorld g;
-  g.ClearTutorial();
-  float remain = 0;
-  while (g.data().curBlueCube() > 1) g.data().UseBlueCube(remain);
+  OneBlueCubeLeft(g);
   const std::string out = Play(g, 3);
   ASSERT_TRUE(Application::quitRequested()) << out;
   const auto lines = Lines(out);
@@ -81,9 +87,7 @@ TEST_F(Autoplay, StopsAndSaysSoWhenBlueCubesRunOut) {
 // its balance as it was.
 TEST_F(Autoplay, WaitsForTheRefillAndRacesTheGivenCar) {
   test::GameWorld g;
-  g.ClearTutorial();
-  float remain = 0;
-  while (g.data().curBlueCube() > 1) g.data().UseBlueCube(remain);
+  OneBlueCubeLeft(g);
   const int red = g.data().curRedCube();
   const std::string out = Play(g, AutoplayPlan{3, Patience::Wait, 1, 3});
   ASSERT_TRUE(Application::quitRequested()) << out;
@@ -115,9 +119,7 @@ TEST_F(Autoplay, WaitsForTheRefillAndRacesTheGivenCar) {
 // cubes, the lobby's offer; it never waits while a video is there.
 TEST_F(Autoplay, WatchesTheAdvertOffersWhenOutOfBlueCubes) {
   test::GameWorld g;
-  g.ClearTutorial();
-  float remain = 0;
-  while (g.data().curBlueCube() > 1) g.data().UseBlueCube(remain);
+  OneBlueCubeLeft(g);
   test::FakeAdNetwork& net = g.Ads();
   net.rewardedReady = true;
   int watched = 0;
@@ -137,6 +139,53 @@ TEST_F(Autoplay, WatchesTheAdvertOffersWhenOutOfBlueCubes) {
   }
   EXPECT_GT(bonus, 0) << out;
   EXPECT_GE(watched, 3);
+}
+
+// A buying player out of blue cubes buys them with red ones when a cube costs
+// less than its races have paid, from the row that sells them cheapest; when
+// every row costs more, it waits for the refill as a waiting player does.
+TEST_F(Autoplay, BuysBlueCubesOnlyWhenARacePaysMoreThanTheyCost) {
+  struct Case {
+    int cheapPrice;  // red cubes for 2 blue cubes; the other row sells 1 for 100,000
+    bool buys;
+  };
+  for (const Case c : {Case{20, true}, Case{90000, false}}) {
+    SCOPED_TRACE(c.cheapPrice);
+    test::RaceOptions o = test::GameWorld::Options();
+    o.editAssets = [c](const std::filesystem::path& assets) {
+      const nlohmann::json rows = nlohmann::json::array(
+          {{{"ID", 1}, {"RewardBlueCube", 1}, {"PriceAdWatch", "false"}, {"PricePinkCube", 100000}},
+           {{"ID", 2}, {"RewardBlueCube", 2}, {"PriceAdWatch", "false"}, {"PricePinkCube", c.cheapPrice}}});
+      std::ofstream(assets / "Data" / "ShopInfo.json") << nlohmann::json{{"ShopInfos", rows}}.dump();
+    };
+    test::GameWorld g(o);
+    OneBlueCubeLeft(g);
+    const int red = g.data().curRedCube();
+    const std::string out = Play(g, AutoplayPlan{3, Patience::Buy, 1, 1});
+    ASSERT_TRUE(Application::quitRequested()) << out;
+    EXPECT_EQ(Application::exitStatus(), 0) << out;
+    const auto lines = Lines(out);
+    ASSERT_EQ(lines.size(), 3u) << out;
+    int earned = 0, spent = 0, bought = 0, waits = 0;
+    for (const auto& l : lines) {
+      EXPECT_EQ(l["patience"], "buy");
+      EXPECT_EQ(l["adverts"]["bonus_red"], 0);  // it watches nothing
+      earned += l["red_cubes"].get<int>();
+      spent += l["red_spent"].get<int>();
+      bought += l["blue_bought"].get<int>();
+      waits += l["waits"].get<int>();
+    }
+    if (c.buys) {
+      EXPECT_EQ(waits, 0) << out;
+      EXPECT_GE(bought, 2);
+      EXPECT_EQ(spent, bought / 2 * c.cheapPrice);
+    } else {
+      EXPECT_EQ(bought, 0) << out;
+      EXPECT_GE(waits, 1);
+    }
+    EXPECT_EQ(lines.back()["red_cube_balance"], red + earned - spent);
+    Application::ResetQuit();
+  }
 }
 
 TEST_F(Autoplay, AWrongCarOrLevelEndsTheRunWithABadArgument) {

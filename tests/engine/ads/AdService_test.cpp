@@ -144,6 +144,43 @@ TEST_F(AdServiceTest, ViewerButtonsWaitForTheirTime) {
   EXPECT_FALSE(AdService::Get().screen().fullscreen);
 }
 
+// The monkey's measure of rewards earned: a rewarded advert counts once it
+// has played to its end (its reward event comes then, before the close), an
+// Offer one as it starts (that network pays then); skipped ones and
+// interstitials never.
+TEST_F(AdServiceTest, RewardableCountsVideosAtTheirEndAndOfferAtItsStart) {
+  struct Case {
+    AdNetworkId network;
+    AdKind kind;
+    bool skip;
+    int atStart, atEnd;
+  };
+  for (const Case& c : {Case{AdNetworkId::Display, AdKind::Rewarded, false, 0, 1},
+                        Case{AdNetworkId::House, AdKind::Rewarded, true, 0, 0},
+                        Case{AdNetworkId::Display, AdKind::Interstitial, false, 0, 0},
+                        Case{AdNetworkId::Offer, AdKind::Rewarded, true, 1, 1}}) {
+    SCOPED_TRACE(std::string(AdNetworkName(c.network)) + " " + AdKindName(c.kind));
+    Reset("always");
+    AdServiceSettings s = AdService::Get().settings();
+    s.autoViewer = false;
+    AdService::Get().Configure(s);
+    Presentation p;
+    p.network = c.network;
+    p.kind = c.kind;
+    ASSERT_TRUE(AdService::Get().Present(std::move(p)));
+    EXPECT_EQ(AdService::Get().rewardable(), c.atStart);
+    if (c.skip) {
+      Step(1.2f);
+      EXPECT_TRUE(AdService::Get().ViewerSkip());
+    }
+    Step(2.5f);
+    EXPECT_EQ(AdService::Get().rewardable(), c.atEnd) << "counted by the time its end card shows";
+    AdService::Get().ViewerClose();
+    EXPECT_EQ(AdService::Get().rewardable(), c.atEnd);
+    EXPECT_EQ(AdService::Get().presented(c.network), 1);
+  }
+}
+
 TEST_F(AdServiceTest, ScenariosAndTheSwitchDecideWhatFills) {
   struct Case {
     const char* scenario;

@@ -59,6 +59,23 @@ TEST_F(MeshPrebuildTest, BuildsNothingInItsFirstFrameThenWithinItsShareAndFinish
   EXPECT_TRUE(pre->done());
 }
 
+TEST_F(MeshPrebuildTest, EachFrameBuildsItsShareOfTrianglesHoweverFastTheMachine) {
+  // What is ready in which frame decides when colliders join the physics:
+  // it must follow the work done, never the clock, or a replay drives another race.
+  GameObject* copy = CopyOfBoxes(12);
+  const auto filters = Filters(*copy);
+  const size_t perBox = MeshFilter::MeshOf(*CopyOfBoxes(1)->children()[0])->triangleCount();
+  ASSERT_GT(perBox, 0u);
+  auto* pre = world.CreateObject("Prebuild")->AddComponent<MeshPrebuild>();
+  pre->frameBudgetTriangles = static_cast<int>(3 * perBox);
+  pre->Queue(*copy);
+  Frames(1);
+  for (int frame = 1; frame <= 4; ++frame) {
+    Frames(1);
+    EXPECT_EQ(Built(filters), 3 * frame) << "frame " << frame << ": three boxes' worth, however quick they were";
+  }
+}
+
 TEST_F(MeshPrebuildTest, CopiesShareTheMeshOnceBuiltWhicheverIsBuiltFirst) {
   GameObject* a = CopyOfBoxes(1);
   GameObject* b = world.Instantiate(*a);

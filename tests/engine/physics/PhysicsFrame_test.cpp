@@ -16,6 +16,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
+#include "game/GameLayers.h"
 
 namespace dl {
 
@@ -60,13 +61,13 @@ Outcome Drive(bool useFrame) {
     b->isTrigger = trigger;
     return g;
   };
-  child("Deck", Layers::Load, {0, -0.5f, 60}, {40, 1, 240}, false);
-  child("Coin", Layers::Coin, {0, 1, 30}, {2, 2, 2}, true);
-  GameObject* post = child("Post", Layers::Load, {6, 2, 40}, {1, 4, 1}, false);
+  child("Deck", GameLayers::Load, {0, -0.5f, 60}, {40, 1, 240}, false);
+  child("Coin", GameLayers::Coin, {0, 1, 30}, {2, 2, 2}, true);
+  GameObject* post = child("Post", GameLayers::Load, {6, 2, 40}, {1, 4, 1}, false);
   if (useFrame) physics.SetFrame(&road->transform);
 
   GameObject* car = world.CreateObject("Car");
-  car->SetLayer(Layers::Car);
+  car->SetLayer(GameLayers::Car);
   car->transform.SetLocalPosition({0, 10.5f, 0});
   car->AddComponent<Rigidbody>()->isKinematic = true;
   car->AddComponent<BoxCollider>()->size = {2, 1, 4};
@@ -138,7 +139,7 @@ TEST(PhysicsFrame, PreparedCollidersComeAndGoWithoutHeapBlocks) {
   GameObject* segment = world.CreateObject("Segment");
   for (int i = 0; i < 40; ++i) {
     GameObject* g = world.CreateChild(*segment, "Box");
-    g->SetLayer(Layers::Load);
+    g->SetLayer(GameLayers::Load);
     g->transform.SetLocalPosition({static_cast<float>(i) * 3, 0, 0});
     g->AddComponent<BoxCollider>()->size = {2, 1, 2};
     if (i % 4 == 0) g->AddComponent<SphereCollider>()->isTrigger = true;
@@ -148,13 +149,13 @@ TEST(PhysicsFrame, PreparedCollidersComeAndGoWithoutHeapBlocks) {
   strip->indices = {0, 2, 1, 0, 3, 2};
   strip->RecomputeBounds();
   GameObject* road = world.CreateChild(*segment, "Road");
-  road->SetLayer(Layers::GroundLoad);
+  road->SetLayer(GameLayers::GroundLoad);
   road->AddComponent<MeshCollider>()->SetMesh(strip);
   segment->SetActive(false);
   EXPECT_EQ(physics.Prepare(*segment, false), 1) << "the road's mesh left for later";
   EXPECT_EQ(physics.Prepare(*segment), 0);
   GameObject* car = world.CreateObject("Car");
-  car->SetLayer(Layers::Car);
+  car->SetLayer(GameLayers::Car);
   car->AddComponent<Rigidbody>()->isKinematic = true;
   car->AddComponent<BoxCollider>()->size = {2, 1, 4};
   const uint32_t mask = LayerMask::GetMask({"Load"});

@@ -21,6 +21,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/World.h"
+#include "game/GameLayers.h"
 
 namespace dl {
 
@@ -95,16 +96,16 @@ TEST_F(PhysicsTest, RaycastsAgainstARoadSelectByMaskAndIgnoreTriggers) {
   const auto previousProvider = MeshCollider::meshProvider;
   MeshCollider::meshProvider = ProvideShoulder;
   GameObject* segment = Object("Segment", Layers::Default, {0, 0, 0});
-  GameObject* road = Object("Road", Layers::Load, {0, 0, 0}, segment);
+  GameObject* road = Object("Road", GameLayers::Load, {0, 0, 0}, segment);
   auto* roadCol = road->AddComponent<MeshCollider>();
   roadCol->SetMesh(Strip(-5, 5, 0, 100));
-  GameObject* left = Object("ShoulderL", Layers::GroundLoad, {0, 0, 0}, segment);
+  GameObject* left = Object("ShoulderL", GameLayers::GroundLoad, {0, 0, 0}, segment);
   left->transform.SetLocalScale({-1, 1, 1});  // the right shoulder, mirrored
   auto* shoulderL = left->AddComponent<MeshCollider>();
   shoulderL->SetMesh(Strip(5, 15, -0.5f, 100));
-  auto* shoulderR = Object("ShoulderR", Layers::GroundLoad, {0, 0, 0}, segment)->AddComponent<MeshCollider>();
-  Box(Object("Coin", Layers::Coin, {0, 1, 50}, segment), {1, 1, 1}, true);  // right above the road
-  GameObject* car = Object("Car", Layers::Car, {30, 0, 50});
+  auto* shoulderR = Object("ShoulderR", GameLayers::GroundLoad, {0, 0, 0}, segment)->AddComponent<MeshCollider>();
+  Box(Object("Coin", GameLayers::Coin, {0, 1, 50}, segment), {1, 1, 1}, true);  // right above the road
+  GameObject* car = Object("Car", GameLayers::Car, {30, 0, 50});
   Body(car, true);
   auto* carBox = Box(car, {2, 1, 4});
   GameObject* ball = Object("Ball", Layers::Default, {40, 0, 50});
@@ -170,7 +171,7 @@ TEST_F(PhysicsTest, RaycastsAgainstARoadSelectByMaskAndIgnoreTriggers) {
 }
 
 TEST_F(PhysicsTest, BadMeshesCollideWithNothingAndSayWhy) {
-  GameObject* g = Object("Broken", Layers::Load, {0, 0, 0});
+  GameObject* g = Object("Broken", GameLayers::Load, {0, 0, 0});
   auto mesh = Strip(-5, 5, 0, 10);
   mesh->indices[4] = 99;  // past the four vertices
   auto* col = g->AddComponent<MeshCollider>();
@@ -191,11 +192,11 @@ TEST_F(PhysicsTest, BadMeshesCollideWithNothingAndSayWhy) {
 // =============================================================================
 
 TEST_F(PhysicsTest, TriggerEntersOncePerOverlapAndTellsBothObjects) {
-  GameObject* car = Object("Car", Layers::Car, {0, 0, 0});
+  GameObject* car = Object("Car", GameLayers::Car, {0, 0, 0});
   Body(car, true);
   auto* carBox = Box(car, {2, 1, 4});
   auto* carLog = car->AddComponent<ContactLog>();
-  GameObject* coin = Object("Coin", Layers::Coin, {0, 0, 1});
+  GameObject* coin = Object("Coin", GameLayers::Coin, {0, 0, 1});
   auto* coinBox = Box(coin, {1, 1, 1}, true);
   auto* coinLog = coin->AddComponent<ContactLog>();
   auto* deaf = coin->AddComponent<ContactLog>();
@@ -204,7 +205,7 @@ TEST_F(PhysicsTest, TriggerEntersOncePerOverlapAndTellsBothObjects) {
   Frames(20);  // overlapping all along
   ASSERT_EQ(carLog->others.size(), 1u);
   EXPECT_EQ(carLog->others[0], coinBox);
-  EXPECT_EQ(carLog->others[0]->gameObject().layer(), Layers::Coin);
+  EXPECT_EQ(carLog->others[0]->gameObject().layer(), GameLayers::Coin);
   ASSERT_EQ(coinLog->others.size(), 1u);
   EXPECT_EQ(coinLog->others[0], carBox);
   EXPECT_TRUE(deaf->others.empty());
@@ -270,12 +271,12 @@ TEST(PhysicsPairs, ATriggerPairNeedsATriggerAndABody) {
 }
 
 TEST_F(PhysicsTest, ScrolledTriggerFollowsItsSegment) {
-  GameObject* car = Object("Car", Layers::Car, {0, 0, 0});
+  GameObject* car = Object("Car", GameLayers::Car, {0, 0, 0});
   Body(car, true);
   Box(car, {2, 1, 4});  // z from -2 to 2
   auto* carLog = car->AddComponent<ContactLog>();
   GameObject* segment = Object("Segment", Layers::Default, {0, 0, 30});
-  auto* coin = Box(Object("Coin", Layers::Coin, {0, 0, 0}, segment), {1, 1, 1}, true);
+  auto* coin = Box(Object("Coin", GameLayers::Coin, {0, 0, 0}, segment), {1, 1, 1}, true);
 
   int firstContactFrame = -1;
   for (int frame = 1; frame <= 60; ++frame) {
@@ -290,11 +291,11 @@ TEST_F(PhysicsTest, ScrolledTriggerFollowsItsSegment) {
 }
 
 TEST_F(PhysicsTest, BoxResizedAtRunTimeTakesEffect) {
-  GameObject* car = Object("Car", Layers::Car, {0, 0, 0});
+  GameObject* car = Object("Car", GameLayers::Car, {0, 0, 0});
   Body(car, true);
   auto* box = Box(car, {0.2f, 0.2f, 0.2f});
   auto* carLog = car->AddComponent<ContactLog>();
-  Box(Object("Building", Layers::GroundBuilding, {0, 0, 3}), {1, 1, 1}, true);
+  Box(Object("Building", GameLayers::GroundBuilding, {0, 0, 3}), {1, 1, 1}, true);
   Frames(5);
   EXPECT_TRUE(carLog->others.empty());
 
@@ -310,7 +311,7 @@ TEST_F(PhysicsTest, BoxResizedAtRunTimeTakesEffect) {
 // =============================================================================
 
 TEST_F(PhysicsTest, FallsUnderGravityOnceKinematicIsSwitchedOff) {
-  GameObject* g = Object("Car", Layers::Car, {3, 10, 0});
+  GameObject* g = Object("Car", GameLayers::Car, {3, 10, 0});
   auto* rb = Body(g, true);
   rb->angularDrag = 0;
   Box(g, {1, 1, 1});
@@ -346,7 +347,7 @@ class PhysicsTestCatcher : public Behaviour {
   static void DescribeFields(FieldTable<PhysicsTestCatcher>&) {}
   int caught = 0;
   void OnTriggerEnter(Collider& other) override {
-    if (other.gameObject().layer() != Layers::GroundColl) return;
+    if (other.gameObject().layer() != GameLayers::GroundColl) return;
     ++caught;
     gameObject().GetComponent<Rigidbody>()->isKinematic = true;
   }
@@ -354,12 +355,12 @@ class PhysicsTestCatcher : public Behaviour {
 DL_REGISTER_COMPONENT(PhysicsTestCatcher);
 
 TEST_F(PhysicsTest, FallingBodyLandsOnTheRoadOrIsCaughtBelowIt) {
-  Object("Road", Layers::Load, {0, 0, 0})->AddComponent<MeshCollider>()->SetMesh(Strip(-5, 5, 0, 100));
-  Box(Object("Catch", Layers::GroundColl, {0, -20, 50}), {200, 2, 200}, true);
-  GameObject* onRoad = Object("OnRoad", Layers::Car, {0, 3, 50});
+  Object("Road", GameLayers::Load, {0, 0, 0})->AddComponent<MeshCollider>()->SetMesh(Strip(-5, 5, 0, 100));
+  Box(Object("Catch", GameLayers::GroundColl, {0, -20, 50}), {200, 2, 200}, true);
+  GameObject* onRoad = Object("OnRoad", GameLayers::Car, {0, 3, 50});
   Body(onRoad, false);
   Box(onRoad, {1, 1, 1});
-  GameObject* offRoad = Object("OffRoad", Layers::Car, {30, 3, 50});
+  GameObject* offRoad = Object("OffRoad", GameLayers::Car, {30, 3, 50});
   Body(offRoad, false);
   Box(offRoad, {1, 1, 1});
   auto* catcher = offRoad->AddComponent<PhysicsTestCatcher>();
@@ -377,7 +378,7 @@ TEST_F(PhysicsTest, FallingBodyLandsOnTheRoadOrIsCaughtBelowIt) {
 TEST_F(PhysicsTest, ImpulseTorqueSpinsAboutTheGivenWorldAxis) {
   for (Vec3 axis : {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)}) {
     SCOPED_TRACE(testing::Message() << "axis " << axis.x << "," << axis.y << "," << axis.z);
-    GameObject* g = Object("Car", Layers::Car, {0, 10, 0});
+    GameObject* g = Object("Car", GameLayers::Car, {0, 10, 0});
     g->transform.SetEulerAngles({20, 30, 0});  // local axes differ from world axes
     auto* rb = Body(g, true, false);
     rb->angularDrag = 0;
@@ -403,13 +404,13 @@ TEST_F(PhysicsTest, ImpulseTorqueSpinsAboutTheGivenWorldAxis) {
 }
 
 TEST_F(PhysicsTest, BodyOfTwoBoxesKnowsWhichBoxTouchedAndSpinsAboutItsMiddle) {
-  GameObject* car = Object("Car", Layers::Car, {0, 0, 0});
+  GameObject* car = Object("Car", GameLayers::Car, {0, 0, 0});
   auto* rb = Body(car, true, false);
   rb->angularDrag = 0;
   auto* front = Box(car, {1, 1, 1});
   auto* back = Box(car, {1, 1, 1});
   back->center = {3, 0, 0};
-  GameObject* coin = Object("Coin", Layers::Coin, {3, 0, 0.5f});
+  GameObject* coin = Object("Coin", GameLayers::Coin, {3, 0, 0.5f});
   Box(coin, {0.5f, 0.5f, 0.5f}, true);
   auto* coinLog = coin->AddComponent<ContactLog>();
   Frames(5);
@@ -429,6 +430,27 @@ TEST_F(PhysicsTest, BodyOfTwoBoxesKnowsWhichBoxTouchedAndSpinsAboutItsMiddle) {
   Frames(50);
   EXPECT_GT(glm::angle(car->transform.rotation()), 0.1f);
   EXPECT_NEAR(glm::length(car->transform.TransformPoint({1.5f, 0, 0}) - Vec3(1.5f, 0, 0)), 0, 1e-3f);
+}
+
+// The longest frame (1/3 s) at the game's fastest time scale (1.3) is stepped
+// whole: 21 steps, then 22 with the carried remainder. A backlog past the cap
+// is dropped, not carried into the next frame.
+TEST_F(PhysicsTest, LongFramesStepWholeUpToTheCapAndDropTheRest) {
+  GameObject* g = Object("Ball", Layers::Default, {0, 1000, 0});
+  auto* rb = Body(g, false);
+  Box(g, {1, 1, 1});
+  Frames(1);
+  auto stepsOf = [&](float timeScale, float dt) {
+    const float v0 = rb->velocity().y;
+    Time::SetTimeScale(timeScale);
+    world.Tick(dt);
+    Time::SetTimeScale(1);
+    return static_cast<int>(std::lround((v0 - rb->velocity().y) / (9.81f * kStep)));
+  };
+  EXPECT_EQ(stepsOf(1.3f, Time::kMaxDeltaTime), 21);
+  EXPECT_EQ(stepsOf(1.3f, Time::kMaxDeltaTime), 22);
+  EXPECT_EQ(stepsOf(4.0f, Time::kMaxDeltaTime), Physics::kMaxStepsPerFrame);
+  EXPECT_EQ(stepsOf(1, kStep), 1) << "the dropped backlog does not come back";
 }
 
 // Each force mode changes a 2 kg body's velocity as its units say, over the
@@ -459,11 +481,11 @@ TEST_F(PhysicsTest, EachForceModeChangesTheVelocityAsItsUnitsSay) {
 }
 
 TEST_F(PhysicsTest, NothingStepsWhileTimeStands) {
-  GameObject* g = Object("Car", Layers::Car, {0, 10, 0});
+  GameObject* g = Object("Car", GameLayers::Car, {0, 10, 0});
   Body(g, false);
   Box(g, {1, 1, 1});
   auto* log = g->AddComponent<ContactLog>();
-  Box(Object("Coin", Layers::Coin, {0, 10, 0}), {1, 1, 1}, true);
+  Box(Object("Coin", GameLayers::Coin, {0, 10, 0}), {1, 1, 1}, true);
 
   Time::SetTimeScale(0);
   Frames(20);
@@ -482,7 +504,7 @@ TEST_F(PhysicsTest, NothingStepsWhileTimeStands) {
 TEST_F(PhysicsTest, InstantiatedSegmentCollidesLikeItsTemplate) {
   GameObject* tmpl = world.CreateObject("Segment", &world.templateStore());
   GameObject* road = world.CreateChild(*tmpl, "Road");
-  road->SetLayer(Layers::Load);
+  road->SetLayer(GameLayers::Load);
   auto* tmplCol = road->AddComponent<MeshCollider>();
   tmplCol->SetMesh(Strip(-5, 5, 0, 100));
   RaycastHit hit;
@@ -509,7 +531,7 @@ std::vector<Vec3> DropAcrossSeams(const std::vector<int>& joinOrder, bool reseat
   std::vector<GameObject*> strips;
   for (int i = 0; i < 6; ++i) {
     GameObject* g = world.CreateObject(("Strip" + std::to_string(i)).c_str());
-    g->SetLayer(Layers::Load);
+    g->SetLayer(GameLayers::Load);
     g->AddComponent<MeshCollider>()->SetMesh(Strip(-6.0f + 2.0f * static_cast<float>(i), -3.0f + 2.0f * static_cast<float>(i), 0, 40));
     g->SetActive(false);
     physics.Prepare(*g);  // made in the same order every time, as a track lays its segments
@@ -518,7 +540,7 @@ std::vector<Vec3> DropAcrossSeams(const std::vector<int>& joinOrder, bool reseat
   std::vector<GameObject*> boxes;
   for (int i = 0; i < 3; ++i) {
     GameObject* g = world.CreateObject(("Box" + std::to_string(i)).c_str());
-    g->SetLayer(Layers::Car);
+    g->SetLayer(GameLayers::Car);
     g->transform.SetLocalPosition({-1.0f + static_cast<float>(i), 2.0f + 0.7f * static_cast<float>(i), 20});
     g->transform.SetLocalRotation(glm::angleAxis(0.3f + 0.4f * static_cast<float>(i), glm::normalize(Vec3(1, 0.5f, 0.2f))));
     auto* rb = g->AddComponent<Rigidbody>();
@@ -554,7 +576,7 @@ TEST(PhysicsReseat, WhatFollowsDependsOnlyOnWhatIsInTheSimulation) {
 TEST(PhysicsLifetime, CollidersAndBodiesComeAndGoInAnyOrder) {
   auto world = std::make_unique<World>();
   GameObject* car = world->CreateObject("Car");
-  car->SetLayer(Layers::Car);
+  car->SetLayer(GameLayers::Car);
   car->AddComponent<Rigidbody>()->isKinematic = true;
   auto* box = car->AddComponent<BoxCollider>();
   GameObject* wall = world->CreateObject("Wall");

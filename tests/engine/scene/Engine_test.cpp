@@ -5,6 +5,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/Layers.h"
 #include "engine/scene/Tween.h"
 
 namespace dl {
@@ -223,6 +224,21 @@ TEST_F(Objects, DontDestroyOnLoadSurvivesASceneUnload) {
   world.UnloadScene(s);
   EXPECT_NE(world.FindActive("Keep"), nullptr);
   EXPECT_EQ(world.FindActive("Drop"), nullptr);
+}
+
+// Layers are named at start-up by whoever owns them; a name or number taken
+// otherwise is refused, and the same naming again is harmless.
+TEST(Layers, ARegisteredNameMapsBothWaysAndAClashIsRefused) {
+  EXPECT_TRUE(LayerMask::Register(30, "TestThirty"));
+  EXPECT_TRUE(LayerMask::Register(30, "TestThirty"));
+  EXPECT_EQ(LayerMask::NameToLayer("TestThirty"), 30);
+  EXPECT_STREQ(LayerMask::LayerToName(30), "TestThirty");
+  EXPECT_EQ(LayerMask::GetMask({"TestThirty", "Default"}), LayerMask::Of(30) | LayerMask::Of(Layers::Default));
+  EXPECT_FALSE(LayerMask::Register(30, "Other")) << "the number is taken";
+  EXPECT_FALSE(LayerMask::Register(31, "TestThirty")) << "the name is taken";
+  EXPECT_FALSE(LayerMask::Register(32, "Beyond"));
+  EXPECT_EQ(LayerMask::NameToLayer("Other"), -1);
+  EXPECT_STREQ(LayerMask::LayerToName(31), "");
 }
 
 TEST_F(Objects, AScenesUnloadIsRefusedDuringTheFramesUpdates) {

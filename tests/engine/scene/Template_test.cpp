@@ -19,6 +19,7 @@
 #include "engine/scene/Resources.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/World.h"
+#include "game/GameLayers.h"
 #include "support/TempDir.h"
 
 namespace dl {
@@ -193,7 +194,7 @@ TEST_F(TemplateTest, ShippedSegmentAnswersTheGroundProbe) {
   ASSERT_GT(wps->childCount(), 10);
   for (GameObject* w : wps->children()) {
     ASSERT_TRUE(probe(w->transform.position(), layer)) << w->name();
-    EXPECT_EQ(layer, Layers::Load) << w->name();
+    EXPECT_EQ(layer, GameLayers::Load) << w->name();
   }
 
   // The first hole, from the road's own description: along its centreline at
@@ -211,10 +212,10 @@ TEST_F(TemplateTest, ShippedSegmentAnswersTheGroundProbe) {
   EXPECT_FALSE(probe(hole, layer)) << "a wheel over the hole finds ground on layer " << layer;
   const Vec3 beside = seg->transform.TransformPoint(centre - right * (l > 0 ? 3.5f : -3.5f));
   ASSERT_TRUE(probe(beside, layer));
-  EXPECT_EQ(layer, Layers::Load);
+  EXPECT_EQ(layer, GameLayers::Load);
   const Vec3 shoulder = seg->transform.TransformPoint(centre + right * (l > 0 ? 9.0f : -9.0f));
   ASSERT_TRUE(probe(shoulder, layer));
-  EXPECT_EQ(layer, Layers::GroundLoad);
+  EXPECT_EQ(layer, GameLayers::GroundLoad);
 }
 
 }  // namespace

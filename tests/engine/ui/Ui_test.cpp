@@ -856,6 +856,11 @@ TEST_F(UiSpriteAtlas, SpritesArePaintedByCodeAndUnknownNamesFallBackToWhiteOnce)
   EXPECT_NEAR(left.g, 0.43f * 0.85f, 0.02f);
   EXPECT_NEAR(UiSprites::ColorAt(*UiSprites::TryFind("circle"), 0.5f, 0.5f).a, 1, 1e-3);
   EXPECT_EQ(UiSprites::ColorAt(*UiSprites::TryFind("circle"), 0.01f, 0.01f).a, 0);
+  // The game's own pictures join at start-up; once the atlas is painted a
+  // late one is refused, not half drawn.
+  UiSprites::Register("late_sprite", [] { return paint::Icon([](Vec2 p) { return paint::Circle(p, {64, 64}, 30); }); });
+  EXPECT_EQ(UiSprites::TryFind("late_sprite"), nullptr);
+  EXPECT_NE(Log::LastLine().find("\"late_sprite\" is registered after painting began"), std::string::npos);
 
   // Given up once the GPU has them, the pixels come back the same when asked for.
   const std::vector<uint8_t> painted = UiSprites::pixels();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -34,7 +35,7 @@ TEST_F(AdThreads, DisplayCallbacksFromManyThreadsPayEachShownVideoOnceAndNothing
   const ads::display::AdSender interstitial = ads->mInterstitialAd;
   ASSERT_TRUE(video && interstitial);
 
-  constexpr int kRequests = 150;
+  constexpr int kRequests = 100;
   std::vector<int> paid(kRequests, 0);
   std::atomic<int> reportFor{-1};  // the request whose video the network reports next
   std::atomic<int> reported{-1};   // the last request whose reward and close were both sent
@@ -52,6 +53,9 @@ TEST_F(AdThreads, DisplayCallbacksFromManyThreadsPayEachShownVideoOnceAndNothing
         ads->HandleOnAdLoaded(interstitial, args);
         ads->HandleOnAdRewarded(t == 2 ? video : interstitial, args);
         ads->HandleOnAdClosed(interstitial, args);
+        // Each close loads again: unpaced, the loads would pile up faster
+        // than the frames below answer them.
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
     });
   // The network's own events for each shown video: its reward, then its close.

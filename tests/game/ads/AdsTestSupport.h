@@ -1,7 +1,7 @@
 // The orchestrator on the simulated networks, through the real frame loop:
 // a world, the ad service reset to a scenario (every button time 0 so a test
 // can close adverts at once), a house client whose readiness the test sets
-// and whose calls it records.
+// and whose calls it records (or the one the orchestrator builds).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,7 +59,8 @@ class AdsWorld : public ::testing::Test {
  protected:
   // `scenario`: "always", "never" or "" (the defaults); the viewer acts by
   // itself when `autoViewer`.
-  void Start(const std::string& scenario, bool autoViewer = false) {
+  // `testHouse` false keeps the house client the orchestrator built itself.
+  void Start(const std::string& scenario, bool autoViewer = false, bool testHouse = true) {
     settings.ApplyScenario(scenario);
     settings.autoViewer = autoViewer;
     for (auto& net : settings.networks)
@@ -78,6 +79,7 @@ class AdsWorld : public ::testing::Test {
     Time::SetTimeScale(1);
     world = std::make_unique<World>();
     ads = AdControll::I();
+    if (!testHouse) return;
     house = std::make_shared<TestHouse>();
     ads->UseClient(house);
   }

@@ -3,6 +3,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleSystem.h"
+#include "game/GameLayers.h"
 #include "support/RaceFixture.h"
 
 namespace dl {
@@ -38,7 +39,7 @@ TEST_F(CarRun, CoinsOnTheRoadFillTheGaugeAndSwitchOffASecondLater) {
   LoadControl* seg = w.ground().nextLoad();
   GameObject* coin = nullptr;
   for (GameObject* c : seg->gameObject().children())
-    if (c->layer() == Layers::Coin) coin = c;
+    if (c->layer() == GameLayers::Coin) coin = c;
   ASSERT_NE(coin, nullptr);
   ASSERT_TRUE(coin->activeSelf());
   const int sounds = test::ReadoutInt("sound.plays.coin");
@@ -48,7 +49,7 @@ TEST_F(CarRun, CoinsOnTheRoadFillTheGaugeAndSwitchOffASecondLater) {
   // The picked coin hides its disc at once and switches off after 1 s of game time.
   GameObject* picked = nullptr;
   for (GameObject* c : seg->gameObject().children())
-    if (c->layer() == Layers::Coin && c->activeSelf() && !c->child(0)->activeSelf()) picked = c;
+    if (c->layer() == GameLayers::Coin && c->activeSelf() && !c->child(0)->activeSelf()) picked = c;
   ASSERT_NE(picked, nullptr);
   const double t0 = Time::time();
   ASSERT_TRUE(w.RunUntil([&] { return !picked->activeSelf(); }, 200));
@@ -61,7 +62,7 @@ TEST_F(CarRun, OnlyTheCarsLayerPicksACoinAndARelaidCoinShowsAgain) {
   LoadControl* seg = w.ground().nextLoad();
   GameObject* coin = nullptr;
   for (GameObject* c : seg->gameObject().children())
-    if (c->layer() == Layers::Coin) coin = c;
+    if (c->layer() == GameLayers::Coin) coin = c;
   ASSERT_NE(coin, nullptr);
   const struct {
     const char* layer;

@@ -6,6 +6,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "game/GameLayers.h"
 #include "support/RaceFixture.h"
 
 namespace dl {
@@ -47,10 +48,10 @@ class GroundProbe : public ::testing::Test {
     CarGRScript& probe = *w.car().carGRScript;
     for (int i = 0; i < 4; ++i) {
       if (under[static_cast<size_t>(i)] == Under::Gap) continue;
-      const int layer = under[static_cast<size_t>(i)] == Under::Road ? Layers::Load : Layers::GroundLoad;
+      const int layer = under[static_cast<size_t>(i)] == Under::Road ? GameLayers::Load : GameLayers::GroundLoad;
       Block(probe.checkTR[static_cast<size_t>(i)]->position(), 0.8f, layer, test::kRoadTop + rise[static_cast<size_t>(i)]);
     }
-    Block(probe.rootTR->position(), 0.3f, Layers::Load, test::kRoadTop);
+    Block(probe.rootTR->position(), 0.3f, GameLayers::Load, test::kRoadTop);
   }
   // The car restarted on a still road over the ground asked for, one check made.
   void StandOver(const std::array<Under, 4>& under) {
@@ -177,7 +178,7 @@ TEST_F(GroundProbe, GroundMoreThanSixUnitsBelowTheRootIsNotFound) {
     blocks_.pop_back();
     CarGRScript& probe = *car.carGRScript;
     const float rootY = probe.rootTR->position().y;
-    Block(probe.rootTR->position(), 0.3f, Layers::Load, rootY - depth);
+    Block(probe.rootTR->position(), 0.3f, GameLayers::Load, rootY - depth);
     w.ScaledFrame(0.02f);
     if (depth < 6) {
       EXPECT_NEAR(probe.yPos(), rootY - depth, 0.01f);

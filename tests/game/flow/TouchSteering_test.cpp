@@ -87,7 +87,6 @@ TEST(TouchSwipe, OnlyAQuickLongEnoughDownwardSwipeWithAFullGaugeOnTheRoadFiresTh
   const float check = 0.15f * static_cast<float>(Screen::height());
   const Case cases[] = {
       {"quick and long enough", -(check + 40), 0.2f, true, true, true},
-      {"half a second", -(check + 40), 0.55f, true, true, false},
       {"too short", -(check - 20), 0.2f, true, true, false},
       {"upward", check + 40, 0.2f, true, true, false},
       {"too few coins", -(check + 40), 0.2f, false, true, false},
@@ -121,6 +120,26 @@ TEST(TouchSwipe, OnlyAQuickLongEnoughDownwardSwipeWithAFullGaugeOnTheRoadFiresTh
     if (c.fires) {
       EXPECT_FALSE(g.panel().touchRaycast());  // the booster switched touch input off
     }
+  }
+}
+
+// The swipe's time limit alone: a swipe that ends just under half a second
+// after it began fires, one just over does not. (Held that long on the road,
+// the press would also steer the car off the narrow test road.)
+TEST(TouchSwipe, ASwipeFiresOnlyWhenItEndsWithinHalfASecond) {
+  for (const float seconds : {0.45f, 0.55f}) {
+    SCOPED_TRACE(seconds);
+    test::GameWorld g;
+    g.StartRace();
+    g.car().runningAcquireCoin = g.data().boosterCoin();
+    UIGamePanel& panel = g.panel();
+    panel.dragStartPos = {panel.lrBasePos + 100, 1200};
+    panel.dragStartTime = static_cast<float>(Time::time()) - seconds;
+    PointerEventData end;
+    end.position = panel.dragStartPos - Vec2(0, panel.dragCheckPos + 40);
+    panel.OnDragEnd(end);
+    g.Frames(1);
+    EXPECT_EQ(g.car().carDriftState == MyCarDriftState::Boost, seconds < 0.5f);
   }
 }
 

@@ -117,6 +117,21 @@ Digits Read(const std::vector<Image*>& imgs) {
           imgs[2]->gameObject().activeSelf()};
 }
 
+// A counting drift shows its distance only from ten metres on.
+TEST_F(Hud, TheDriftReadOutShowsFromTenMetresOfDrift) {
+  MyCarControl& car = g.car();
+  car.MyCarDrift(MyCarTurnState::Left);
+  ASSERT_TRUE(g.RunUntil([&] { return car.driftCounting(); }, 200));
+  for (const float metres : {9.0f, 11.0f}) {
+    SCOPED_TRACE(metres);
+    for (int i = 0; i < 3; ++i) {
+      car.tickDriftDistance = metres / constants::kDistanceUnit;
+      g.Frames(1);
+    }
+    EXPECT_EQ(hud().driftObj->activeSelf(), metres > 10) << "the read-out shows from 10 m";
+  }
+}
+
 TEST_F(Hud, TheDriftAndSpeedDigitsShowTheLastThreeDigitsWithoutLeadingZeros) {
   struct Case {
     float value;

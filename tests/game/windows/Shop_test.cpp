@@ -1,11 +1,16 @@
 // The shop in the real scene: its rows from the table (names, places, the
 // content's height and whether it scrolls), each row's look by pay kind,
 // buying by red cubes, advert and free rows, the scroll view and the back key.
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
 #include "engine/core/Settings.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/RectTransform.h"
 #include "game/progress/SaveLoadScript.h"
 #include "game/windows/UIReward.h"
+#include "game/windows/UIMainWin.h"
 #include "game/windows/UIShopItem.h"
 #include "support/GameFixture.h"
 
@@ -169,7 +174,7 @@ TEST_F(Shop, EachRowLooksAsItsPayKindSays) {
        0.7f,
        true},
       {pink,
-       "Pink " + Culture::FormatN0(Row(pink).RewardPinkCube),
+       "Red " + Culture::FormatN0(Row(pink).RewardPinkCube),
        "red_cube",
        "FREE",
        "icon_gift",
@@ -268,21 +273,62 @@ TEST_F(Shop, AnAdvertRowOpensTheOfferAndTheOfferPaysItsOwnReward) {
   EXPECT_EQ(shop().redCubeText->text, Culture::FormatN0(red + 300));
 }
 
-TEST_F(Shop, AFreeRowPaysEveryTimeItIsTaken) {
+TEST_F(Shop, AFreeRowPaysOncePerPeriodAndShowsWhenItIsReadyAgain) {
   const int i = Find([](const ShopInfoData& r) { return r.PricePinkCube <= 0 && !r.IsAdWatch(); });
   const ShopInfoData& row = Row(i);
   ASSERT_GT(row.RewardPinkCube, 0);
   const int red = g.data().curRedCube();
-  for (int n = 1; n <= 2; ++n) {
+  const float period = g.data().FreeRowPeriod();
+  ASSERT_GT(period, 60);
+  for (int n = 0; n < 30; ++n) {  // 30 quick taps pay once
     ASSERT_TRUE(g.Click(Button(i)));
-    EXPECT_EQ(g.data().curRedCube(), red + n * row.RewardPinkCube);
-    EXPECT_EQ(g.panel().rewardUI->rewardText->text, Culture::FormatN0(row.RewardPinkCube));
-    EXPECT_EQ(g.panel().rewardUI->rewardIconImg->sprite, "red_cube");
-    ASSERT_TRUE(g.Click("CloseBtn"));
+    if (n == 0) {
+      EXPECT_EQ(g.panel().rewardUI->rewardText->text, Culture::FormatN0(row.RewardPinkCube));
+      EXPECT_EQ(g.panel().rewardUI->rewardIconImg->sprite, "red_cube");
+      ASSERT_TRUE(g.Click("CloseBtn"));
+    }
+    g.Seconds(0.5f);
   }
+  EXPECT_EQ(g.data().curRedCube(), red + row.RewardPinkCube);
   EXPECT_EQ(g.Screens(), Screens{"shop"});
+  // Until then the row shows how long it waits, and stops pulsing.
+  // The row's text is drawn in the frame, a frame's time before the test reads the stored wait.
+  auto showsWait = [&] {
+    const float wait = g.data().FreeRowWait(row.ID);
+    const std::string& shown = Item(i).priceText->text;
+    return shown == UIMainWin::CountDownText(std::ceil(wait)) || shown == UIMainWin::CountDownText(std::ceil(wait + 0.1f));
+  };
+  EXPECT_GT(g.data().FreeRowWait(row.ID), period - 20);
+  EXPECT_TRUE(showsWait()) << Item(i).priceText->text;
+  EXPECT_FALSE(Item(i).ani->enabled());
+
+  // A tap before the period is up still pays nothing.
+  WallClock::Advance(std::chrono::seconds(static_cast<int>(period) - 30));
+  g.Frames(2);
+  EXPECT_LT(g.data().FreeRowWait(row.ID), 31);
+  EXPECT_TRUE(showsWait()) << Item(i).priceText->text;
+  ASSERT_TRUE(g.Click(Button(i)));
+  EXPECT_EQ(g.data().curRedCube(), red + row.RewardPinkCube);
+  WallClock::Advance(std::chrono::seconds(31));
+  g.Frames(2);
+  EXPECT_EQ(Item(i).priceText->text, "FREE");
+  EXPECT_TRUE(Item(i).ani->enabled());
+  ASSERT_TRUE(g.Click(Button(i)));
+  EXPECT_EQ(g.data().curRedCube(), red + 2 * row.RewardPinkCube);
+  ASSERT_TRUE(g.Click("CloseBtn"));
   g.Key(Key::Escape);
   EXPECT_EQ(g.Screens(), Screens{"lobby"});
+}
+
+// What the player sees first is what the rows give (blue cubes, then red),
+// and within each the cheapest first: adverts and free rows, then by price.
+TEST_F(Shop, TheShippedRowsAreInOrderOfWhatTheyGiveThenOfPrice) {
+  std::vector<std::tuple<int, int, int>> keys;
+  for (const ShopInfoData& r : g.data().shopDatas().ShopInfos)
+    if (r.ID != 0) keys.emplace_back(r.GivesBlueCubes() ? 0 : 1, std::max(0, r.PricePinkCube),
+                                     r.GivesBlueCubes() ? r.RewardBlueCube : r.RewardPinkCube);
+  ASSERT_GE(keys.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/gameservices/LocalGameServices.h"
 #include "game/progress/BestDistance.h"
 #include "game/settings/PlayerSettings.h"
 #include "game/sound/SoundManager.h"
 #include "game/windows/UIADViewPopUp.h"
+#include "game/windows/UILeaderboard.h"
 #include "game/windows/UIReward.h"
 #include "support/GameFixture.h"
 
@@ -134,6 +136,30 @@ TEST_F(Result, TheRewardIsPaidAtOnceAndTheReadOutsShowTheRun) {
   EXPECT_EQ(g.result().redCubeText->text, "224");
 }
 
+TEST_F(Result, AContinuedRunPaysEachMetreOnce) {
+  test::FakeAdNetwork& ads = g.Ads();
+  ads.rewardedReady = true;
+  const int red = g.data().curRedCube();
+  EndWith(0.5f, 0.1f, true);  // 50 + 25
+  ASSERT_EQ(g.data().curRedCube(), red + 75);
+  g.Frames(2);
+  ASSERT_TRUE(g.Click("TimerAddAdverBtn"));
+  test::FakeAdNetwork::WatchToTheEnd();
+  g.Frames(2);
+  ASSERT_EQ(g.Screens(), Screens{"hud"});
+  EndWith(0.999f, 0.5f, false);  // the whole run is worth 224, of which 75 was paid
+  EXPECT_EQ(g.data().curRedCube(), red + 224);
+  EXPECT_EQ(g.result().lastReward(), 149);
+  g.Seconds(1.5f);
+  EXPECT_EQ(g.result().redCubeText->text, "149");
+
+  // The next run starts from nothing paid.
+  ASSERT_TRUE(g.Click("ReplayBtn"));
+  g.race().Settle();
+  EndWith(0.5f, 0.1f, false);
+  EXPECT_EQ(g.result().lastReward(), 75);
+}
+
 TEST_F(Result, TheContinueCountDownPlaysOnlyWithTimeLeftAndTheBackKeyWaitsForTheResult) {
   EndWith(0.1f, 0, true);
   EXPECT_FALSE(g.result().resultShown());
@@ -170,6 +196,72 @@ TEST(ResultPacing, FromTheTwelfthFinishedCountDownEachShowsAnInterstitial) {
   ASSERT_TRUE(g.Click("ADCntCloseBtn"));
   g.Seconds(5.2f);
   EXPECT_EQ(ads.interstitialsShown, 2);
+}
+
+// An online board's standing of the race, as the service's client reports it.
+class OnlineStanding final : public GameServices {
+ public:
+  RaceStanding standing;
+  bool reachable = true;
+  GameServices& local = LocalGameServices::Instance();
+  void Activate() override { local.Activate(); }
+  bool authenticated() const override { return local.authenticated(); }
+  std::string userName() const override { return local.userName(); }
+  void Authenticate(Answer done) override { local.Authenticate(std::move(done)); }
+  void ShowLeaderboardUI() override { local.ShowLeaderboardUI(); }
+  void ReportScore(int64_t score, const std::string& board, Answer done) override {
+    local.ReportScore(score, board, std::move(done));
+  }
+  void Pump() override { local.Pump(); }
+  bool HasOnlineBoard() const override { return true; }
+  bool BoardReachable() const override { return reachable; }
+  RaceStanding LastRaceStanding() const override { return standing; }
+};
+
+TEST_F(Result, TheWindowFollowsTheRaceOnTheOnlineBoardFromVerifyingToItsRank) {
+  ASSERT_NE(g.result().onlineText, nullptr);
+  EndWith(1.5f, 0.2f, false);
+  EXPECT_EQ(g.result().onlineText->text, "") << "the local board has no standing to show";
+
+  OnlineStanding online;
+  GameServices::Install(&online);
+  using State = RaceStanding::State;
+  struct Step {
+    RaceStanding standing;
+    bool reachable;
+    const char* text;
+  };
+  const Step steps[] = {
+      {{State::Queued, 0, 0, ""}, false, "offline: sent when the board is back"},
+      {{State::Queued, 0, 0, ""}, true, "sending\xE2\x80\xA6"},
+      {{State::Verifying, 0, 0, ""}, true, "verifying\xE2\x80\xA6"},
+      {{State::Verified, 1234, 1500, ""}, true, "verified: rank #1,234"},
+      {{State::Rejected, 0, 0, "replay distance differs"}, true, "not ranked: replay distance differs"},
+  };
+  for (const Step& s : steps) {
+    online.standing = s.standing;
+    online.reachable = s.reachable;
+    g.Frames(1);
+    EXPECT_EQ(g.result().onlineText->text, s.text);
+  }
+  GameServices::Install(nullptr);
+}
+
+TEST(LeaderboardWindow, TheBestLineSaysWhichBoardItShowsAndOfflineFallsBackToTheLocalBest) {
+  ScoreEntry local;
+  local.user = "Player";
+  local.score = 2682;
+  OnlineBoard board;
+  EXPECT_EQ(UILeaderboard::BestLine(false, board, local), "YOUR BEST  2,682 m");
+  EXPECT_EQ(UILeaderboard::BestLine(true, board, local), "OFFLINE: LOCAL BOARD  \xC2\xB7  YOUR BEST  2,682 m");
+  board.online = true;
+  EXPECT_EQ(UILeaderboard::BestLine(true, board, local), "OFFLINE: LOCAL BOARD  \xC2\xB7  YOUR BEST  2,682 m")
+      << "reachable, but no board fetched yet";
+  board.fetched = true;
+  EXPECT_EQ(UILeaderboard::BestLine(true, board, local), "ONLINE  \xC2\xB7  NO VERIFIED RACE YET");
+  board.rank = 12;
+  board.best = 1981;
+  EXPECT_EQ(UILeaderboard::BestLine(true, board, local), "YOUR RANK  #12  \xC2\xB7  1,981 m");
 }
 
 TEST_F(Result, TheAdvertButtonsCanBeSwitchedOffAndTheWindowSwitchesThemOnAgain) {
