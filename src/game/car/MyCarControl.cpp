@@ -50,6 +50,7 @@ void MyCarControl::DescribeFields(FieldTable<MyCarControl>& t) {
   t.Add("grCheck", &MyCarControl::grCheck);
   t.Add("dropRestSpeed", &MyCarControl::dropRestSpeed);
   t.Add("dropRestSeconds", &MyCarControl::dropRestSeconds);
+  t.Add("fallEndSeconds", &MyCarControl::fallEndSeconds);
 }
 
 namespace {
@@ -316,6 +317,7 @@ void MyCarControl::Drop() {
   if (rigd) rigd->isKinematic = false;
   gameState = MyGameState::Drop;
   dropRestTime_ = 0;
+  fallTime_ = 0;
   SkidSound(false);
   carTurnState = oldTurnState = MyCarTurnState::None;
   if (rotateAccelScript) rotateAccelScript->RotateAccelStop();
@@ -354,9 +356,15 @@ void MyCarControl::EndFall() {
 }
 
 // Only a car that is still falling (not yet caught, not crashed) is watched:
-// both of those make the body kinematic again.
+// both of those make the body kinematic again. The fall ends fallEndSeconds
+// after the drop, or once the car lies still above the catch volume.
 void MyCarControl::WatchDroppedCar(float dt) {
   if (!rigd || rigd->isKinematic || isPause) return;
+  fallTime_ += Time::unscaledDeltaTime();
+  if (fallEndSeconds > 0 && fallTime_ >= fallEndSeconds) {
+    EndFall();
+    return;
+  }
   if (glm::length(rigd->velocity()) >= dropRestSpeed) {
     dropRestTime_ = 0;
     return;

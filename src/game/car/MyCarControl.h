@@ -41,6 +41,9 @@ class MyCarControl : public Behaviour {
   // the run as a fall once it has lain still this long.
   float dropRestSpeed = 0.5f;    // world units per second: slower counts as lying still
   float dropRestSeconds = 1.0f;  // scaled seconds of lying still
+  // A fall ends this long after the drop, caught or not, so the result (or the
+  // continue offer) comes while time is left; 0 or less: only the catch volume.
+  float fallEndSeconds = 1.5f;   // unscaled seconds
 
   static void DescribeFields(FieldTable<MyCarControl>& t);
 
@@ -147,6 +150,7 @@ class MyCarControl : public Behaviour {
   GameObject* carModel_ = nullptr;
   BoxCollider* box_ = nullptr;
   float dropRestTime_ = 0;  // scaled seconds the dropped car has lain still
+  float fallTime_ = 0;      // unscaled seconds since the drop
 };
 
 }  // namespace dl

@@ -148,22 +148,45 @@ TEST_F(CarRun, ABuildingEndsTheRunAndPausesTheCar) {
   EXPECT_TRUE(car.rigd->isKinematic);
 }
 
-TEST_F(CarRun, AFallIgnoresBuildingsAndEndsAtTheCatchVolume) {
-  MyCarControl& car = w.car();
-  RoadAway();
-  w.Frames(2);
-  ASSERT_EQ(car.gameState, MyGameState::Drop);
-  EXPECT_FALSE(car.rigd->isKinematic);
-  EXPECT_FALSE(w.panel().touchRaycast());
-  const float y0 = car.transform().position().y;
-  TriggerAtCar("GroundBuilding");
-  w.Frames(5);
-  EXPECT_EQ(w.panel().showGameEndCalls, 0);  // already falling: the building does not count
-  EXPECT_LT(car.transform().position().y, y0);  // the physics moves the falling car
-  ASSERT_TRUE(w.RunUntil([&] { return w.panel().showGameEndCalls > 0; }, 600));
-  EXPECT_EQ(w.panel().showGameEndCalls, 1);
-  EXPECT_TRUE(car.rigd->isKinematic);
-  EXPECT_EQ(car.accelator, 0);
+// A fall ends 1.5 s (the scene's fallEndSeconds) after the drop, long before
+// the car would reach the catch volume: the result, or in the tutorial its
+// restart, comes within 2 s.
+TEST_F(CarRun, AFallIgnoresBuildingsAndEndsWithin2SecondsOfTheDrop) {
+  for (const bool tutorial : {false, true}) {
+    SCOPED_TRACE(tutorial ? "tutorial" : "race");
+    MyCarControl& car = w.car();
+    if (tutorial) {
+      w.ground().StartLobbyRacing();
+      w.ground().StartRacing(GroundState::TUTORIAL);
+      car.StartRacing(false);
+      w.Frames(30);
+    }
+    const int ends = w.panel().showGameEndCalls;
+    const int restarts = test::ReadoutInt("tutorial.restarts");
+    RoadAway();
+    ASSERT_TRUE(w.RunUntil([&] { return car.gameState == MyGameState::Drop; }, 10));
+    const double dropAt = Time::unscaledTime();
+    EXPECT_FALSE(car.rigd->isKinematic);
+    EXPECT_FALSE(w.panel().touchRaycast());
+    const float y0 = car.transform().position().y;
+    TriggerAtCar("GroundBuilding");
+    w.Frames(5);
+    EXPECT_EQ(w.panel().showGameEndCalls, ends);  // already falling: the building does not count
+    EXPECT_EQ(test::ReadoutInt("tutorial.restarts"), restarts);
+    EXPECT_LT(car.transform().position().y, y0);  // the physics moves the falling car
+    ASSERT_TRUE(w.RunUntil(
+        [&] { return w.panel().showGameEndCalls > ends || test::ReadoutInt("tutorial.restarts") > restarts; }, 600));
+    EXPECT_LE(Time::unscaledTime() - dropAt, 2.0);
+    EXPECT_GE(Time::unscaledTime() - dropAt, 1.4);  // the fall is seen, not cut
+    if (tutorial) {
+      EXPECT_EQ(test::ReadoutInt("tutorial.restarts"), restarts + 1);
+      EXPECT_EQ(w.panel().showGameEndCalls, ends);
+    } else {
+      EXPECT_EQ(w.panel().showGameEndCalls, ends + 1);
+      EXPECT_TRUE(car.rigd->isKinematic);
+      EXPECT_EQ(car.accelator, 0);
+    }
+  }
 }
 
 TEST_F(CarRun, InTheTutorialAContactRestartsTheTutorial) {
