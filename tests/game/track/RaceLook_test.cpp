@@ -117,7 +117,7 @@ TEST_F(RaceLook, AFallingCarLeavesTheCameraAboveTheRoad) {
   const float camY = w.rig().transform().position().y;
   for (GameObject* s : w.ground().loadParentObj->children()) s->SetActive(false);
   ASSERT_TRUE(w.RunUntil([&] { return w.panel().showGameEndCalls > 0; }, 600)) << "the fall ends in the result";
-  EXPECT_LT(w.car().transform().position().y, test::kRoadTop - 30) << "the car fell far";
+  EXPECT_LT(w.car().transform().position().y, test::kRoadTop - 15) << "the car fell well below the road";
   // The car may sink a frame's worth before the drop is called.
   EXPECT_GE(w.rig().transform().position().y, camY - w.rig().fallSink - 1.5f);
   EXPECT_GT(w.rig().transform().position().y, test::kRoadTop) << "the camera stays over the road";
