@@ -429,7 +429,7 @@ def result():
                         oid="resultRed"),
                 ]),
                 button("BonusAdverBtn", rect((0.5, 0), (0, 110), (700, 150)),
-                       "+%d RED +%d BLUE" % (BONUS_RED, BONUS_BLUE), BTN_AD, "icon_video", caption_size=54, row=True),
+                       "+%d RED +%d BLUE" % (BONUS_RED, BONUS_BLUE), BTN_AD, "icon_video", caption_size=48, row=True),
             ]),
             button("ReplayBtn", rect((0.5, 0), (-190, 300), (340, 180)), "REPLAY", BTN_GO, "icon_replay",
                    caption_size=44),
