@@ -101,9 +101,11 @@ SETS = {
         "Mid4": lambda c: (c.hole(40, "L", lead=30).hole(40, "R", lead=25).shift(90, 14).straight(10)
                            .hole(40, "L", lead=25).shift(90, -14).straight(30).sbend(160, -12, 20).straight(30)
                            .hill(200, 4).straight(60)),
+        # Its hole comes after a small shift on the flat, in sight past the narrows, not where the road
+        # narrows most (a centre hole there caught nearly every pass).
         "Mid5": lambda c: (c.straight(30).shift(60, 20).straight(80).shift(60, -20).straight(50).hill(200, 4)
-                           .shift(60, -20).straight(70).shift(60, 20).straight(60).narrow(220, 0.75).straight(200)
-                           .hole(40, "C", lead=25, turn_in=90)),
+                           .shift(60, -20).straight(70).shift(60, 20).straight(60).narrow(220, 0.75).straight(100)
+                           .shift(80, -6).straight(10).hole(40, "R", lead=25).shift(80, 6)),
         "End": lambda c: (c.straight(20).hole(40, "L", lead=30).sbend(200, 13, 40).straight(60).narrow(180, 0.7)
                           .straight(180).shift(80, -10).straight(40).shift(80, 10)),
     },
