@@ -90,15 +90,17 @@ SETS = {
         "Start": lambda c: (c.straight(200).sbend(200, 4, 40).hill(300, 4).straight(40).narrow(160, 0.8).straight(160)
                             .sbend(160, -4, 20).hole(40, "ER", lead=20).straight(70).shift(70, 12).straight(20)
                             .shift(70, -12)),
-        # The first middle segment opens every replay and every continue: a calm bend first, then a hole
-        # seen coming down a long straight.
-        "Mid1": lambda c: (c.straight(80).sbend(200, 8, 40).straight(30).hole(40, "L", lead=35).hill(240, 5)
-                           .sbend(200, 15, 40).straight(50).chicane(150, 6).straight(40)),
+        # The first middle segment opens every replay and every continue: a calm bend first, then a small
+        # shift and a hole in plain sight after it.
+        "Mid1": lambda c: (c.straight(80).sbend(200, 8, 40).straight(30).shift(80, 4).straight(10)
+                           .hole(40, "L", lead=25).shift(80, -4).hill(240, 5).straight(50).chicane(150, 6).straight(40)),
         "Mid2": lambda c: (c.narrow(260, 0.6).straight(260).shift(80, -12).hole(45, "C", lead=15).shift(80, 12)
                            .straight(50).shift(70, 16).straight(40).shift(70, -16).straight(40)),
         "Mid3": lambda c: (c.sbend(220, 18, 60).straight(60).sbend(180, -14, 30).straight(40).hole(40, "R", lead=30)
                            .hill(300, 6).chicane(180, 8).straight(50)),
-        "Mid4": lambda c: (c.hole(40, "L", lead=30).hole(40, "R", lead=25).shift(90, 14).straight(10)
+        # Its third hole is seen down a straight after the shift: right at the shift's end it caught
+        # more than half of all passes.
+        "Mid4": lambda c: (c.hole(40, "L", lead=30).hole(40, "R", lead=25).shift(90, 14).straight(80)
                            .hole(40, "L", lead=25).shift(90, -14).straight(30).sbend(160, -12, 20).straight(30)
                            .hill(200, 4).straight(60)),
         # Its hole comes after a small shift on the flat, in sight past the narrows, not where the road
