@@ -10,6 +10,7 @@
 #include "engine/os/Application.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "game/ExitStatus.h"
 #include "game/GameConstants.h"
 #include "game/car/MyCarControl.h"
 #include "game/flow/UIGamePanel.h"
@@ -108,7 +109,7 @@ void RaceSandbox::StartNextRace() {
   NoteRaceEnd(!timeUp);
   if (maxRaces > 0 && races >= maxRaces) {
     stats.PrintSummary(human ? "human" : autopilot ? "autopilot" : "hand");
-    Application::Quit(0);
+    Application::Quit(kExitOk);
     return;
   }
   HideWindows();

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Log.h"
 
 namespace dl {
@@ -30,31 +31,6 @@ std::string ReadFile(const fs::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-// The whole file or, after a crash, the old one: a temporary file, synced, renamed.
-bool WriteWhole(const fs::path& path, const std::string& text, mode_t mode) {
-  const std::string tmp = path.string() + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool ok = done == text.size() && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
 }
 
 bool PlainName(const std::string& n) {
@@ -112,8 +88,8 @@ void ScoreClient::LoadQueue() {
 
 bool ScoreClient::Enqueue(const std::string& name, const std::string& replay) {
   if (!PlainName(name)) return false;
-  if (!WriteWhole(fs::path(config_.dir) / name, replay, 0644)) {
-    Log::Warn("scores: cannot queue %s in %s", name.c_str(), config_.dir.c_str());
+  if (std::string why; !WriteFileAtomic((fs::path(config_.dir) / name).string(), replay, why)) {
+    Log::Warn("scores: cannot queue %s in %s (%s)", name.c_str(), config_.dir.c_str(), why.c_str());
     return false;
   }
   {
@@ -205,8 +181,9 @@ bool ScoreClient::EnsureRegistered() {
   const std::string token = j.is_object() ? j.value("token", "") : "";
   if (token.empty()) return false;
   // The token is the install's password: readable by the player alone.
-  if (!WriteWhole(fs::path(config_.dir) / kTokenFile, json{{"url", config_.url}, {"id", j.value("id", "")}, {"token", token}}.dump(), 0600))
-    Log::Warn("scores: cannot keep the install's token in %s", config_.dir.c_str());
+  if (std::string why; !WriteFileAtomic((fs::path(config_.dir) / kTokenFile).string(),
+                                         json{{"url", config_.url}, {"id", j.value("id", "")}, {"token", token}}.dump(), why, 0600))
+    Log::Warn("scores: cannot keep the install's token in %s (%s)", config_.dir.c_str(), why.c_str());
   token_ = token;
   Log::Info("scores: registered with %s", config_.url.c_str());
   return true;

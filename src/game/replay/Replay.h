@@ -101,9 +101,4 @@ ReplayLoad ParseReplay(const std::string& text, Replay& out, std::string& error)
 // The version this build writes and accepts.
 const char* GameVersion();
 
-// Writes `text` to `path` through a temporary file in the same folder and a
-// rename, so a reader finds the old file or the whole new one; false with
-// `error` on failure (the old file stays).
-bool WriteFileAtomic(const std::string& path, const std::string& text, std::string& error);
-
 }  // namespace dl

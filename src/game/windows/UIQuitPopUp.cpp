@@ -4,6 +4,7 @@
 #include "engine/os/Application.h"
 #include "engine/os/Input.h"
 #include "engine/scene/GameObject.h"
+#include "game/ExitStatus.h"
 #include "game/sound/SoundManager.h"
 #include "game/windows/ButtonBinding.h"
 
@@ -23,7 +24,7 @@ void UIQuitPopUp::Update() {
 void UIQuitPopUp::YesBtnOnClick() {
   SoundManager::Click();
   Log::Info("ui: the player quit from the lobby");
-  Application::Quit(0);
+  Application::Quit(kExitOk);
 }
 
 void UIQuitPopUp::NoBtnOnClick() {
