@@ -25,9 +25,9 @@ LogOnce& Noted() {  // once per key for a value moved into range or replaced
   return once;
 }
 
+// `v` as read for `key`, moved into [lo, hi] with one warning per key.
 template <class T>
-T Within(const std::string& key, T fallback, T lo, T hi) {
-  const T v = Get(key, fallback);
+T Within(const std::string& key, T v, T lo, T hi) {
   const T used = std::clamp(v, lo, hi);
   if (used != v)
     Noted().WarnFor(key, "setting \"%s\" is %g; using %g (it takes %g to %g)", key.c_str(), static_cast<double>(v),
@@ -110,7 +110,7 @@ int Settings::GetInt(const std::string& key, int fallback) {
                                                     : v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX)
                           : std::isfinite(d) && d > static_cast<double>(INT_MIN) - 1 && d < static_cast<double>(INT_MAX) + 1;
     if (!fits) {
-      Log::Warn("setting \"%s\" is outside the whole numbers it can hold; using the default", key.c_str());
+      Noted().WarnFor(key, "setting \"%s\" is outside the whole numbers it can hold; using the default", key.c_str());
       return fallback;
     }
   }
@@ -118,10 +118,10 @@ int Settings::GetInt(const std::string& key, int fallback) {
 }
 double Settings::GetDouble(const std::string& key, double fallback) { return Get(key, fallback); }
 int Settings::GetIntIn(const std::string& key, int fallback, int lo, int hi) {
-  return Within(key, fallback, lo, hi);
+  return Within(key, GetInt(key, fallback), lo, hi);  // read through GetInt's range check
 }
 double Settings::GetDoubleIn(const std::string& key, double fallback, double lo, double hi) {
-  return Within(key, fallback, lo, hi);
+  return Within(key, GetDouble(key, fallback), lo, hi);
 }
 void Settings::NoteReplaced(const std::string& key, const std::string& given, const std::string& used, const char* why) {
   Noted().WarnFor(key, "setting \"%s\" is %s, %s; using %s", key.c_str(), given.c_str(), why, used.c_str());

@@ -2,6 +2,7 @@
 // default (converting it would be undefined), one it can reads as it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Settings.h"
@@ -19,6 +20,8 @@ TEST(Settings, AnIntOutsideItsRangeReadsAsTheDefault) {
   for (const Case& c : cases) {
     Settings::SetJson({{"window_width_px", c.value}});
     EXPECT_EQ(Settings::GetInt("window_width_px", 7), c.expected) << c.value.dump();
+    // A read with a range goes through the same check, then into the range.
+    EXPECT_EQ(Settings::GetIntIn("window_width_px", 7, -5, 5), std::clamp(c.expected, -5, 5)) << c.value.dump();
   }
   Settings::SetJson(nlohmann::json::object());
 }
